@@ -1,0 +1,52 @@
+// The job record: the channels of the current record file plus the job's
+// parameters and what the scan found. Exactly one instance per process.
+//
+// Hand-over rule (there is no lock): the front end writes the record before it
+// creates a worker and touches it again only inside the worker's answers,
+// which run on the front end's thread while the worker waits.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qel {
+
+struct TChannel {
+  bool bActive = false;  // selected for the output
+  std::string sModul;    // module name (UTF-8)
+  std::string sName;     // sensor name
+  std::string sUnit;     // unit
+  int64_t Amount = 0;    // values the scan counted (64-bit: long recordings pass 2^31)
+  float value = 0.0f;    // value of the row the split is processing
+};
+
+class TChannelList {
+ public:
+  double StartTime = 0.0;  // days since 1899-12-30, fraction = time of day
+  double FirstTime = 0.0;  // earliest plausible row time, seconds since 2000-01-01
+  double LastTime = 0.0;   // latest plausible row time, same unit
+  int32_t MaxFileAmount = 0;  // row limit per output file
+  std::string sInpFile;
+  std::string sOutFile;  // first output file
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  // Throws std::out_of_range for an index outside 0..Count()-1.
+  TChannel& GetItem(int Index);
+  const TChannel& GetItem(int Index) const;
+  TChannel& Add();  // appends a channel with default fields
+  void Clear();     // frees the channels; the other fields keep their values
+
+ private:
+  std::vector<std::unique_ptr<TChannel>> FItems;
+};
+
+// The one job record of the process. CreateJobRecord at start; FreeJobRecord at
+// the end, only after TSplitterThread::WaitForAll (no worker may use it then).
+void CreateJobRecord();
+void FreeJobRecord();
+// Precondition: CreateJobRecord has run and FreeJobRecord has not.
+TChannelList& JobRecord();
+
+}  // namespace qel

@@ -1,0 +1,118 @@
+// The scan pass: builds the channel list of the job record from the input file
+// (one channel per module entry, sensor names, units, value counts) together
+// with the start time and the time range of the rows. Writes nothing to disk.
+#include <algorithm>
+
+#include "engine/ChannelList.h"
+#include "engine/SplitterThread.h"
+#include "settings/LanguageText.h"
+#include "storage/DataFile.h"
+#include "storage/Errors.h"
+#include "storage/RecordFormat.h"
+
+namespace qel {
+
+void TSplitterThread::ScanFile() {
+  TChannelList& list = JobRecord();
+  std::unique_ptr<TDataFile> input;
+  bool bHeaderOk = false;
+  try {
+    input = TDataFile::CreateLoad(list.sInpFile);
+    bHeaderOk = input->IsLoadOk();
+  } catch (const std::exception&) {
+    input.reset();
+    PostAnswer(0, FormatText(rsCannotOpenInput, list.sInpFile));
+    FResult = rcInputFailed;
+    return;
+  }
+  if (!bHeaderOk) return;  // not a record file: no text, result 1000
+
+  FStats.InputSize = input->FileSize();
+  int64_t rowWidth = 0;
+  try {
+    while (input->ReadBlock()) {
+      if (Terminated()) {
+        EndOfPassReport(rcScanDone, rsValuesRead);
+        return;
+      }
+      ++FStats.BlocksRead;
+      FStats.InputConsumed = input->CompressedPos();
+      PostAnswer(0, FormatText(rsBlockRead, std::to_string(FStats.BlocksRead)));
+
+      switch (input->BlockType()) {
+        case btStartTime:
+          list.StartTime = kDateTimeOf2000 + input->ReadDouble();
+          FStats.bStartTimeSeen = true;
+          break;
+        case btModules:
+          while (input->BlockPos() + 1 < input->BlockSize()) list.Add().sModul = input->ReadText();
+          break;
+        case btSensorNames:
+        case btUnits: {
+          const bool bNames = input->BlockType() == btSensorNames;
+          int64_t i = 0;
+          for (; input->BlockPos() + 1 < input->BlockSize(); ++i) {
+            std::string text = input->ReadText();
+            if (i < list.Count()) (bNames ? list.GetItem(static_cast<int>(i)).sName : list.GetItem(static_cast<int>(i)).sUnit) = std::move(text);
+          }
+          if (bNames) rowWidth = i;
+          break;
+        }
+        case btData:
+          CountDataRows(*input, rowWidth);
+          break;
+        default:
+          break;  // other types are counted and skipped
+      }
+    }
+    FResult = rcScanDone;
+    PostAnswer(0, FormatText(rsValuesRead, std::to_string(FStats.Values)));
+  } catch (...) {
+    EndOfPassReport(rcScanDone, rsValuesRead);
+    throw;
+  }
+}
+
+// Counts the rows of one data block: a row is a plausible time followed by
+// rowWidth Singles, whose values are not looked at. The first implausible time
+// ends the block. Each channel within the row width counts one value per row.
+void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
+  TChannelList& list = JobRecord();
+  const size_t rowValueBytes = static_cast<size_t>(rowWidth) * sizeof(float);
+  const int counted = static_cast<int>(std::min<int64_t>(rowWidth, list.Count()));
+  int64_t rows = 0;
+  auto addCounts = [&](int64_t fullRows, int64_t partialValues) {
+    for (int i = 0; i < counted; ++i) list.GetItem(i).Amount += fullRows + (i < partialValues ? 1 : 0);
+  };
+  while (input.BlockPos() + 1 < input.BlockSize()) {
+    double t;
+    try {
+      t = input.ReadDouble();
+    } catch (...) {
+      addCounts(rows, 0);
+      throw;
+    }
+    if (!IsPlausibleTime(t)) break;
+    const double s = t * 86400.0;
+    if (!FStats.bRowSeen) {
+      list.FirstTime = list.LastTime = s;
+      FStats.bRowSeen = true;
+    } else {
+      list.FirstTime = std::min(list.FirstTime, s);
+      list.LastTime = std::max(list.LastTime, s);
+    }
+    const size_t remaining = static_cast<size_t>(input.BlockSize()) - input.BlockPos();
+    if (remaining < rowValueBytes) {  // the row runs past the end of its block
+      const int64_t partial = static_cast<int64_t>(remaining / sizeof(float));
+      FStats.Values += partial;
+      addCounts(rows, partial);
+      input.SkipBytes(rowValueBytes);  // raises the read error
+    }
+    input.SkipBytes(rowValueBytes);
+    FStats.Values += rowWidth;
+    ++rows;
+  }
+  addCounts(rows, 0);
+}
+
+}  // namespace qel

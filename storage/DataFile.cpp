@@ -1,0 +1,209 @@
+#include "storage/DataFile.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "storage/Errors.h"
+#include "storage/RecordFormat.h"
+#include "storage/ZStreams.h"
+#include "util/Ansi.h"
+
+namespace qel {
+namespace {
+
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+
+// Values in files are little-endian; swap on a big-endian host.
+template <typename T>
+T FromLittle(T v) {
+  if constexpr (std::endian::native == std::endian::little || sizeof(T) == 1) {
+    return v;
+  } else {
+    auto bytes = std::bit_cast<std::array<uint8_t, sizeof(T)>>(v);
+    std::reverse(bytes.begin(), bytes.end());
+    return std::bit_cast<T>(bytes);
+  }
+}
+
+uint16_t LoadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t LoadDword(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+void StoreWord(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void StoreDword(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+TDataFile::TDataFile() = default;
+
+TDataFile::~TDataFile() {
+  // Members end in reverse order; the sink's destructor finishes the stream
+  // quietly when Close was not called. A composed block is dropped.
+}
+
+std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName) {
+  std::unique_ptr<TDataFile> file(new TDataFile());
+  file->FSource = std::make_unique<TInflateSource>(sFileName);
+  return file;
+}
+
+std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName) {
+  std::unique_ptr<TDataFile> file(new TDataFile());
+  file->FSink = std::make_unique<TDeflateSink>(sFileName);
+  file->NewBlock(btHeader);
+  file->WriteString(kSignature);
+  file->WriteWord(kHeaderWord1);
+  file->WriteWord(kHeaderWord2);
+  file->WriteBlock();
+  return file;
+}
+
+void TDataFile::Close() {
+  if (FSink) FSink->Finish();
+  if (FSource) FSource->Close();
+}
+
+bool TDataFile::IsLoadOk() {
+  if (!ReadBlock() || BlockType() != btHeader || BlockSize() != kHeaderBlockSize) return false;
+  const std::string signature = ReadString();  // may raise EReadError
+  if (signature == kSignature) return true;
+  return IsInternalMode() && signature == kInternalSignature;
+}
+
+void TDataFile::NewBlock(uint16_t wsType) {
+  FBuf.Clear();
+  FBlockType = wsType;
+}
+
+void TDataFile::WriteBlock() {
+  if (FBuf.Size() == 0) return;
+  if (!FSink) throw EWriteError("Block written to a container opened for reading");
+  if (FBuf.Size() > kMaxBlockSize) {
+    throw EWriteError("Block of type " + std::to_string(FBlockType) + " holds " + std::to_string(FBuf.Size()) +
+                      " bytes; a block holds at most 65535");
+  }
+  uint8_t head[4];
+  StoreWord(head, FBlockType);
+  StoreWord(head + 2, static_cast<uint16_t>(FBuf.Size()));
+  FSink->Write(head, sizeof head);
+  FSink->Write(FBuf.Data(), FBuf.Size());
+  FBuf.Clear();
+}
+
+bool TDataFile::ReadBlock() {
+  FBuf.Clear();
+  if (!FSource) return false;
+  uint8_t head[4];
+  if (FSource->Read(head, sizeof head) != sizeof head) return false;
+  const uint16_t size = LoadWord(head + 2);
+  if (size == 0) return false;
+  FBlockType = LoadWord(head);
+  FBuf.Resize(size);
+  if (FSource->Read(FBuf.Data(), size) != size) {
+    FBuf.Clear();  // never part of a block
+    return false;
+  }
+  FBuf.SetPosition(0);
+  return true;
+}
+
+void TDataFile::CopyBlock(const TDataFile& DataFile) {
+  FBuf.Clear();
+  FBuf.Write(DataFile.FBuf.Data(), DataFile.FBuf.Size());
+  FBlockType = DataFile.FBlockType;
+}
+
+void TDataFile::storeBufStream(TMemoryStream& stream) const {
+  if (FBuf.Size() == 0) return;
+  uint8_t head[8];
+  StoreDword(head, FBlockType);
+  StoreDword(head + 4, static_cast<uint32_t>(FBuf.Size()));
+  stream.Write(head, sizeof head);
+  stream.Write(FBuf.Data(), FBuf.Size());
+}
+
+bool TDataFile::restoreBufStream(TMemoryStream& stream) {
+  if (stream.Remaining() < 8) return false;
+  uint8_t head[8];
+  stream.Read(head, sizeof head);
+  NewBlock(static_cast<uint16_t>(LoadDword(head)));
+  const uint32_t size = LoadDword(head + 4);
+  if (stream.Remaining() < size) return false;
+  FBuf.Resize(size);
+  stream.Read(FBuf.Data(), size);
+  FBuf.SetPosition(size);
+  return true;
+}
+
+template <typename T>
+T TDataFile::ReadValue() {
+  if (FBuf.Remaining() < sizeof(T)) {
+    throw EReadError("Stream read error: " + std::to_string(sizeof(T)) + " bytes needed at position " +
+                     std::to_string(FBuf.Position()) + " of a block of " + std::to_string(FBuf.Size()));
+  }
+  T value{};
+  FBuf.Read(&value, sizeof(T));
+  return FromLittle(value);
+}
+
+template <typename T>
+void TDataFile::WriteValue(T value) {
+  value = FromLittle(value);
+  FBuf.Write(&value, sizeof(T));
+}
+
+int32_t TDataFile::ReadLongint() { return ReadValue<int32_t>(); }
+int16_t TDataFile::ReadSmallint() { return ReadValue<int16_t>(); }
+uint16_t TDataFile::ReadWord() { return ReadValue<uint16_t>(); }
+float TDataFile::ReadSingle() { return std::bit_cast<float>(ReadValue<uint32_t>()); }
+double TDataFile::ReadDouble() { return std::bit_cast<double>(ReadValue<uint64_t>()); }
+
+std::string TDataFile::ReadString() {
+  const uint16_t count = ReadWord();
+  if (count == 0) return " ";
+  if (FBuf.Remaining() < count) {
+    throw EReadError("Stream read error: string of " + std::to_string(count) + " bytes at position " +
+                     std::to_string(FBuf.Position()) + " of a block of " + std::to_string(FBuf.Size()));
+  }
+  std::string s(count, '\0');
+  FBuf.Read(s.data(), count);
+  return s;
+}
+
+void TDataFile::SkipBytes(size_t n) {
+  if (FBuf.Remaining() < n) {
+    throw EReadError("Stream read error: " + std::to_string(n) + " bytes needed at position " +
+                     std::to_string(FBuf.Position()) + " of a block of " + std::to_string(FBuf.Size()));
+  }
+  FBuf.SetPosition(FBuf.Position() + n);
+}
+
+void TDataFile::WriteLongint(int32_t ilData) { WriteValue(ilData); }
+void TDataFile::WriteSmallint(int16_t isData) { WriteValue(isData); }
+void TDataFile::WriteWord(uint16_t wsData) { WriteValue(wsData); }
+void TDataFile::WriteSingle(float dData) { WriteValue(std::bit_cast<uint32_t>(dData)); }
+void TDataFile::WriteDouble(double dData) { WriteValue(std::bit_cast<uint64_t>(dData)); }
+
+void TDataFile::WriteString(std::string_view sData) {
+  if (sData.size() > kMaxBlockSize) {
+    throw EWriteError("String of " + std::to_string(sData.size()) + " bytes; a string holds at most 65535");
+  }
+  WriteWord(static_cast<uint16_t>(sData.size()));
+  FBuf.Write(sData.data(), sData.size());
+}
+
+std::string TDataFile::ReadText() { return AnsiToUtf8(ReadString()); }
+void TDataFile::WriteText(std::string_view sUtf8) { WriteString(Utf8ToAnsi(sUtf8)); }
+
+uint64_t TDataFile::CompressedPos() const { return FSource ? FSource->CompressedPos() : 0; }
+uint64_t TDataFile::FileSize() const { return FSource ? FSource->FileSize() : 0; }
+
+}  // namespace qel

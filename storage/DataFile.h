@@ -1,0 +1,114 @@
+// TDataFile: a block container file (see RecordFormat.h for the bytes).
+//
+// A container is either writing (CreateSave) or reading (CreateLoad) for its
+// whole life. A writer composes one block in its buffer with typed writes and
+// appends it with WriteBlock; a reader pulls one whole block at a time with
+// ReadBlock and takes typed values out of it. Only one block is held in memory.
+//
+// Thread affinity: none inside; a container belongs to one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "storage/MemoryStream.h"
+
+namespace qel {
+
+class TInflateSource;
+class TDeflateSink;
+
+class TDataFile {
+ public:
+  // Opens an existing file for reading; reads nothing yet. Throws EFOpenError.
+  static std::unique_ptr<TDataFile> CreateLoad(const std::string& sFileName);
+  // Creates (replaces) the file and writes the header block. Throws
+  // EFCreateError when the file cannot be created, EWriteError on a write error.
+  static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName);
+
+  // Never throws. A writer that was not closed finishes its stream quietly
+  // (errors are dropped: call Close to see them); a composed block is lost.
+  ~TDataFile();
+  TDataFile(const TDataFile&) = delete;
+  TDataFile& operator=(const TDataFile&) = delete;
+
+  // Writer: finishes the compressed stream (pending bytes and the zlib trailer)
+  // and closes the file. Throws EWriteError when any of it fails (full disk).
+  // Reader: closes the file. Idempotent.
+  void Close();
+
+  // Reads the first block and tells whether it is an acceptable header block.
+  // Throws EReadError only when the signature's length runs past the payload.
+  bool IsLoadOk();
+
+  // Empties the buffer and sets the block type.
+  void NewBlock(uint16_t wsType);
+  // Appends the composed block (type, size, whole buffer) and empties the
+  // buffer; an empty buffer writes nothing. BlockType stays. Throws
+  // EWriteError on a write error or a payload above 65535 bytes.
+  void WriteBlock();
+  // Loads the next block with the position at 0. False when no further block
+  // can be read: end of stream, damaged data, cut-off file, short head, size 0.
+  // Never throws and never delivers part of a block.
+  bool ReadBlock();
+  // Makes the current block a copy of DataFile's current block.
+  void CopyBlock(const TDataFile& DataFile);
+  // Appends the current block to a header store: uint32 type, uint32 size,
+  // payload. An empty block stores nothing.
+  void storeBufStream(TMemoryStream& stream) const;
+  // Takes the next header-store record as the current block. False when the
+  // store holds less than a record head or less than the record's payload.
+  bool restoreBufStream(TMemoryStream& stream);
+
+  // Typed reads at BlockPos; throw EReadError when the payload is too short.
+  int32_t ReadLongint();
+  int16_t ReadSmallint();
+  uint16_t ReadWord();
+  float ReadSingle();
+  double ReadDouble();
+  // Raw 8-bit text (Windows-1252); a stored count of 0 reads as " ".
+  std::string ReadString();
+  // Advances BlockPos by n bytes; throws EReadError when fewer remain.
+  void SkipBytes(size_t n);
+
+  // Typed writes at BlockPos; the buffer grows as needed.
+  void WriteLongint(int32_t ilData);
+  void WriteSmallint(int16_t isData);
+  void WriteWord(uint16_t wsData);
+  void WriteSingle(float dData);
+  void WriteDouble(double dData);
+  // Raw 8-bit text; throws EWriteError above 65535 bytes.
+  void WriteString(std::string_view sData);
+
+  // Convenience for callers holding UTF-8 text: converts with Ansi.h.
+  std::string ReadText();
+  void WriteText(std::string_view sUtf8);
+
+  uint16_t BlockType() const { return FBlockType; }
+  // Payload length and read/write position, as 16-bit numbers.
+  uint16_t BlockSize() const { return static_cast<uint16_t>(FBuf.Size()); }
+  uint16_t BlockPos() const { return static_cast<uint16_t>(FBuf.Position()); }
+  // The buffer itself (for byte-exact copies and tests).
+  const TMemoryStream& Buffer() const { return FBuf; }
+
+  // Compressed bytes consumed from the input so far (reader; for progress).
+  uint64_t CompressedPos() const;
+  // Size of the input file in bytes (reader), 0 when unknown.
+  uint64_t FileSize() const;
+
+ private:
+  TDataFile();
+  template <typename T>
+  T ReadValue();
+  template <typename T>
+  void WriteValue(T value);
+
+  TMemoryStream FBuf;
+  uint16_t FBlockType = 0;
+  std::unique_ptr<TInflateSource> FSource;  // reader only
+  std::unique_ptr<TDeflateSink> FSink;      // writer only
+};
+
+}  // namespace qel

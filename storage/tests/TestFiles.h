@@ -1,0 +1,96 @@
+// Small helpers for container tests: raw zlib files and byte mutations.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qel::test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes ReadAll(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::filesystem::path& p, const Bytes& b) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// zlib stream of raw at the given level.
+inline Bytes Compress(const Bytes& raw, int level = 6) {
+  uLongf len = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(len);
+  compress2(out.data(), &len, raw.data(), static_cast<uLong>(raw.size()), level);
+  out.resize(len);
+  return out;
+}
+
+// Whole decompressed content of a zlib file (empty on error).
+inline Bytes Decompress(const Bytes& z) {
+  z_stream s{};
+  inflateInit(&s);
+  Bytes out;
+  uint8_t buf[4096];
+  s.next_in = const_cast<Bytef*>(z.data());
+  s.avail_in = static_cast<uInt>(z.size());
+  int rc;
+  do {
+    s.next_out = buf;
+    s.avail_out = sizeof buf;
+    rc = inflate(&s, Z_NO_FLUSH);
+    out.insert(out.end(), buf, buf + (sizeof buf - s.avail_out));
+  } while (rc == Z_OK);
+  inflateEnd(&s);
+  return rc == Z_STREAM_END ? out : Bytes{};
+}
+
+// Builders for decompressed content.
+inline void PutWord(Bytes& b, uint16_t v) {
+  b.push_back(static_cast<uint8_t>(v));
+  b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void PutString(Bytes& b, const std::string& s) {
+  PutWord(b, static_cast<uint16_t>(s.size()));
+  for (char c : s) b.push_back(static_cast<uint8_t>(c));
+}
+inline void PutBlock(Bytes& b, uint16_t type, const Bytes& payload) {
+  PutWord(b, type);
+  PutWord(b, static_cast<uint16_t>(payload.size()));
+  b.insert(b.end(), payload.begin(), payload.end());
+}
+inline Bytes HeaderPayload(const std::string& signature = "VARENTIKS") {
+  Bytes p;
+  PutString(p, signature);
+  PutWord(p, 1);
+  PutWord(p, 0);
+  return p;
+}
+
+// A fresh temporary folder per test, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("qel-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace qel::test
