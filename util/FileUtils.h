@@ -45,7 +45,8 @@ std::string ChangeExt(std::string_view sPath, std::string_view sExt);
 // folder and a path whose folder part equals itself (it still ends with a
 // delimiter, e.g. "/a//") are success without creating anything. So for a
 // relative path whose first part has fewer than three characters that part is
-// not created ("ab/cde" fails unless "ab" exists). Throws std::invalid_argument for an empty path.
+// not created ("ab/cde" fails unless "ab" exists). Throws
+// std::invalid_argument for an empty path.
 bool ForceDir(const std::string& sPath);
 
 // Absolute path of the running executable ("" when it cannot be told); on

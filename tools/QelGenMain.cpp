@@ -1,0 +1,98 @@
+// qel-gen: writes a realistic record file (.qel) for tests, benchmarks and the
+// demo. See RecordGen.h for what the file holds.
+//
+// Exit status: 0 after writing the file (or after --help / --version),
+// 1 on any error, which is one line on stderr prefixed "qel-gen: ".
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "tools/RecordGen.h"
+
+namespace {
+
+constexpr const char* kName = "qel-gen";
+
+// A number check whose message says what is wanted (CLI11's own checks print
+// their bounds in full, up to 1.8e308).
+CLI::Validator NumberCheck(bool (*bOk)(double), const std::string& sWanted) {
+  return CLI::Validator(
+      [=](std::string& sValue) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(sValue, value) || !bOk(value)) return "must be " + sWanted + ", not " + sValue;
+        return {};
+      },
+      sWanted);
+}
+
+int Fail(std::string message) {
+  for (char& ch : message) {
+    if (ch == '\n' || ch == '\r') ch = ' ';
+  }
+  while (!message.empty() && message.back() == ' ') message.pop_back();
+  std::cerr << kName << ": " << message << '\n';
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qel::TGenOptions options;
+  std::string output;
+  std::string start = "2024-03-05 14:07:09";
+
+  CLI::App app{"Writes a realistic record file (.qel) for tests, benchmarks and the demo.\n"
+               "The same options and seed give a byte-identical file.",
+               kName};
+  app.set_version_flag("--version", std::string(kName) + " 1.00.00");
+  app.add_option("OUTPUT", output, "Record file to write (replaced if it exists)")->required();
+  app.add_option("--channels", options.channels, "Number of channels")
+      ->capture_default_str()
+      ->check(NumberCheck([](double v) { return v >= 1; }, "at least 1"));
+  app.add_option("--rows", options.rows, "Number of data rows")
+      ->capture_default_str()
+      ->check(NumberCheck([](double v) { return v >= 0; }, "at least 0"));
+  app.add_option("--rows-per-block", options.rowsPerBlock,
+                 "Rows per data block [default: as many whole rows as fit into 65535 bytes]")
+      ->check(NumberCheck([](double v) { return v >= 1; }, "at least 1"));
+  app.add_option("--empty-share", options.emptyShare,
+                 "Share of empty cells (0xFFFFFFFF) outside the sparse channels, 0..1")
+      ->capture_default_str()
+      ->check(NumberCheck([](double v) { return v >= 0 && v <= 1; }, "in 0..1"));
+  app.add_option("--start", start, "Time of the first row, \"YYYY-MM-DD HH:MM:SS\"")->capture_default_str();
+  app.add_option("--interval", options.intervalSeconds, "Row spacing in seconds")
+      ->capture_default_str()
+      ->check(NumberCheck([](double v) { return v > 0; }, "above 0"));
+  app.add_option("--seed", options.seed, "Seed of the random numbers")
+      ->capture_default_str()
+      ->check(NumberCheck([](double v) { return v >= 0; }, "at least 0"));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    std::cout << app.help("", CLI::AppFormatMode::All);
+    return 0;
+  } catch (const CLI::CallForVersion& e) {
+    std::cout << e.what() << '\n';
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    return Fail(std::string(e.what()) + " (see --help)");
+  }
+
+  try {
+    options.startTime = qel::ParseGenStartTime(start);
+    const qel::TGenResult r = qel::GenerateRecordFile(output, options);
+    std::cout << "wrote " << r.path << ": " << r.channels << " channels, " << r.rows << " rows, " << r.blocks
+              << " blocks (" << r.dataBlocks << " data, up to " << r.rowsPerBlock << " rows each), "
+              << r.compressedBytes << " bytes compressed\n";
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  return 0;
+}
