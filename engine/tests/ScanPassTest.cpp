@@ -1,0 +1,166 @@
+#include <bit>
+#include <cmath>
+
+#include "engine/tests/EngineFixture.h"
+#include "settings/LanguageText.h"
+
+namespace qel::test {
+namespace {
+
+const double kEmpty = static_cast<double>(std::bit_cast<float>(0xFFFFFFFFu));
+
+class ScanPassTest : public EngineTest {
+ protected:
+  uint32_t Scan(const std::string& path) {
+    job().Clear();
+    job().sInpFile = path;
+    return Run(TSplitMode::smRead);
+  }
+};
+
+TEST_F(ScanPassTest, GeneratedFileListsEveryChannelWithCountsAndTimes) {
+  TGenOptions o;
+  o.channels = 5;
+  o.rows = 1000;
+  o.rowsPerBlock = 100;
+  const TGenResult gen = Generate("in.qel", o);
+  ASSERT_EQ(Scan(gen.path), rcScanDone);
+
+  ASSERT_EQ(job().Count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    const TGenChannelInfo info = GenChannelInfo(i);
+    EXPECT_EQ(job().GetItem(i).sModul, info.module);
+    EXPECT_EQ(job().GetItem(i).sName, info.sensor);
+    EXPECT_EQ(job().GetItem(i).sUnit, info.unit);
+    EXPECT_EQ(job().GetItem(i).Amount, 1000);  // empty cells count too
+    EXPECT_FALSE(job().GetItem(i).bActive);
+  }
+  EXPECT_DOUBLE_EQ(job().StartTime, 36526.0 + o.startTime);
+  EXPECT_NEAR(job().FirstTime, o.startTime * 86400.0, 1e-3);
+  EXPECT_NEAR(job().LastTime, o.startTime * 86400.0 + 999.0, 1e-3);
+
+  const auto texts = Texts();
+  ASSERT_EQ(texts.size(), static_cast<size_t>(gen.blocks));  // one per block after the header, plus the total
+  EXPECT_EQ(texts.front(), "Block 1 gelesen ..");
+  EXPECT_EQ(texts[texts.size() - 2], "Block " + std::to_string(gen.blocks - 1) + " gelesen ..");
+  EXPECT_EQ(texts.back(), "5000 Messwerte gelesen..");
+}
+
+TEST_F(ScanPassTest, FailuresEndWithTheirCodesAndTexts) {
+  const std::string notRecord = dir / "text.qel";
+  WriteAll(notRecord, Bytes{'a', 'b', 'c'});
+  Bytes badHeader;
+  Bytes payload = HeaderPayload();
+  payload[0] = payload[1] = 0xFF;
+  PutBlock(badHeader, btHeader, payload);
+  WriteAll(dir / "badheader.qel", Compress(badHeader));
+  {
+    RecordBuilder b(dir / "cutrow.qel");
+    b.Strings(btModules, {"M1", "M2"}).Strings(btSensorNames, {"a", "b"});
+    b.file().NewBlock(btData);
+    b.file().WriteDouble(1.0);
+    b.file().WriteSingle(1.0f);  // second value missing
+    b.file().WriteBlock();
+  }
+  const struct {
+    std::string path;
+    uint32_t code;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {dir / "missing.qel", rcInputFailed, {"FEHLER: Eingabedatei \"" + dir / "missing.qel" + "\" kann nicht geöffnet werden !"}},
+      {notRecord, rcNoResult, {}},
+      {dir / "badheader.qel", rcInputFailed, {"FEHLER: Eingabedatei \"" + dir / "badheader.qel" + "\" kann nicht geöffnet werden !"}},
+      {dir / "cutrow.qel", rcNoResult, {"Block 1 gelesen ..", "Block 2 gelesen ..", "Block 3 gelesen ..", "FEHLER !"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Scan(c.path), c.code);
+    EXPECT_EQ(Texts(), c.texts);
+  }
+}
+
+TEST_F(ScanPassTest, HeaderOnlyFileIsAnEmptyRecording) {
+  TDataFile::CreateSave(dir / "empty.qel")->Close();
+  EXPECT_EQ(Scan(dir / "empty.qel"), rcScanDone);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"0 Messwerte gelesen.."});
+  EXPECT_EQ(job().Count(), 0);
+}
+
+TEST_F(ScanPassTest, RowWidthComesFromTheLastSensorNameBlock) {
+  {
+    RecordBuilder b(dir / "in.qel");
+    b.Data({{0.5}, {0.6}, {-1.0}, {0.7}});     // before any sensor names: width 0; -1 ends the block
+    b.Strings(btModules, {"M1", "M2", "M3"});
+    b.Strings(btModules, {"M4"});             // a second module block appends
+    b.Strings(btSensorNames, {"s1", ""});     // fewer names than channels
+    b.Strings(btUnits, {"°C", "µA", "V", "A", "surplus"});
+    b.Data({{1.5, 1, kEmpty}, {std::nan(""), 3, 4}, {2.0, 5, 6}});  // NaN ends the block
+    b.Data({{1.0, 7, 8}});
+    b.StartTime(0.5);
+  }
+  job().StartTime = 99.0;
+  ASSERT_EQ(Scan(dir / "in.qel"), rcScanDone);
+  ASSERT_EQ(job().Count(), 4);
+  EXPECT_EQ(job().GetItem(1).sName, " ");  // stored empty reads as one blank
+  EXPECT_EQ(job().GetItem(2).sName, "");   // no entry: stays empty
+  EXPECT_EQ(job().GetItem(3).sUnit, "A");
+  EXPECT_EQ(job().GetItem(0).Amount, 2);
+  EXPECT_EQ(job().GetItem(1).Amount, 2);
+  EXPECT_EQ(job().GetItem(2).Amount, 0);
+  EXPECT_EQ(LastText(), "4 Messwerte gelesen..");
+  EXPECT_DOUBLE_EQ(job().FirstTime, 0.5 * 86400);  // width-0 rows still set the time range
+  EXPECT_DOUBLE_EQ(job().LastTime, 1.5 * 86400);
+  EXPECT_DOUBLE_EQ(job().StartTime, 36526.5);
+}
+
+TEST_F(ScanPassTest, FileWithoutStartTimeOrRowsKeepsThePreviousTimes) {
+  RecordBuilder(dir / "in.qel").Strings(btModules, {"M"});
+  job().StartTime = 40000.0;
+  job().FirstTime = 1.0;
+  job().LastTime = 2.0;
+  ASSERT_EQ(Scan(dir / "in.qel"), rcScanDone);
+  EXPECT_EQ(job().StartTime, 40000.0);
+  EXPECT_EQ(job().FirstTime, 1.0);
+  EXPECT_EQ(job().LastTime, 2.0);
+}
+
+TEST_F(ScanPassTest, DamagedTailEndsLikeACompleteFile) {
+  TGenOptions o;
+  o.rows = 5000;
+  o.rowsPerBlock = 50;
+  const TGenResult gen = Generate("in.qel", o);
+  Bytes z = ReadAll(gen.path);
+  z.resize(z.size() * 2 / 3);
+  WriteAll(gen.path, z);
+  ASSERT_EQ(Scan(gen.path), rcScanDone);
+  EXPECT_GT(job().GetItem(0).Amount, 0);
+  EXPECT_LT(job().GetItem(0).Amount, 5000);
+}
+
+TEST_F(ScanPassTest, StopRequestEndsWithAbbruch) {
+  TGenOptions o;
+  o.rows = 2000;
+  o.rowsPerBlock = 100;
+  const TGenResult gen = Generate("in.qel", o);
+  onAnswer = [](TSplitterThread& w, const Answer& a) {
+    if (a.text == "Block 3 gelesen ..") w.Terminate();
+  };
+  EXPECT_EQ(Scan(gen.path), rcStopped);
+  EXPECT_EQ(Texts().size(), 4u);
+  EXPECT_EQ(LastText(), "Abbruch..");
+}
+
+TEST_F(ScanPassTest, StopWhileTheLastBlockIsHandledStillCompletes) {
+  TGenOptions o;
+  o.rows = 300;
+  o.rowsPerBlock = 100;
+  const TGenResult gen = Generate("in.qel", o);
+  const std::string last = "Block " + std::to_string(gen.blocks - 1) + " gelesen ..";
+  onAnswer = [&](TSplitterThread& w, const Answer& a) {
+    if (a.text == last) w.Terminate();
+  };
+  EXPECT_EQ(Scan(gen.path), rcScanDone);
+}
+
+}  // namespace
+}  // namespace qel::test

@@ -1,0 +1,312 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <filesystem>
+
+#include "engine/tests/EngineFixture.h"
+#include "util/FileUtils.h"
+#include "util/Version.h"
+
+namespace qel::test {
+namespace {
+
+namespace fs = std::filesystem;
+const double kEmpty = static_cast<double>(std::bit_cast<float>(0xFFFFFFFFu));
+
+class SplitPassTest : public EngineTest {
+ protected:
+  uint32_t Split(const std::string& in, const std::string& out, int32_t limit = 0, std::vector<int> selected = {}) {
+    job().sInpFile = in;
+    job().sOutFile = out;
+    job().MaxFileAmount = limit;
+    if (selected.empty()) {
+      job().Clear();
+      return Run(TSplitMode::smAutoSplit);
+    }
+    for (int i = 0; i < job().Count(); ++i) job().GetItem(i).bActive = false;
+    for (int i : selected) job().GetItem(i).bActive = true;
+    return Run(TSplitMode::smSplit);
+  }
+  void ScanInto(const std::string& in) {
+    job().Clear();
+    job().sInpFile = in;
+    ASSERT_EQ(Run(TSplitMode::smRead), rcScanDone);
+  }
+  std::vector<uint16_t> Types(const std::vector<Block>& blocks, bool withData = false) {
+    std::vector<uint16_t> t;
+    for (const Block& b : blocks)
+      if (withData || b.type != btData) t.push_back(b.type);
+    return t;
+  }
+};
+
+// Reads one block's strings.
+std::vector<std::string> Strings(const Block& b) {
+  std::vector<std::string> out;
+  size_t p = 0;
+  while (p + 1 < b.payload.size()) {
+    const size_t n = b.payload[p] | (b.payload[p + 1] << 8);
+    out.emplace_back(b.payload.begin() + static_cast<std::ptrdiff_t>(p + 2),
+                     b.payload.begin() + static_cast<std::ptrdiff_t>(p + 2 + n));
+    p += 2 + n;
+  }
+  return out;
+}
+
+const Block& First(const std::vector<Block>& blocks, uint16_t type) {
+  for (const Block& b : blocks)
+    if (b.type == type) return b;
+  static const Block none{0, {}};
+  return none;
+}
+
+TEST_F(SplitPassTest, AutoSplitKeepsEveryChannelAndReplacesTheCreator) {
+  TGenOptions o;
+  o.channels = 4;
+  o.rows = 500;
+  o.rowsPerBlock = 100;
+  o.emptyShare = 0.0;
+  const TGenResult gen = Generate("in.qel", o);
+  ASSERT_EQ(Split(gen.path, dir / "out.qel", 5), rcSplitDone);
+  EXPECT_EQ(job().MaxFileAmount, 100000);  // raised, and kept in the record
+  EXPECT_EQ(job().Count(), 4);
+  EXPECT_TRUE(job().GetItem(3).bActive);
+  EXPECT_EQ(LastText(), "2000 Messwerte konvertiert.");
+  EXPECT_EQ(stats.OutFiles, std::vector<std::string>{dir / "out.qel"});
+
+  const auto in = ReadBlocks(gen.path);
+  const auto out = ReadBlocks(dir / "out.qel");
+  EXPECT_EQ(Types(out, true), Types(in, true));
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i].type != btCreatorText && in[i].type != btCreatorVersion) {
+      EXPECT_EQ(out[i].payload, in[i].payload) << i;
+    }
+  }
+  const std::string exe = GetExeName();
+  EXPECT_EQ(Strings(First(out, btCreatorText)),
+            (std::vector<std::string>{GetFileName(exe), GetFileVersionText(exe)}));
+  const Block& version = First(out, btCreatorVersion);
+  const uint32_t v = GetFileVersion(exe);
+  const size_t n = version.payload.size();
+  ASSERT_GE(n, 4u);
+  EXPECT_EQ(version.payload[n - 4] | (version.payload[n - 3] << 8), static_cast<int>(v >> 16));
+  EXPECT_EQ(version.payload[n - 2] | (version.payload[n - 1] << 8), static_cast<int>(v & 0xFFFF));
+}
+
+TEST_F(SplitPassTest, SelectionKeepsItsEntriesAndRowsWithAValue) {
+  {
+    RecordBuilder b(dir / "in.qel");
+    b.Strings(btModules, {"M0", "M1", "M2"}).Strings(btSensorNames, {"s0", "", "s2"}).Strings(btUnits, {"°C", "V", "A"});
+    b.file().NewBlock(btChannelWordPairs);
+    for (uint16_t i = 0; i < 3; ++i) {
+      b.file().WriteWord(i);
+      b.file().WriteWord(static_cast<uint16_t>(10 + i));
+    }
+    b.file().WriteBlock();
+    b.Data({{1.0, 1, 2, 3},
+            {1.1, 5, kEmpty, kEmpty},       // only an unselected channel has a value: dropped
+            {1.2, kEmpty, kEmpty, kEmpty},  // nothing at all: dropped
+            {1.3, kEmpty, 7, kEmpty},       // one selected value: kept with the empty marker
+            {-1.0, 1, 1, 1},                // implausible: ends the block
+            {1.4, 1, 1, 1}});
+    b.Data({{1.5, 1, 2, 3}});
+  }
+  ScanInto(dir / "in.qel");
+  ASSERT_EQ(Split(dir / "in.qel", dir / "out.qel", 0, {1, 2}), rcSplitDone);
+  EXPECT_EQ(LastText(), "6 Messwerte konvertiert.");
+  const auto out = ReadBlocks(dir / "out.qel");
+  EXPECT_EQ(Strings(First(out, btModules)), (std::vector<std::string>{"M1", "M2"}));
+  EXPECT_EQ(Strings(First(out, btSensorNames)), (std::vector<std::string>{" ", "s2"}));  // empty becomes one blank
+  EXPECT_EQ(First(out, btChannelWordPairs).payload, (Bytes{1, 0, 11, 0, 2, 0, 12, 0}));
+  EXPECT_EQ(CountRows(out, 2), 3);
+  EXPECT_TRUE(First(out, btCreatorText).payload.empty());  // none in the input: none in the output
+
+  // Read the kept rows back through the scan of the output.
+  job().Clear();
+  job().sInpFile = dir / "out.qel";
+  ASSERT_EQ(Run(TSplitMode::smRead), rcScanDone);
+  EXPECT_EQ(job().GetItem(0).Amount, 3);
+}
+
+TEST_F(SplitPassTest, SeveralCreatorBlocksBecomeOnePairAtThePlaceOfTheFirst) {
+  {
+    RecordBuilder b(dir / "in.qel");
+    b.Strings(btModules, {"M"});
+    b.Strings(btCreatorText, {"old.exe", "0.01.00"});
+    b.StartTime(1.0);
+    b.Strings(btCreatorText, {"older.exe", "0.00.01"});
+    b.Strings(btCreatorVersion, {"x"});
+    b.Strings(btSensorNames, {"s"});
+  }
+  ASSERT_EQ(Split(dir / "in.qel", dir / "out.qel"), rcSplitDone);
+  EXPECT_EQ(Types(ReadBlocks(dir / "out.qel")),
+            (std::vector<uint16_t>{btModules, btCreatorText, btCreatorVersion, btStartTime, btSensorNames}));
+}
+
+TEST_F(SplitPassTest, ContinuationFilesPassTheLimitAndRepeatTheDefinitions) {
+  TGenOptions o;
+  o.channels = 3;
+  o.rows = 250000;
+  o.rowsPerBlock = 100;
+  o.emptyShare = 0.0;
+  const TGenResult gen = Generate("in.qel", o);
+  const std::string outName = dir / "run.txt";
+  WriteAll(dir / "run_E002.qel", Bytes{'o', 'l', 'd'});  // replaced without asking
+  ASSERT_EQ(Split(gen.path, outName, 100000), rcSplitDone);
+  const std::vector<std::string> files = {outName, dir / "run_E001.qel", dir / "run_E002.qel"};
+  EXPECT_EQ(stats.OutFiles, files);
+  EXPECT_FALSE(fs::exists(dir / "run_E003.qel"));
+
+  const auto first = ReadBlocks(files[0]);
+  const auto second = ReadBlocks(files[1]);
+  const auto third = ReadBlocks(files[2]);
+  EXPECT_EQ(CountRows(first, 3), 100100);
+  EXPECT_EQ(CountRows(second, 3), 100100);
+  EXPECT_EQ(CountRows(third, 3), 49800);
+  const auto definitions = Types(first);
+  EXPECT_EQ(Types(second), definitions);
+  EXPECT_EQ(Types(third), definitions);
+  for (size_t i = 0; i < definitions.size(); ++i) EXPECT_EQ(second[i].payload, first[i].payload);
+  EXPECT_EQ(LastText(), "750000 Messwerte konvertiert.");
+}
+
+TEST_F(SplitPassTest, ContinuationNames) {
+  TGenOptions o;
+  o.channels = 1;
+  o.rows = 110000;  // the first file closes after the block that passes 100000 rows
+  o.emptyShare = 0.0;
+  const TGenResult gen = Generate("in.qel", o);
+  fs::create_directory(dir / "a.b");
+  ASSERT_EQ(Split(gen.path, dir / "a.b/run", 100000), rcSplitDone);
+  EXPECT_EQ(stats.OutFiles.back(), dir / "a.b/run_E001.qel");
+}
+
+TEST_F(SplitPassTest, OpeningFailures) {
+  const TGenResult gen = Generate("in.qel");
+  WriteAll(dir / "text.qel", Bytes{'x'});
+  const struct {
+    std::string in, out;
+    uint32_t code;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {gen.path, gen.path, rcSameFile, {"FEHLER: Eingabe- und Ausgabedatei müssen verschieden sein !"}},
+      {dir / "missing.qel", dir / "o.qel", rcInputFailed,
+       {"FEHLER: Eingabedatei \"" + dir / "missing.qel" + "\" kann nicht geöffnet werden !"}},
+      {dir / "text.qel", dir / "o.qel", rcNoResult, {}},
+      {gen.path, dir / "no/such/o.qel", rcOutputFailed,
+       {"FEHLER: Ausgabedatei \"" + dir / "no/such/o.qel" + "\" kann nicht geöffnet werden !"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(Split(c.in, c.out), c.code);
+    EXPECT_EQ(Texts(), c.texts);
+  }
+  EXPECT_FALSE(fs::exists(dir / "o.qel"));
+}
+
+TEST_F(SplitPassTest, TheInputUnderAnotherNameIsRefusedAndKept) {
+  const TGenResult gen = Generate("in.qel");
+  const Bytes original = ReadAll(gen.path);
+  fs::create_symlink(gen.path, dir / "link.qel");
+  fs::create_hard_link(gen.path, dir / "hard.qel");
+  const std::string cwd = fs::current_path();
+  fs::current_path(dir.path());
+  for (const std::string& out : {std::string("in.qel"), std::string("./in.qel"), dir / "link.qel", dir / "hard.qel",
+                                dir / "sub/../in.qel"}) {
+    SCOPED_TRACE(out);
+    fs::create_directories(dir / "sub");
+    EXPECT_EQ(Split(gen.path, out), rcSameFile);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"FEHLER: Eingabe- und Ausgabedatei müssen verschieden sein !"});
+    EXPECT_EQ(ReadAll(gen.path), original);
+  }
+  fs::current_path(cwd);
+}
+
+TEST_F(SplitPassTest, AContinuationThatIsTheInputIsRefused) {
+  TGenOptions o;
+  o.channels = 1;
+  o.rows = 120000;
+  o.emptyShare = 0.0;
+  const TGenResult gen = Generate("run_E001.qel", o);
+  const Bytes original = ReadAll(gen.path);
+  ASSERT_EQ(Split(gen.path, dir / "run.qel", 100000), rcOutputFailed);
+  EXPECT_EQ(LastText(), "FEHLER: Ausgabedatei \"" + gen.path + "\" kann nicht geöffnet werden !");
+  EXPECT_EQ(ReadAll(gen.path), original);
+  EXPECT_GT(CountRows(ReadBlocks(dir / "run.qel"), 1), 100000);  // the first file is complete
+}
+
+TEST_F(SplitPassTest, AContinuationThatCannotBeCreatedEndsAtOnce) {
+  TGenOptions o;
+  o.channels = 1;
+  o.rows = 120000;
+  o.emptyShare = 0.0;
+  const TGenResult gen = Generate("in.qel", o);
+  fs::create_directory(dir / "run_E001.qel");  // a folder in the way
+  ASSERT_EQ(Split(gen.path, dir / "run.qel", 100000), rcOutputFailed);
+  EXPECT_EQ(LastText(), "FEHLER: Ausgabedatei \"" + dir / "run_E001.qel" + "\" kann nicht geöffnet werden !");
+  EXPECT_GT(CountRows(ReadBlocks(dir / "run.qel"), 1), 100000);
+}
+
+TEST_F(SplitPassTest, FullDiskIsAnErrorNeverASuccess) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const TGenResult gen = Generate("in.qel");
+  const Bytes original = ReadAll(gen.path);
+  EXPECT_EQ(Split(gen.path, "/dev/full"), rcNoResult);
+  EXPECT_EQ(LastText(), "FEHLER !");
+  EXPECT_EQ(ReadAll(gen.path), original);
+}
+
+TEST_F(SplitPassTest, StopLeavesCompleteFilesAsFarAsWritten) {
+  TGenOptions o;
+  o.channels = 2;
+  o.rows = 150000;
+  o.rowsPerBlock = 100;
+  const TGenResult gen = Generate("in.qel", o);
+  for (int stopAt : {1, 20, 1005, 1400}) {
+    SCOPED_TRACE(stopAt);
+    const std::string stopText = "Block " + std::to_string(stopAt) + " gelesen ..";
+    onAnswer = [&](TSplitterThread& w, const Answer& a) {
+      if (a.text == stopText) w.Terminate();
+    };
+    EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), rcStopped);
+    EXPECT_EQ(LastText(), "Abbruch..");
+    for (const std::string& f : stats.OutFiles) EXPECT_FALSE(Decompress(ReadAll(f)).empty()) << f;
+  }
+}
+
+TEST_F(SplitPassTest, EntryRunningPastItsBlockIsAnError) {
+  {
+    RecordBuilder b(dir / "in.qel");
+    b.Strings(btModules, {"M0", "M1"});
+    b.file().NewBlock(btChannelIntegers);
+    b.file().WriteLongint(1);
+    b.file().WriteWord(2);  // half an entry
+    b.file().WriteBlock();
+  }
+  EXPECT_EQ(Split(dir / "in.qel", dir / "out.qel"), rcNoResult);
+  EXPECT_EQ(LastText(), "FEHLER !");
+}
+
+TEST_F(SplitPassTest, FrontEndCanEndWhileAWorkerRuns) {
+  TGenOptions o;
+  o.rows = 200000;
+  o.rowsPerBlock = 50;
+  const TGenResult gen = Generate("in.qel", o);
+  job().sInpFile = gen.path;
+  job().sOutFile = dir / "out.qel";
+  for (int round = 0; round < 5; ++round) {
+    TAnswerQueue queue;
+    int served = 0;
+    TSplitterThread* worker =
+        TSplitterThread::Create(TSplitMode::smAutoSplit, [&](uint32_t, const std::string&) { ++served; }, queue);
+    while (served < 3 + round * 7) queue.Serve(std::chrono::milliseconds(50));
+    worker->Terminate();  // still valid: its final answer has not run
+    queue.Close();        // stop serving: the worker must not hang
+    TSplitterThread::WaitForAll();
+    EXPECT_EQ(TSplitterThread::Running(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace qel::test
