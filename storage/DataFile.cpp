@@ -13,20 +13,6 @@
 namespace qel {
 namespace {
 
-static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
-
-// Values in files are little-endian; swap on a big-endian host.
-template <typename T>
-T FromLittle(T v) {
-  if constexpr (std::endian::native == std::endian::little || sizeof(T) == 1) {
-    return v;
-  } else {
-    auto bytes = std::bit_cast<std::array<uint8_t, sizeof(T)>>(v);
-    std::reverse(bytes.begin(), bytes.end());
-    return std::bit_cast<T>(bytes);
-  }
-}
-
 uint16_t LoadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t LoadDword(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -143,54 +129,24 @@ bool TDataFile::restoreBufStream(TMemoryStream& stream) {
   return true;
 }
 
-template <typename T>
-T TDataFile::ReadValue() {
-  if (FBuf.Remaining() < sizeof(T)) {
-    throw EReadError("Stream read error: " + std::to_string(sizeof(T)) + " bytes needed at position " +
-                     std::to_string(FBuf.Position()) + " of a block of " + std::to_string(FBuf.Size()));
-  }
-  T value{};
-  FBuf.Read(&value, sizeof(T));
-  return FromLittle(value);
+void TDataFile::RaiseReadError(size_t needed) const {
+  throw EReadError("Stream read error: " + std::to_string(needed) + " bytes needed at position " +
+                   std::to_string(FBuf.Position()) + " of a block of " + std::to_string(FBuf.Size()));
 }
-
-template <typename T>
-void TDataFile::WriteValue(T value) {
-  value = FromLittle(value);
-  FBuf.Write(&value, sizeof(T));
-}
-
-int32_t TDataFile::ReadLongint() { return ReadValue<int32_t>(); }
-int16_t TDataFile::ReadSmallint() { return ReadValue<int16_t>(); }
-uint16_t TDataFile::ReadWord() { return ReadValue<uint16_t>(); }
-float TDataFile::ReadSingle() { return std::bit_cast<float>(ReadValue<uint32_t>()); }
-double TDataFile::ReadDouble() { return std::bit_cast<double>(ReadValue<uint64_t>()); }
 
 std::string TDataFile::ReadString() {
   const uint16_t count = ReadWord();
   if (count == 0) return " ";
-  if (FBuf.Remaining() < count) {
-    throw EReadError("Stream read error: string of " + std::to_string(count) + " bytes at position " +
-                     std::to_string(FBuf.Position()) + " of a block of " + std::to_string(FBuf.Size()));
-  }
+  if (FBuf.Remaining() < count) RaiseReadError(count);
   std::string s(count, '\0');
   FBuf.Read(s.data(), count);
   return s;
 }
 
 void TDataFile::SkipBytes(size_t n) {
-  if (FBuf.Remaining() < n) {
-    throw EReadError("Stream read error: " + std::to_string(n) + " bytes needed at position " +
-                     std::to_string(FBuf.Position()) + " of a block of " + std::to_string(FBuf.Size()));
-  }
+  if (FBuf.Remaining() < n) RaiseReadError(n);
   FBuf.SetPosition(FBuf.Position() + n);
 }
-
-void TDataFile::WriteLongint(int32_t ilData) { WriteValue(ilData); }
-void TDataFile::WriteSmallint(int16_t isData) { WriteValue(isData); }
-void TDataFile::WriteWord(uint16_t wsData) { WriteValue(wsData); }
-void TDataFile::WriteSingle(float dData) { WriteValue(std::bit_cast<uint32_t>(dData)); }
-void TDataFile::WriteDouble(double dData) { WriteValue(std::bit_cast<uint64_t>(dData)); }
 
 void TDataFile::WriteString(std::string_view sData) {
   if (sData.size() > kMaxBlockSize) {

@@ -8,7 +8,11 @@
 // Thread affinity: none inside; a container belongs to one thread at a time.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,22 +67,30 @@ class TDataFile {
   bool restoreBufStream(TMemoryStream& stream);
 
   // Typed reads at BlockPos; throw EReadError when the payload is too short.
-  int32_t ReadLongint();
-  int16_t ReadSmallint();
-  uint16_t ReadWord();
-  float ReadSingle();
-  double ReadDouble();
+  int32_t ReadLongint() { return ReadValue<int32_t>(); }
+  int16_t ReadSmallint() { return ReadValue<int16_t>(); }
+  uint16_t ReadWord() { return ReadValue<uint16_t>(); }
+  float ReadSingle() { return std::bit_cast<float>(ReadValue<uint32_t>()); }
+  double ReadDouble() { return std::bit_cast<double>(ReadValue<uint64_t>()); }
   // Raw 8-bit text (Windows-1252); a stored count of 0 reads as " ".
   std::string ReadString();
   // Advances BlockPos by n bytes; throws EReadError when fewer remain.
   void SkipBytes(size_t n);
+  // The next n payload bytes in place (valid until the buffer changes);
+  // advances BlockPos. Throws EReadError when fewer remain.
+  const uint8_t* TakeBytes(size_t n) {
+    if (FBuf.Remaining() < n) RaiseReadError(n);
+    const uint8_t* p = FBuf.Data() + FBuf.Position();
+    FBuf.SetPosition(FBuf.Position() + n);
+    return p;
+  }
 
   // Typed writes at BlockPos; the buffer grows as needed.
-  void WriteLongint(int32_t ilData);
-  void WriteSmallint(int16_t isData);
-  void WriteWord(uint16_t wsData);
-  void WriteSingle(float dData);
-  void WriteDouble(double dData);
+  void WriteLongint(int32_t ilData) { WriteValue(ilData); }
+  void WriteSmallint(int16_t isData) { WriteValue(isData); }
+  void WriteWord(uint16_t wsData) { WriteValue(wsData); }
+  void WriteSingle(float dData) { WriteValue(std::bit_cast<uint32_t>(dData)); }
+  void WriteDouble(double dData) { WriteValue(std::bit_cast<uint64_t>(dData)); }
   // Raw 8-bit text; throws EWriteError above 65535 bytes.
   void WriteString(std::string_view sData);
 
@@ -100,10 +112,32 @@ class TDataFile {
 
  private:
   TDataFile();
+  [[noreturn]] void RaiseReadError(size_t needed) const;
+
+  // Values are little-endian in files; hosts of either byte order work.
   template <typename T>
-  T ReadValue();
+  static T SwapToLittle(T v) {
+    if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
+      auto bytes = std::bit_cast<std::array<uint8_t, sizeof(T)>>(v);
+      std::reverse(bytes.begin(), bytes.end());
+      return std::bit_cast<T>(bytes);
+    } else {
+      return v;
+    }
+  }
   template <typename T>
-  void WriteValue(T value);
+  T ReadValue() {
+    if (FBuf.Remaining() < sizeof(T)) RaiseReadError(sizeof(T));
+    T value;
+    std::memcpy(&value, FBuf.Data() + FBuf.Position(), sizeof(T));
+    FBuf.SetPosition(FBuf.Position() + sizeof(T));
+    return SwapToLittle(value);
+  }
+  template <typename T>
+  void WriteValue(T value) {
+    value = SwapToLittle(value);
+    FBuf.Write(&value, sizeof(T));
+  }
 
   TMemoryStream FBuf;
   uint16_t FBlockType = 0;

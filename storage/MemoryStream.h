@@ -1,50 +1,61 @@
 // A growable byte buffer with a position: the block buffer of a container and
-// the header store of the split pass.
+// the header store of the split pass. Growing never initialises the new bytes
+// it is about to overwrite, so typed writes cost a bounds check and a copy.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 namespace qel {
 
 class TMemoryStream {
  public:
-  size_t Size() const { return FData.size(); }
+  size_t Size() const { return FSize; }
   size_t Position() const { return FPos; }
   // Positions past the end are clamped to the end.
-  void SetPosition(size_t pos) { FPos = pos < FData.size() ? pos : FData.size(); }
+  void SetPosition(size_t pos) { FPos = pos < FSize ? pos : FSize; }
   // Empties the stream and sets the position to 0; keeps the capacity.
-  void Clear() {
-    FData.clear();
-    FPos = 0;
-  }
-  const uint8_t* Data() const { return FData.data(); }
-  uint8_t* Data() { return FData.data(); }
-  size_t Remaining() const { return FData.size() - FPos; }
+  void Clear() { FSize = FPos = 0; }
+  const uint8_t* Data() const { return FData.get(); }
+  uint8_t* Data() { return FData.get(); }
+  size_t Remaining() const { return FSize - FPos; }
 
   // Writes at the position, growing the stream as needed, and advances.
   void Write(const void* src, size_t n) {
-    if (FPos + n > FData.size()) FData.resize(FPos + n);
-    if (n != 0) std::memcpy(FData.data() + FPos, src, n);
+    if (FPos + n > FSize) Resize(FPos + n);
+    if (n != 0) std::memcpy(FData.get() + FPos, src, n);
     FPos += n;
   }
   // Reads up to n bytes from the position and advances; returns the count read.
   size_t Read(void* dst, size_t n) {
     const size_t k = n < Remaining() ? n : Remaining();
-    if (k != 0) std::memcpy(dst, FData.data() + FPos, k);
+    if (k != 0) std::memcpy(dst, FData.get() + FPos, k);
     FPos += k;
     return k;
   }
-  // Sets the size (the position is clamped) without touching the first bytes.
+  // Sets the size (the position is clamped). Bytes up to the old size keep
+  // their values; bytes beyond it are unspecified until written.
   void Resize(size_t n) {
-    FData.resize(n);
+    if (n > FCapacity) Grow(n);
+    FSize = n;
     if (FPos > n) FPos = n;
   }
 
  private:
-  std::vector<uint8_t> FData;
+  void Grow(size_t atLeast) {
+    size_t capacity = FCapacity < 256 ? 256 : FCapacity;
+    while (capacity < atLeast) capacity *= 2;
+    std::unique_ptr<uint8_t[]> data(new uint8_t[capacity]);
+    if (FSize != 0) std::memcpy(data.get(), FData.get(), FSize);
+    FData = std::move(data);
+    FCapacity = capacity;
+  }
+
+  std::unique_ptr<uint8_t[]> FData;
+  size_t FSize = 0;
+  size_t FCapacity = 0;
   size_t FPos = 0;
 };
 

@@ -1,0 +1,35 @@
+// qel-split: the splitting engine without a window, for scripts and servers.
+//
+//   qel-split info INPUT [--json]
+//   qel-split split INPUT OUTPUT [--limit N] [--channels LIST] [--json]
+//
+// Exit status: 0 completed, 1 not a record file or an error, 2 usage error,
+// 3 input and output are the same file, 4 the input cannot be opened, 5 an
+// output file cannot be created, 130 stopped (Ctrl-C).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace qel {
+
+enum TExitStatus : int {
+  exOk = 0,
+  exFailed = 1,
+  exUsage = 2,
+  exSameFile = 3,
+  exInputFailed = 4,
+  exOutputFailed = 5,
+  exStopped = 130,
+};
+
+// Exit status for a final answer's result code.
+int ExitStatusOf(uint32_t resultCode);
+
+// Set from a signal handler (or a test) to ask the running worker to stop.
+extern std::atomic<bool> gStopRequested;
+
+// The whole tool; main() only installs the signal handler around it.
+int RunConsole(int argc, char** argv);
+
+}  // namespace qel

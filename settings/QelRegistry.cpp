@@ -1,0 +1,243 @@
+#include "settings/QelRegistry.h"
+
+#include <ini.h>
+#include <pwd.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "util/FileUtils.h"
+
+namespace qel {
+namespace {
+
+std::string gRegRoot = kStandardRegRoot;
+
+std::string Env(const char* sName) {
+  const char* value = std::getenv(sName);
+  return value ? value : "";
+}
+
+}  // namespace
+
+std::string UserHomeDir() {
+  std::string home = Env("HOME");
+  if (!home.empty()) return home;
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  char buf[4096];
+  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) return found->pw_dir;
+  return "";
+}
+
+std::string UserConfigDir() {
+  const std::string config = Env("XDG_CONFIG_HOME");
+  if (!config.empty() && config[0] == '/') return config;  // a relative value is to be ignored
+  const std::string home = UserHomeDir();
+  return home.empty() ? std::string() : AddPathDelim(home) + ".config";
+}
+
+namespace {
+
+struct TIniSearch {
+  std::string sValue;
+  bool bFound = false;
+};
+
+int OnIniEntry(void* user, const char* section, const char* name, const char* value) {
+  auto* search = static_cast<TIniSearch*>(user);
+  if (!search->bFound && section && name && value && ::strcasecmp(section, "Settings") == 0 &&
+      ::strcasecmp(name, "Key") == 0) {
+    search->sValue = value;
+    search->bFound = true;
+  }
+  return 1;  // go on: a later syntax error must not hide an earlier key
+}
+
+}  // namespace
+
+const std::string& RegRoot = gRegRoot;
+
+std::string RegistryFilePath() {
+  if (std::string file = Env("QEL_REGISTRY_FILE"); !file.empty()) return file;
+  const std::string config = UserConfigDir();
+  return config.empty() ? std::string() : AddPathDelim(config) + "Varentiks/registry.reg";
+}
+
+bool IsValidated() { return false; }
+
+void SelectRegRoot() { SelectRegRoot(GetExeName()); }
+
+void SelectRegRoot(const std::string& sExeName) {
+  if (IsValidated()) {
+    gRegRoot = kValidatedRegRoot;
+    return;
+  }
+  gRegRoot = kStandardRegRoot;
+  try {
+    if (sExeName.empty()) return;
+    const std::string ini = GetFileDir(sExeName) + kPrototypeFileName;
+    if (!FileExist(ini)) return;
+    const std::string candidate = kPrototypeRegRoot + ReadPrototypeKey(ini);
+    const std::string full = kCurrentUserHive + candidate;
+
+    // A candidate that can be neither found nor created keeps the standard
+    // root: the program still starts, with the ordinary settings.
+    const std::string file = RegistryFilePath();
+    bool bReadable = false;
+    TRegFile reg = TRegFile::Load(file, &bReadable);
+    if (!reg.KeyExists(full)) {
+      if (!bReadable) return;  // never overwrite a file that could not be read
+      reg.CreateKey(full);
+      if (!reg.Save(file)) return;
+    }
+    gRegRoot = candidate;
+  } catch (...) {
+    gRegRoot = kStandardRegRoot;
+  }
+}
+
+std::string ReadPrototypeKey(const std::string& sIniFile) {
+  TIniSearch search;
+  ::ini_parse(sIniFile.c_str(), &OnIniEntry, &search);
+  return search.sValue.empty() ? std::string("unknown") : search.sValue;
+}
+
+// ---- TQELRegistry -------------------------------------------------------------
+
+TQELRegistry::TQELRegistry() {
+  try {
+    sFile_ = RegistryFilePath();
+    File_ = TRegFile::Load(sFile_);
+  } catch (...) {
+    File_ = TRegFile();
+  }
+}
+
+std::string TQELRegistry::FullKey(const std::string& sKey) {
+  return std::string(kCurrentUserHive) + "\\" + RegRoot + "\\" + sKey;
+}
+
+template <typename TChange>
+bool TQELRegistry::Change(TChange change) {
+  bool bReadable = false;
+  TRegFile fresh = TRegFile::Load(sFile_, &bReadable);
+  if (!bReadable) return false;  // never overwrite a file that could not be read
+  change(fresh);
+  if (!fresh.Save(sFile_)) return false;
+  File_ = std::move(fresh);
+  return true;
+}
+
+void TQELRegistry::OpenKeyRead(const std::string& sKey) {
+  try {
+    const std::string full = FullKey(sKey);
+    if (!File_.KeyExists(full)) return;
+    sOpenKey_ = full;
+    bWritable_ = false;
+  } catch (...) {
+  }
+}
+
+void TQELRegistry::OpenKeyWrite(const std::string& sKey) {
+  try {
+    if (!CreateKey(sKey)) return;
+    sOpenKey_ = FullKey(sKey);
+    bWritable_ = true;
+  } catch (...) {
+  }
+}
+
+void TQELRegistry::CloseKey() {
+  sOpenKey_.reset();
+  bWritable_ = false;
+}
+
+bool TQELRegistry::KeyExists(const std::string& sKey) const {
+  try {
+    return File_.KeyExists(FullKey(sKey));
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TQELRegistry::CreateKey(const std::string& sKey) {
+  try {
+    const std::string full = FullKey(sKey);
+    if (File_.KeyExists(full)) return true;
+    return Change([&](TRegFile& f) { f.CreateKey(full); });
+  } catch (...) {
+    return false;
+  }
+}
+
+const TRegValue* TQELRegistry::Find(const std::string& sValue) const {
+  return sOpenKey_ ? File_.FindValue(*sOpenKey_, sValue) : nullptr;
+}
+
+int TQELRegistry::ReadI(const std::string& sValue, int iDefContents) const {
+  try {
+    const TRegValue* v = Find(sValue);
+    return (v && v->iType == rvDWord) ? static_cast<int>(v->iDWord) : iDefContents;
+  } catch (...) {
+    return iDefContents;
+  }
+}
+
+std::string TQELRegistry::ReadS(const std::string& sValue, const std::string& sDefContents) const {
+  try {
+    const TRegValue* v = Find(sValue);
+    return (v && (v->iType == rvString || v->iType == rvExpandString)) ? v->sText : sDefContents;
+  } catch (...) {
+    return sDefContents;
+  }
+}
+
+bool TQELRegistry::ReadB(const std::string& sValue, bool bDefContents) const {
+  try {
+    const TRegValue* v = Find(sValue);
+    return (v && v->iType == rvDWord) ? v->iDWord != 0 : bDefContents;
+  } catch (...) {
+    return bDefContents;
+  }
+}
+
+void TQELRegistry::WriteI(const std::string& sValue, int iContents) {
+  try {
+    if (!sOpenKey_ || !bWritable_) return;
+    const std::string key = *sOpenKey_;
+    Change([&](TRegFile& f) { f.SetDWord(key, sValue, static_cast<uint32_t>(iContents)); });
+  } catch (...) {
+  }
+}
+
+void TQELRegistry::WriteS(const std::string& sValue, const std::string& sContents) {
+  try {
+    if (!sOpenKey_ || !bWritable_) return;
+    const std::string key = *sOpenKey_;
+    Change([&](TRegFile& f) { f.SetString(key, sValue, sContents); });
+  } catch (...) {
+  }
+}
+
+void TQELRegistry::WriteB(const std::string& sValue, bool bContents) { WriteI(sValue, bContents ? 1 : 0); }
+
+void TQELRegistry::GetKeyNames(std::vector<std::string>& Strings) const {
+  try {
+    Strings.clear();
+    if (sOpenKey_) Strings = File_.SubkeyNames(*sOpenKey_);
+  } catch (...) {
+  }
+}
+
+void TQELRegistry::GetValueNames(std::vector<std::string>& Strings) const {
+  try {
+    Strings.clear();
+    if (sOpenKey_) Strings = File_.ValueNames(*sOpenKey_);
+  } catch (...) {
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,109 @@
+// Where the family's settings live, and the registry class every program of
+// the family reads them through.
+//
+// The settings tree of the current user lies below one root key, RegRoot,
+// chosen once at start-up by SelectRegRoot:
+//   \Software\Varentiks\QEL                       the standard root
+//   \Software\Varentiks\QEL_VAL                   validated installations
+//   \Software\Varentiks\QEL_Prototypes\<name>     redirected by "qel_reg.ini"
+//                                                 beside the executable
+// The current user's registry is the file RegistryFilePath() (see RegFile.h).
+//
+// Thread affinity: SelectRegRoot and TQELRegistry run on the main thread
+// during start-up; RegRoot is read-only afterwards.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/RegFile.h"
+
+namespace qel {
+
+inline constexpr const char* kStandardRegRoot = "\\Software\\Varentiks\\QEL";
+inline constexpr const char* kValidatedRegRoot = "\\Software\\Varentiks\\QEL_VAL";
+inline constexpr const char* kPrototypeRegRoot = "\\Software\\Varentiks\\QEL_Prototypes\\";
+inline constexpr const char* kCurrentUserHive = "HKEY_CURRENT_USER";
+inline constexpr const char* kPrototypeFileName = "qel_reg.ini";
+
+// The user's home folder ($HOME, else the password database) and
+// configuration folder ($XDG_CONFIG_HOME when absolute, else ~/.config);
+// "" when no home folder is known.
+std::string UserHomeDir();
+std::string UserConfigDir();
+
+// The file that holds the current user's registry: $QEL_REGISTRY_FILE when
+// set, else registry.reg in the folder Varentiks of the user's configuration
+// folder ($XDG_CONFIG_HOME, else ~/.config). "" when no home folder is known.
+std::string RegistryFilePath();
+
+// The root key of the settings tree; the standard root until SelectRegRoot
+// has chosen.
+extern const std::string& RegRoot;
+
+// Whether this is a validated installation; never in this system.
+bool IsValidated();
+
+// Chooses RegRoot: the validated root, or the prototype root named by
+// "qel_reg.ini" in the folder of sExeName (the running executable when not
+// given) when that key exists or can be created, else the standard root.
+void SelectRegRoot();
+void SelectRegRoot(const std::string& sExeName);
+
+// The prototype name in an INI file: key "Key" of section "Settings" (both
+// without regard to case); "unknown" when either is missing or empty.
+std::string ReadPrototypeKey(const std::string& sIniFile);
+
+// The current user's registry seen from RegRoot: every key name given is taken
+// below RegRoot, values are named relative to the open key, and nothing is
+// ever thrown to the caller. Reads return the caller's default when the value
+// is missing, of another type, or no key is open. Writes go straight to the
+// file; a failed write changes nothing and is not reported.
+class TQELRegistry {
+ public:
+  // Reads the registry file as it is now.
+  TQELRegistry();
+
+  // Opens RegRoot + sKey for reading. When it does not exist, the key that was
+  // open stays open; so close a key before opening the next.
+  void OpenKeyRead(const std::string& sKey);
+  // Opens RegRoot + sKey for writing, creating it when missing.
+  void OpenKeyWrite(const std::string& sKey);
+  void CloseKey();
+
+  // Whether RegRoot + sKey exists.
+  bool KeyExists(const std::string& sKey) const;
+  // Creates RegRoot + sKey (and the keys above it); true when it exists
+  // afterwards.
+  bool CreateKey(const std::string& sKey);
+
+  // A double-word value as a signed 32-bit number.
+  int ReadI(const std::string& sValue, int iDefContents) const;
+  // A string or expandable-string value as stored (no expansion).
+  std::string ReadS(const std::string& sValue, const std::string& sDefContents) const;
+  // A double-word value: true when not 0.
+  bool ReadB(const std::string& sValue, bool bDefContents) const;
+
+  void WriteI(const std::string& sValue, int iContents);
+  void WriteS(const std::string& sValue, const std::string& sContents);
+  void WriteB(const std::string& sValue, bool bContents);
+
+  // Replace the list by the names of the open key's subkeys / values.
+  void GetKeyNames(std::vector<std::string>& Strings) const;
+  void GetValueNames(std::vector<std::string>& Strings) const;
+
+ private:
+  static std::string FullKey(const std::string& sKey);
+  const TRegValue* Find(const std::string& sValue) const;
+  // Re-reads the file, applies the change, saves; keeps the result when saved.
+  template <typename TChange>
+  bool Change(TChange change);
+
+  std::string sFile_;
+  TRegFile File_;
+  std::optional<std::string> sOpenKey_;  // full path of the open key
+  bool bWritable_ = false;
+};
+
+}  // namespace qel

@@ -1,0 +1,656 @@
+#include "settings/RegFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "util/Ansi.h"
+#include "util/FileUtils.h"
+
+namespace qel {
+namespace {
+
+constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
+constexpr std::string_view kHeader4 = "REGEDIT4";
+constexpr size_t kHexBytesPerLine = 25;
+
+// ---- Text helpers -----------------------------------------------------------
+
+std::string Fold(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && Fold(s.substr(0, prefix.size())) == Fold(prefix);
+}
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+// Components joined by single backslashes; empty components dropped.
+std::string NormalizeKey(std::string_view sKey) {
+  std::string out;
+  size_t start = 0;
+  while (start <= sKey.size()) {
+    size_t end = sKey.find('\\', start);
+    if (end == std::string_view::npos) end = sKey.size();
+    const std::string_view part = Trim(sKey.substr(start, end - start));
+    if (!part.empty()) {
+      if (!out.empty()) out += '\\';
+      out += part;
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes one UTF-8 sequence at s[i] and advances i. A malformed sequence
+// gives U+FFFD, advances by one byte and answers false.
+bool NextCodePoint(std::string_view s, size_t& i, uint32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  size_t len = 0;
+  uint32_t min = 0;
+  cp = 0xFFFD;
+  if (b0 < 0x80) {
+    ++i;
+    cp = b0;
+    return true;
+  }
+  uint32_t v = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, v = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, v = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, v = b0 & 0x07, min = 0x10000;
+  } else {
+    ++i;
+    return false;
+  }
+  if (i + len > s.size()) {
+    ++i;
+    return false;
+  }
+  for (size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return false;
+    }
+    v = (v << 6) | (b & 0x3F);
+  }
+  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+    ++i;
+    return false;
+  }
+  i += len;
+  cp = v;
+  return true;
+}
+
+bool IsValidUtf8(std::string_view s) {
+  size_t i = 0;
+  uint32_t cp = 0;
+  while (i < s.size()) {
+    if (!NextCodePoint(s, i, cp)) return false;
+  }
+  return true;
+}
+
+// UTF-16LE bytes (no byte-order mark) to UTF-8. An odd last byte is dropped;
+// unpaired surrogates become U+FFFD.
+std::string Utf16LEToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  auto unit = [&](size_t k) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bytes[k])) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(bytes[k + 1])) << 8);
+  };
+  for (size_t k = 0; k + 1 < bytes.size(); k += 2) {
+    uint32_t cp = unit(k);
+    if (cp >= 0xD800 && cp <= 0xDBFF && k + 3 < bytes.size()) {
+      const uint32_t lo = unit(k + 2);
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+        k += 2;
+      } else {
+        cp = 0xFFFD;
+      }
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+std::string Utf8ToUtf16LE(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() * 2);
+  auto put = [&](uint32_t u) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>((u >> 8) & 0xFF);
+  };
+  size_t i = 0;
+  uint32_t cp = 0;
+  while (i < s.size()) {
+    NextCodePoint(s, i, cp);
+    if (cp >= 0x10000) {
+      put(0xD800 + ((cp - 0x10000) >> 10));
+      put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      put(cp);
+    }
+  }
+  return out;
+}
+
+std::string CutAtNul(std::string s) {
+  const size_t nul = s.find('\0');
+  if (nul != std::string::npos) s.resize(nul);
+  return s;
+}
+
+// ---- Value lines ------------------------------------------------------------
+
+// Reads a quoted text starting at s[i] == '"' with the escapes \\ and \";
+// any other backslash stays as written. Advances i past the closing quote.
+bool ParseQuoted(std::string_view s, size_t& i, std::string& out) {
+  ++i;
+  while (i < s.size()) {
+    const char c = s[i++];
+    if (c == '"') return true;
+    if (c == '\\' && i < s.size() && (s[i] == '\\' || s[i] == '"')) {
+      out += s[i++];
+    } else {
+      out += c;
+    }
+  }
+  return false;
+}
+
+std::string Quote(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseHexNumber(std::string_view s, uint32_t& value) {
+  s = Trim(s);
+  if (s.empty() || s.size() > 8) return false;
+  value = 0;
+  for (char c : s) {
+    const int d = HexDigit(c);
+    if (d < 0) return false;
+    value = (value << 4) | static_cast<uint32_t>(d);
+  }
+  return true;
+}
+
+bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& bytes) {
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find(',', start);
+    if (end == std::string_view::npos) end = s.size();
+    const std::string_view tok = Trim(s.substr(start, end - start));
+    if (!tok.empty()) {
+      uint32_t b = 0;
+      if (tok.size() > 2 || !ParseHexNumber(tok, b)) return false;
+      bytes.push_back(static_cast<uint8_t>(b));
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+enum class TLineKind { Invalid, Assign, Delete };
+
+// Parses one logical value line: name, then '=', then the data.
+TLineKind ParseValueLine(std::string_view s, bool bRegedit4, TRegValue& v) {
+  size_t i = 0;
+  if (s.empty()) return TLineKind::Invalid;
+  if (s[0] == '@') {
+    i = 1;
+  } else if (s[0] != '"' || !ParseQuoted(s, i, v.sName)) {
+    return TLineKind::Invalid;
+  }
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i >= s.size() || s[i] != '=') return TLineKind::Invalid;
+  std::string_view data = Trim(s.substr(i + 1));
+
+  if (data == "-") return TLineKind::Delete;
+  if (!data.empty() && data[0] == '"') {
+    size_t k = 0;
+    std::string text;
+    if (!ParseQuoted(data, k, text)) return TLineKind::Invalid;
+    v.iType = rvString;
+    v.sText = CutAtNul(std::move(text));
+    return TLineKind::Assign;
+  }
+  if (StartsWithNoCase(data, "dword:")) {
+    if (!ParseHexNumber(data.substr(6), v.iDWord)) return TLineKind::Invalid;
+    v.iType = rvDWord;
+    return TLineKind::Assign;
+  }
+  if (!StartsWithNoCase(data, "hex")) return TLineKind::Invalid;
+  data.remove_prefix(3);
+  uint32_t type = rvBinary;
+  if (!data.empty() && data[0] == '(') {
+    const size_t close = data.find(')');
+    if (close == std::string_view::npos || !ParseHexNumber(data.substr(1, close - 1), type)) return TLineKind::Invalid;
+    data.remove_prefix(close + 1);
+  }
+  if (data.empty() || data[0] != ':') return TLineKind::Invalid;
+  if (!ParseHexBytes(data.substr(1), v.Data)) return TLineKind::Invalid;
+
+  v.iType = type;
+  if (type == rvString || type == rvExpandString) {
+    // Texts as bytes: UTF-16LE in the 5.00 form, the 8-bit code page in REGEDIT4.
+    const std::string_view raw(reinterpret_cast<const char*>(v.Data.data()), v.Data.size());
+    v.sText = bRegedit4 ? CutAtNul(AnsiToUtf8(raw)) : CutAtNul(Utf16LEToUtf8(raw));
+    v.Data.clear();
+  } else if (type == rvDWord) {
+    if (v.Data.size() == 4) {
+      v.iDWord = static_cast<uint32_t>(v.Data[0]) | (static_cast<uint32_t>(v.Data[1]) << 8) |
+                 (static_cast<uint32_t>(v.Data[2]) << 16) | (static_cast<uint32_t>(v.Data[3]) << 24);
+      v.Data.clear();
+    } else {
+      v.iType = rvBinary;  // not readable as a number
+    }
+  }
+  return TLineKind::Assign;
+}
+
+std::string NamePart(std::string_view sName) { return sName.empty() ? std::string("@") : Quote(sName); }
+
+// "name"=hex(N):.. lines, wrapped with a trailing backslash as the Windows
+// editor does.
+std::vector<std::string> HexLines(std::string_view sName, uint32_t iType, std::string_view bytes) {
+  char prefix[16];
+  std::snprintf(prefix, sizeof prefix, "hex(%x):", iType);
+  std::vector<std::string> lines{NamePart(sName) + "=" + prefix};
+  for (size_t k = 0; k < bytes.size(); ++k) {
+    if (k > 0 && k % kHexBytesPerLine == 0) {
+      lines.back() += ",\\";
+      lines.emplace_back("  ");
+    } else if (k > 0) {
+      lines.back() += ',';
+    }
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(bytes[k]));
+    lines.back() += hex;
+  }
+  return lines;
+}
+
+bool ReadWholeFile(const std::string& sFile, std::string& out, bool& bMissing) {
+  bMissing = false;
+  const int fd = ::open(sFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    bMissing = (errno == ENOENT);
+    return false;
+  }
+  struct stat st {};
+  bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buf[65536];
+  while (bOk) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) bOk = false;
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return bOk;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---- Loading ----------------------------------------------------------------
+
+TRegFile TRegFile::Load(const std::string& sFile, bool* bOk) {
+  std::string bytes;
+  bool bMissing = false;
+  const bool bRead = !sFile.empty() && ReadWholeFile(sFile, bytes, bMissing);
+  if (bOk) *bOk = bRead || bMissing;
+  return bRead ? FromBytes(bytes) : TRegFile();
+}
+
+TRegFile TRegFile::FromBytes(std::string_view sBytes) {
+  TRegFile f;
+  std::string text;
+  if (sBytes.starts_with("\xFF\xFE")) {
+    f.Encoding_ = TEncoding::Utf16LE;
+    text = Utf16LEToUtf8(sBytes.substr(2));
+  } else if (sBytes.starts_with("\xEF\xBB\xBF")) {
+    f.Encoding_ = TEncoding::Utf8Bom;
+    text = sBytes.substr(3);
+  } else if (IsValidUtf8(sBytes)) {
+    f.Encoding_ = TEncoding::Utf8;
+    text = sBytes;
+  } else {
+    f.Encoding_ = TEncoding::Ansi;
+    text = AnsiToUtf8(sBytes);
+  }
+
+  const size_t firstLf = text.find('\n');
+  f.bCrLf_ = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r';
+  f.bFinalEol_ = text.empty() || text.back() == '\n';
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    f.Lines_.push_back(std::move(line));
+    start = end + 1;
+  }
+  f.Parse();
+  return f;
+}
+
+void TRegFile::Parse() {
+  Keys_.clear();
+  bRegedit4_ = false;
+  for (const std::string& line : Lines_) {
+    const std::string_view t = Trim(line);
+    if (t.empty()) continue;
+    bRegedit4_ = (t == kHeader4);
+    break;
+  }
+
+  TKey* current = nullptr;
+  for (size_t i = 0; i < Lines_.size(); ++i) {
+    const std::string_view t = Trim(Lines_[i]);
+    if (t.empty() || t[0] == ';') continue;
+
+    if (t.front() == '[' && t.back() == ']' && t.size() >= 2) {
+      std::string_view inner = t.substr(1, t.size() - 2);
+      current = nullptr;
+      if (!inner.empty() && inner[0] == '-') {
+        const std::string folded = Fold(NormalizeKey(inner.substr(1)));
+        std::erase_if(Keys_, [&](const auto& kv) {
+          return kv.first == folded || kv.first.starts_with(folded + '\\');
+        });
+        continue;
+      }
+      const std::string path = NormalizeKey(inner);
+      if (path.empty()) continue;
+      TKey& key = Keys_[Fold(path)];
+      if (key.sPath.empty()) key.sPath = path;
+      key.iInsertAt = i + 1;
+      current = &key;
+      continue;
+    }
+
+    if (t[0] != '"' && t[0] != '@') continue;  // header line or something unknown
+
+    // Join continuation lines (trailing backslash) into one logical line. A
+    // blank line, a key, a value or a comment is never a continuation, so a
+    // stray backslash cannot swallow what follows.
+    const size_t first = i;
+    std::string logical(TrimRight(Lines_[i]));
+    while (!logical.empty() && logical.back() == '\\' && i + 1 < Lines_.size()) {
+      const std::string_view next = Trim(Lines_[i + 1]);
+      if (next.empty() || std::string_view("[\"@;").find(next.front()) != std::string_view::npos) break;
+      logical.pop_back();
+      ++i;
+      logical += next;
+    }
+    if (current == nullptr) continue;
+
+    TRegValue v;
+    const TLineKind kind = ParseValueLine(TrimLeft(logical), bRegedit4_, v);
+    if (kind == TLineKind::Invalid) continue;
+    const std::string folded = Fold(v.sName);
+    auto same = std::find_if(current->Values.begin(), current->Values.end(),
+                             [&](const TRegValue& x) { return Fold(x.sName) == folded; });
+    if (kind == TLineKind::Delete) {
+      if (same != current->Values.end()) current->Values.erase(same);
+      current->ValueLines.erase(folded);
+    } else {
+      if (same != current->Values.end()) {
+        *same = std::move(v);
+      } else {
+        current->Values.push_back(std::move(v));
+      }
+      current->ValueLines[folded] = {first, i - first + 1};
+    }
+    current->iInsertAt = i + 1;
+  }
+}
+
+// ---- Queries ----------------------------------------------------------------
+
+const TRegFile::TKey* TRegFile::FindKey(std::string_view sKey) const {
+  const auto it = Keys_.find(Fold(NormalizeKey(sKey)));
+  return it == Keys_.end() ? nullptr : &it->second;
+}
+
+bool TRegFile::KeyExists(std::string_view sKey) const {
+  const std::string folded = Fold(NormalizeKey(sKey));
+  if (folded.empty()) return false;
+  const auto it = Keys_.lower_bound(folded);
+  if (it == Keys_.end()) return false;
+  return it->first == folded || it->first.starts_with(folded + '\\');
+}
+
+const TRegValue* TRegFile::FindValue(std::string_view sKey, std::string_view sName) const {
+  const TKey* key = FindKey(sKey);
+  if (key == nullptr) return nullptr;
+  const std::string folded = Fold(sName);
+  for (const TRegValue& v : key->Values) {
+    if (Fold(v.sName) == folded) return &v;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> TRegFile::SubkeyNames(std::string_view sKey) const {
+  const std::string path = NormalizeKey(sKey);
+  const std::string prefix = Fold(path) + '\\';
+  std::vector<std::string> names;
+  std::vector<std::string> folded;
+  for (const auto& [f, key] : Keys_) {
+    if (!f.starts_with(prefix)) continue;
+    const std::string rest = key.sPath.substr(prefix.size());
+    const std::string child = rest.substr(0, rest.find('\\'));
+    if (std::find(folded.begin(), folded.end(), Fold(child)) != folded.end()) continue;
+    folded.push_back(Fold(child));
+    names.push_back(child);
+  }
+  return names;
+}
+
+std::vector<std::string> TRegFile::ValueNames(std::string_view sKey) const {
+  std::vector<std::string> names;
+  if (const TKey* key = FindKey(sKey)) {
+    for (const TRegValue& v : key->Values) names.push_back(v.sName);
+  }
+  return names;
+}
+
+// ---- Changes ----------------------------------------------------------------
+
+void TRegFile::AddLine(std::string sLine) {
+  if (Lines_.empty()) {
+    Lines_.emplace_back(kHeader5);
+    Lines_.emplace_back();
+  }
+  Lines_.push_back(std::move(sLine));
+  bFinalEol_ = true;
+}
+
+void TRegFile::CreateKey(std::string_view sKey) {
+  const std::string path = NormalizeKey(sKey);
+  if (path.empty() || KeyExists(path)) return;
+  if (!Lines_.empty() && !Trim(Lines_.back()).empty()) AddLine("");
+  AddLine("[" + path + "]");
+  AddLine("");
+  Parse();
+}
+
+void TRegFile::SetValueLines(std::string_view sKey, std::string_view sName, std::vector<std::string> NewLines) {
+  const std::string path = NormalizeKey(sKey);
+  if (path.empty()) return;
+  if (FindKey(path) == nullptr) {
+    // An implied key (only keys below it have sections) gets a section too.
+    if (!Lines_.empty() && !Trim(Lines_.back()).empty()) AddLine("");
+    AddLine("[" + path + "]");
+    AddLine("");
+    Parse();
+  }
+  const TKey* key = FindKey(path);
+  if (key == nullptr) return;
+  const auto at = key->ValueLines.find(Fold(sName));
+  if (at != key->ValueLines.end()) {
+    const auto [first, count] = at->second;
+    Lines_.erase(Lines_.begin() + static_cast<std::ptrdiff_t>(first),
+                 Lines_.begin() + static_cast<std::ptrdiff_t>(first + count));
+    Lines_.insert(Lines_.begin() + static_cast<std::ptrdiff_t>(first), NewLines.begin(), NewLines.end());
+  } else {
+    Lines_.insert(Lines_.begin() + static_cast<std::ptrdiff_t>(key->iInsertAt), NewLines.begin(), NewLines.end());
+  }
+  Parse();
+}
+
+// An existing value keeps the letter case of its name.
+std::string TRegFile::StoredName(std::string_view sKey, std::string_view sName) const {
+  const TRegValue* old = FindValue(sKey, sName);
+  return std::string(old ? std::string_view(old->sName) : sName);
+}
+
+void TRegFile::SetString(std::string_view sKey, std::string_view sValueName, std::string_view sText) {
+  const std::string sName = StoredName(sKey, sValueName);
+  if (sText.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) {
+    SetValueLines(sKey, sName, {NamePart(sName) + "=" + Quote(sText)});
+    return;
+  }
+  // Line breaks cannot stand inside quotes: store the text as hex(1) bytes.
+  std::string bytes = bRegedit4_ ? Utf8ToAnsi(sText) + '\0' : Utf8ToUtf16LE(sText) + std::string(2, '\0');
+  SetValueLines(sKey, sName, HexLines(sName, rvString, bytes));
+}
+
+void TRegFile::SetDWord(std::string_view sKey, std::string_view sValueName, uint32_t iValue) {
+  const std::string sName = StoredName(sKey, sValueName);
+  char data[16];
+  std::snprintf(data, sizeof data, "dword:%08x", iValue);
+  SetValueLines(sKey, sName, {NamePart(sName) + "=" + data});
+}
+
+// ---- Saving -----------------------------------------------------------------
+
+std::string TRegFile::ToBytes() const {
+  const char* eol = bCrLf_ ? "\r\n" : "\n";
+  std::string text;
+  for (size_t i = 0; i < Lines_.size(); ++i) {
+    text += Lines_[i];
+    if (i + 1 < Lines_.size() || bFinalEol_) text += eol;
+  }
+  switch (Encoding_) {
+    case TEncoding::Utf8: return text;
+    case TEncoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
+    case TEncoding::Utf16LE: return "\xFF\xFE" + Utf8ToUtf16LE(text);
+    case TEncoding::Ansi: return Utf8ToAnsi(text);
+  }
+  return text;
+}
+
+bool TRegFile::Save(const std::string& sFile) const {
+  if (sFile.empty()) return false;
+  try {
+    // Through a symbolic link, the file it leads to is replaced.
+    std::string target = sFile;
+    struct stat st {};
+    if (::lstat(sFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      if (char* real = ::realpath(sFile.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+      }
+    }
+    const std::string dir = GetFileDir(target);
+    if (!dir.empty() && !DirExist(dir) && !ForceDir(dir)) return false;
+
+    std::string tmp = target + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    const bool bWritten = WriteAll(fd, ToBytes()) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !bWritten || ::rename(tmp.c_str(), target.c_str()) != 0) {
+      ::unlink(tmp.c_str());
+      return false;
+    }
+    if (!dir.empty()) {
+      const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+      if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+      }
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,152 @@
+#include "settings/QelReg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "settings/QelRegistry.h"
+#include "settings/tests/Sandbox.h"
+#include "storage/RecordFormat.h"
+#include "util/FileUtils.h"
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RootValues(const std::string& sLines) {
+  return "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL]\n" + sLines;
+}
+
+class ReadRegSettingsTest : public test::SandboxTest {
+ protected:
+  void SetUp() override { SelectRegRoot(Box.Path("no-ini-here/qel_splitter")); }
+  void Load(const std::string& sRegistry) {
+    test::WriteFile(Box.RegistryFile(), sRegistry);
+    ReadRegSettings(kProgramName);
+  }
+  std::string DataDir() const { return Box.Home() + "/Documents/QEL/data/"; }
+};
+
+TEST_F(ReadRegSettingsTest, AnEmptyRegistryGivesTheDefaultsAndCreatesTheDataFolder) {
+  ReadRegSettings(kProgramName);  // no registry file at all
+  EXPECT_EQ(RegSettings.iRegLanguage, -1);
+  EXPECT_EQ(RegSettings.iRegLocDate, 0);
+  EXPECT_EQ(RegSettings.iRegLocDecimalSeparator, 0);
+  EXPECT_EQ(RegSettings.iRegIntern, 0);
+  EXPECT_EQ(RegSettings.iRegPortSearch, 2);
+  EXPECT_EQ(RegSettings.sRegPort, "COM1");
+  EXPECT_TRUE(RegSettings.bRegCheckRange);
+  EXPECT_EQ(RegSettings.sRegFileExt, ".qel");
+  EXPECT_EQ(RegSettings.sRegTemplateExt, ".qtp");
+  EXPECT_EQ(RegSettings.sQEL, "QEL");
+  EXPECT_EQ(RegSettings.sRegValReportFirma, "QEL Electronics GmbH");
+  EXPECT_EQ(RegSettings.sRegFileDir, DataDir());
+  EXPECT_TRUE(fs::is_directory(DataDir()));
+  EXPECT_EQ(RegSettings.sRegTemplateFile, ChangeExt(GetExeName(), ".qtp"));
+  EXPECT_EQ(RegPrototype.VersionPC, -1);
+  EXPECT_FALSE(IsInternalMode());
+  EXPECT_FALSE(fs::exists(Box.RegistryFile()));  // loading writes nothing
+}
+
+TEST_F(ReadRegSettingsTest, ValuesOfTheRightTypeAreReadOthersKeepTheirDefault) {
+  Load(RootValues(
+      "\"Language\"=\"1\"\n"  // text: the default stays
+      "\"LocDate\"=dword:00000003\n"
+      "\"LocDecimalSeparator\"=dword:00000001\n"
+      "\"ShowTools\"=dword:00000002\n"
+      "\"CheckRange\"=dword:00000000\n"
+      "\"Comport\"=\"COM7\"\n"
+      "\"ValReportFirma\"=hex(2):41,00,00,00\n"
+      "\"View\"=dword:ffffffff\n"
+      "\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL\\Prototype]\n"
+      "\"SetupExe\"=\"setup.exe\"\n"));
+  EXPECT_EQ(RegSettings.iRegLanguage, -1);
+  EXPECT_EQ(RegSettings.iRegLocDate, 3);
+  EXPECT_EQ(RegSettings.iRegLocDecimalSeparator, 1);
+  EXPECT_TRUE(RegSettings.bRegShowTools);
+  EXPECT_FALSE(RegSettings.bRegCheckRange);
+  EXPECT_EQ(RegSettings.sRegPort, "COM7");
+  EXPECT_EQ(RegSettings.sRegValReportFirma, "A");
+  EXPECT_EQ(RegSettings.iRegView, -1);
+  EXPECT_EQ(RegPrototype.VersionPC, -1);  // the key exists, the value does not
+  EXPECT_EQ(RegPrototype.SetupExe, "setup.exe");
+}
+
+TEST_F(ReadRegSettingsTest, WorkingFolderIsKeptOnlyWhenItExists) {
+  const std::string existing = Box.Path("work");
+  fs::create_directories(existing);
+  struct TCase {
+    std::string sStored;
+    std::string sExpected;
+  };
+  const TCase cases[] = {
+      {existing, existing},               // no trailing delimiter added
+      {existing + "/", existing + "/"},
+      {Box.Path("deleted"), DataDir()},
+      {"", DataDir()},
+  };
+  for (const TCase& c : cases) {
+    std::string value;
+    for (char ch : c.sStored) value += (ch == '\\' || ch == '"') ? std::string("\\") + ch : std::string(1, ch);
+    const std::string registry = RootValues("\"FileDir\"=\"" + value + "\"\n");
+    Load(registry);
+    EXPECT_EQ(RegSettings.sRegFileDir, c.sExpected) << c.sStored;
+    EXPECT_EQ(test::ReadFile(Box.RegistryFile()), registry);  // the stored value is not changed
+  }
+}
+
+TEST_F(ReadRegSettingsTest, TemplateFileIsKeptOnlyWhenItExists) {
+  const std::string tpl = Box.Path("a.qtp");
+  test::WriteFile(tpl, "x");
+  Load(RootValues("\"TemplateFile\"=\"" + tpl + "\"\n"));
+  EXPECT_EQ(RegSettings.sRegTemplateFile, tpl);
+  Load(RootValues("\"TemplateFile\"=\"" + Box.Path("gone.qtp") + "\"\n"));
+  EXPECT_EQ(RegSettings.sRegTemplateFile, ChangeExt(GetExeName(), ".qtp"));
+}
+
+TEST_F(ReadRegSettingsTest, DocumentsFolderComesFromUserDirs) {
+  test::WriteFile(Box.Home() + "/.config/user-dirs.dirs",
+                  "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+  ReadRegSettings(kProgramName);
+  EXPECT_EQ(RegSettings.sRegFileDir, Box.Home() + "/Dokumente/QEL/data/");
+  EXPECT_TRUE(fs::is_directory(RegSettings.sRegFileDir));
+}
+
+TEST_F(ReadRegSettingsTest, NoUsableDocumentsFolderGivesAnEmptyWorkingFolder) {
+  test::WriteFile(Box.Home() + "/Documents", "a file, not a folder");
+  ReadRegSettings(kProgramName);
+  EXPECT_EQ(RegSettings.sRegFileDir, "");
+}
+
+TEST_F(ReadRegSettingsTest, InternalModeExactlyForTheInternalModeCode) {
+  Load(RootValues("\"intern\"=dword:" + [] {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(InternalModeCode()));
+    return std::string(hex);
+  }() + "\n"));
+  EXPECT_TRUE(IsInternalMode());
+  Load(RootValues("\"intern\"=dword:00000001\n"));
+  EXPECT_FALSE(IsInternalMode());
+}
+
+TEST_F(ReadRegSettingsTest, ASecondLoadStartsFromTheDefaults) {
+  Load(RootValues("\"Language\"=dword:00000002\n\"Test\"=dword:00000004\n"));
+  EXPECT_EQ(RegSettings.iRegLanguage, 2);
+  Load(RootValues(""));
+  EXPECT_EQ(RegSettings.iRegLanguage, -1);
+  EXPECT_EQ(RegSettings.iRegTest, 0);
+}
+
+TEST_F(ReadRegSettingsTest, PrototypeRootRedirectsEveryValue) {
+  test::WriteFile(Box.Path("bin/qel_reg.ini"), "[Settings]\nKey=lab1\n");
+  Load(RootValues("\"Language\"=dword:00000002\n") +
+       "\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL_Prototypes\\lab1]\n\"Language\"=dword:00000001\n");
+  SelectRegRoot(Box.Path("bin/qel_splitter"));
+  ReadRegSettings(kProgramName);
+  EXPECT_EQ(RegSettings.iRegLanguage, 1);
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,213 @@
+#include "settings/RegFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "settings/tests/Sandbox.h"
+
+namespace qel {
+namespace {
+
+constexpr const char* kQel = "HKEY_CURRENT_USER\\Software\\Varentiks\\QEL";
+
+// UTF-8 (ASCII and two-byte sequences) to UTF-16LE, enough for the fixtures.
+std::string Utf16(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto cp = static_cast<unsigned char>(s[i]);
+    uint32_t u = cp;
+    if ((cp & 0xE0) == 0xC0) u = ((cp & 0x1Fu) << 6) | (static_cast<unsigned char>(s[++i]) & 0x3Fu);
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
+const char* const kEveryForm =
+    "Windows Registry Editor Version 5.00\n"
+    "\n"
+    "; exported for the tests\n"
+    "[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL]\n"
+    "\"FileDir\"=\"C:\\\\Daten\\\\ \\\"neu\\\"\"\n"
+    "\"Language\"=dword:0000000a\n"
+    "\"Negative\"=dword:FFFFFFFF\n"
+    "\"Path\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,5c,00,78,00,00,00\n"
+    "\"Blob\"=hex:01,02,\\\n"
+    "  03,04\n"
+    "\"Multi\"=hex(7):61,00,00,00,00,00\n"
+    "\"Word\"=hex(4):0a,00,00,00\n"
+    "\"Text1\"=hex(1):fc,00,00,00\n"
+    "@=\"Standard\"\n"
+    "\"Gone\"=\"x\"\n"
+    "\"Gone\"=-\n"
+    "\n"
+    "[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL\\Prototype\\Deep]\n"
+    "\"VersionPC\"=dword:00000003\n"
+    "\n"
+    "[HKEY_CURRENT_USER\\Software\\Old]\n"
+    "\"x\"=\"y\"\n"
+    "[-HKEY_CURRENT_USER\\Software\\Old]\n";
+
+void ExpectEveryForm(const TRegFile& f) {
+  const TRegValue* v = f.FindValue(kQel, "FileDir");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->iType, rvString);
+  EXPECT_EQ(v->sText, "C:\\Daten\\ \"neu\"");
+
+  v = f.FindValue(kQel, "Language");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->iType, rvDWord);
+  EXPECT_EQ(v->iDWord, 10u);
+  EXPECT_EQ(f.FindValue(kQel, "Negative")->iDWord, 0xFFFFFFFFu);
+
+  v = f.FindValue(kQel, "Path");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->iType, rvExpandString);
+  EXPECT_EQ(v->sText, "%TEMP%\\x");
+
+  v = f.FindValue(kQel, "Blob");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->iType, rvBinary);
+  EXPECT_EQ(v->Data, (std::vector<uint8_t>{1, 2, 3, 4}));
+
+  EXPECT_EQ(f.FindValue(kQel, "Multi")->iType, rvMultiString);
+  EXPECT_EQ(f.FindValue(kQel, "Word")->iType, rvDWord);
+  EXPECT_EQ(f.FindValue(kQel, "Word")->iDWord, 10u);
+  EXPECT_EQ(f.FindValue(kQel, "Text1")->sText, "\xC3\xBC");  // ü
+  EXPECT_EQ(f.FindValue(kQel, "")->sText, "Standard");
+  EXPECT_EQ(f.FindValue(kQel, "Gone"), nullptr);
+
+  EXPECT_EQ(f.ValueNames(kQel),
+            (std::vector<std::string>{"FileDir", "Language", "Negative", "Path", "Blob", "Multi", "Word", "Text1", ""}));
+  EXPECT_EQ(f.SubkeyNames(kQel), (std::vector<std::string>{"Prototype"}));
+  EXPECT_TRUE(f.KeyExists("HKEY_CURRENT_USER\\Software\\Varentiks\\QEL\\Prototype"));  // only a key below it
+  EXPECT_FALSE(f.KeyExists("HKEY_CURRENT_USER\\Software\\Old"));
+  EXPECT_FALSE(f.KeyExists("HKEY_CURRENT_USER\\Software\\Varentiks\\QE"));
+}
+
+TEST(RegFileTest, ReadsEveryValueFormOfAUtf8File) {
+  const TRegFile f = TRegFile::FromBytes(kEveryForm);
+  ExpectEveryForm(f);
+  // Names compare without regard to case, key path components too.
+  const TRegValue* v = f.FindValue("hkey_current_user\\SOFTWARE\\varentiks\\qel", "LANGUAGE");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->iDWord, 10u);
+}
+
+TEST(RegFileTest, ReadsAUtf16FileWithByteOrderMarkAndCrLf) {
+  std::string text = kEveryForm;
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+  const TRegFile f = TRegFile::FromBytes("\xFF\xFE" + Utf16(text + "[HKEY_CURRENT_USER\\A]\n\"G\"=\"Grüße\"\n"));
+  ExpectEveryForm(f);
+  EXPECT_EQ(f.FindValue("HKEY_CURRENT_USER\\A", "G")->sText, "Grüße");
+}
+
+TEST(RegFileTest, ReadsARegedit4FileInTheWindowsCodePage) {
+  const TRegFile f = TRegFile::FromBytes(
+      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL]\r\n"
+      "\"Firma\"=\"M\xFCller\"\r\n"
+      "\"Path\"=hex(2):25,54,25,fc,00\r\n");
+  EXPECT_EQ(f.FindValue(kQel, "Firma")->sText, "Müller");
+  EXPECT_EQ(f.FindValue(kQel, "Path")->sText, "%T%ü");  // single bytes in REGEDIT4
+}
+
+TEST(RegFileTest, ChangesKeepEveryOtherLineAndTheLineEnds) {
+  TRegFile f = TRegFile::FromBytes(
+      "REGEDIT4\r\n"
+      "\r\n"
+      "; keep me\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL]\r\n"
+      "\"Language\"=dword:00000001\r\n"
+      "\"Blob\"=hex:01,\\\r\n"
+      "   02\r\n"
+      "\"Odd\"  =  \"spacing kept\"\r\n"
+      "\r\n"
+      "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+      "\"a\"=\"b\"");
+  f.SetDWord(kQel, "LANGUAGE", 2);  // the stored name keeps its case
+  f.SetDWord(kQel, "Blob", 5);      // both lines of the old value go
+  f.SetString(kQel, "New", "C:\\x");
+  f.CreateKey("HKEY_CURRENT_USER\\Software\\Varentiks\\QEL_Prototypes\\lab1");
+  f.CreateKey("HKEY_CURRENT_USER\\Software\\Other");  // exists: nothing changes
+  EXPECT_EQ(f.ToBytes(),
+            "REGEDIT4\r\n"
+            "\r\n"
+            "; keep me\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL]\r\n"
+            "\"Language\"=dword:00000002\r\n"
+            "\"Blob\"=dword:00000005\r\n"
+            "\"Odd\"  =  \"spacing kept\"\r\n"
+            "\"New\"=\"C:\\\\x\"\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Other]\r\n"
+            "\"a\"=\"b\"\r\n"
+            "\r\n"
+            "[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL_Prototypes\\lab1]\r\n"
+            "\r\n");
+}
+
+TEST(RegFileTest, Utf16FileStaysUtf16AndTextsWithLineBreaksBecomeHex) {
+  TRegFile f = TRegFile::FromBytes("\xFF\xFE" + Utf16("Windows Registry Editor Version 5.00\r\n"));
+  f.SetString("HKEY_CURRENT_USER\\K", "Note", "a\nb");
+  const std::string bytes = f.ToBytes();
+  EXPECT_EQ(bytes, "\xFF\xFE" + Utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n"
+                                      "\"Note\"=hex(1):61,00,0a,00,62,00,00,00\r\n\r\n"));
+  EXPECT_EQ(TRegFile::FromBytes(bytes).FindValue("HKEY_CURRENT_USER\\K", "note")->sText, "a\nb");
+}
+
+TEST(RegFileTest, AStrayBackslashContinuesNoKeyOrValue) {
+  TRegFile f = TRegFile::FromBytes(
+      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\\\n\"y\"=dword:1\n\"z\"=hex:02,\\\n");
+  const TRegValue* y = f.FindValue("HKEY_CURRENT_USER\\A", "y");
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(y->iDWord, 1u);
+  f.SetDWord("HKEY_CURRENT_USER\\B", "v", 3);  // a new key right after the stray backslash
+  const TRegFile g = TRegFile::FromBytes(f.ToBytes());
+  ASSERT_NE(g.FindValue("HKEY_CURRENT_USER\\B", "v"), nullptr);
+  EXPECT_EQ(g.FindValue("HKEY_CURRENT_USER\\B", "v")->iDWord, 3u);
+}
+
+TEST(RegFileTest, AnEmptyRegistryIsSavedAsA500File) {
+  TRegFile f;
+  f.SetDWord("HKEY_CURRENT_USER\\K", "V", 7);
+  EXPECT_EQ(f.ToBytes(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n\"V\"=dword:00000007\n\n");
+}
+
+class RegFileSaveTest : public test::SandboxTest {};
+
+TEST_F(RegFileSaveTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
+  const std::string file = Box.Path("a/b/registry.reg");
+  TRegFile f;
+  f.CreateKey("HKEY_CURRENT_USER\\K");
+  ASSERT_TRUE(f.Save(file));
+  EXPECT_EQ(test::ReadFile(file), f.ToBytes());
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(Box.Path("a/b"))) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(RegFileSaveTest, LoadOfAMissingFileIsAnEmptyRegistryAndSaveReplacesThroughALink) {
+  bool bOk = false;
+  TRegFile f = TRegFile::Load(Box.Path("missing.reg"), &bOk);
+  EXPECT_TRUE(bOk);
+  EXPECT_FALSE(f.KeyExists("HKEY_CURRENT_USER"));
+
+  test::WriteFile(Box.Path("real.reg"), "REGEDIT4\n");
+  std::filesystem::create_symlink(Box.Path("real.reg"), Box.Path("link.reg"));
+  f = TRegFile::Load(Box.Path("link.reg"));
+  f.CreateKey("HKEY_CURRENT_USER\\K");
+  ASSERT_TRUE(f.Save(Box.Path("link.reg")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Box.Path("link.reg")));
+  EXPECT_EQ(test::ReadFile(Box.Path("real.reg")), "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\n");
+}
+
+TEST_F(RegFileSaveTest, AnUnreadableFileIsReportedAsSuch) {
+  std::filesystem::create_directories(Box.Path("dir.reg"));
+  bool bOk = true;
+  TRegFile::Load(Box.Path("dir.reg"), &bOk);
+  EXPECT_FALSE(bOk);
+}
+
+}  // namespace
+}  // namespace qel

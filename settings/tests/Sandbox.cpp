@@ -1,0 +1,86 @@
+#include "settings/tests/Sandbox.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace qel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A process-wide sandbox, so that even tests without a fixture of their own
+// never see the real user's environment.
+class TProcessSandbox : public ::testing::Environment {
+ public:
+  void SetUp() override { Box_ = std::make_unique<TSandbox>(); }
+  void TearDown() override { Box_.reset(); }
+
+ private:
+  std::unique_ptr<TSandbox> Box_;
+};
+
+[[maybe_unused]] ::testing::Environment* const gEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TProcessSandbox);
+
+}  // namespace
+
+TSandbox::TSandbox() {
+  std::string pattern = (fs::temp_directory_path() / "qel-settings-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a sandbox folder");
+  sRoot_ = pattern;
+  sHome_ = Path("home");
+  sRegistry_ = Path("registry.reg");
+  fs::create_directories(sHome_);
+
+  const std::pair<const char*, std::optional<std::string>> vars[] = {
+      {"HOME", sHome_},
+      {"XDG_CONFIG_HOME", Path("home/.config")},
+      {"XDG_DATA_HOME", Path("home/.local/share")},
+      {"XDG_CACHE_HOME", Path("home/.cache")},
+      {"XDG_STATE_HOME", Path("home/.local/state")},
+      {"XDG_DOCUMENTS_DIR", std::nullopt},
+      {"QEL_REGISTRY_FILE", sRegistry_},
+      {"LC_ALL", "C"},
+      {"LC_MESSAGES", std::nullopt},
+      {"LANG", std::nullopt},
+  };
+  for (const auto& [name, value] : vars) {
+    const char* old = std::getenv(name);
+    Saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+}
+
+TSandbox::~TSandbox() {
+  for (const auto& [name, old] : Saved_) {
+    if (old) {
+      ::setenv(name.c_str(), old->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(sRoot_, ec);
+}
+
+void WriteFile(const std::string& sPath, const std::string& sBytes) {
+  fs::create_directories(fs::path(sPath).parent_path());
+  std::ofstream out(sPath, std::ios::binary | std::ios::trunc);
+  out << sBytes;
+  if (!out) throw std::runtime_error("cannot write " + sPath);
+}
+
+std::string ReadFile(const std::string& sPath) {
+  std::ifstream in(sPath, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace qel::test

@@ -1,0 +1,45 @@
+// A private folder for one test, with HOME, the XDG folders, the registry file
+// and the locale pointed into it, so no test ever reads or writes the real
+// user's files. Removed again with everything in it, and the variables are
+// restored.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qel::test {
+
+class TSandbox {
+ public:
+  TSandbox();
+  ~TSandbox();
+  TSandbox(const TSandbox&) = delete;
+  TSandbox& operator=(const TSandbox&) = delete;
+
+  // Absolute path of sRelative inside the sandbox.
+  std::string Path(const std::string& sRelative) const { return sRoot_ + "/" + sRelative; }
+  const std::string& Home() const { return sHome_; }
+  const std::string& RegistryFile() const { return sRegistry_; }
+
+ private:
+  std::string sRoot_;
+  std::string sHome_;
+  std::string sRegistry_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> Saved_;
+};
+
+// Fixture base: a fresh sandbox for every test.
+class SandboxTest : public ::testing::Test {
+ protected:
+  TSandbox Box;
+};
+
+// Whole-file helpers; WriteFile creates missing folders.
+void WriteFile(const std::string& sPath, const std::string& sBytes);
+std::string ReadFile(const std::string& sPath);
+
+}  // namespace qel::test

@@ -1,0 +1,186 @@
+#include "ui/notation/DateTimeText.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace qel {
+namespace {
+
+constexpr int64_t kMsPerDay = 86'400'000;
+constexpr int64_t kMinDay = -693'593;    // 0001-01-01
+constexpr int64_t kMaxDay = 2'958'465;   // 9999-12-31
+constexpr int64_t kDaysTo1970 = 25'569;  // 1899-12-30 .. 1970-01-01
+
+struct TParts {
+  int iYear = 0, iMonth = 0, iDay = 0, iDayOfWeek = 0;  // day of week 0 = Sunday
+  int iHour = 0, iMinute = 0, iSecond = 0, iMs = 0;
+};
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719'468;
+  const int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+  const int64_t doe = z - era * 146'097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+}
+
+bool Decode(double dValue, TParts& p) {
+  if (!std::isfinite(dValue)) return false;
+  const double scaled = dValue * static_cast<double>(kMsPerDay);
+  if (std::fabs(scaled) > static_cast<double>((kMaxDay + 2) * kMsPerDay)) return false;
+  const int64_t ms = std::llround(scaled);
+  const int64_t mag = ms < 0 ? -ms : ms;
+  const int64_t day = ms < 0 ? -(mag / kMsPerDay) : mag / kMsPerDay;
+  const int64_t time = mag % kMsPerDay;
+  if (day < kMinDay || day > kMaxDay) return false;
+
+  CivilFromDays(day - kDaysTo1970, p.iYear, p.iMonth, p.iDay);
+  p.iDayOfWeek = static_cast<int>((((day + 6) % 7) + 7) % 7);  // 1899-12-30 was a Saturday
+  p.iHour = static_cast<int>(time / 3'600'000);
+  p.iMinute = static_cast<int>(time / 60'000 % 60);
+  p.iSecond = static_cast<int>(time / 1000 % 60);
+  p.iMs = static_cast<int>(time % 1000);
+  return true;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool IsAmPmAt(std::string_view s, size_t i) {
+  if (i + 4 > s.size()) return false;
+  return Lower(s[i]) == 'a' && Lower(s[i + 1]) == 'm' && Lower(s[i + 2]) == 'p' && Lower(s[i + 3]) == 'm';
+}
+
+// Whether the format holds the AM/PM mark outside quoted text.
+bool HasAmPm(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '"' || s[i] == '\'') {
+      const size_t close = s.find(s[i], i + 1);
+      if (close == std::string_view::npos) return false;
+      i = close;
+    } else if (IsAmPmAt(s, i)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void AppendNumber(std::string& out, int iValue, int iDigits) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%0*d", iDigits, iValue);
+  out += buf;
+}
+
+void AppendFormatted(std::string& out, std::string_view fmt, const TParts& p, const TFormatSettings& fs) {
+  const bool b12 = HasAmPm(fmt);
+  char lastLetter = 0;
+  size_t i = 0;
+  while (i < fmt.size()) {
+    const char c = fmt[i];
+    if (c == '"' || c == '\'') {
+      size_t close = fmt.find(c, i + 1);
+      if (close == std::string_view::npos) close = fmt.size();
+      out += fmt.substr(i + 1, close - i - 1);
+      i = close + 1;
+      continue;
+    }
+    if (IsAmPmAt(fmt, i)) {
+      out += p.iHour < 12 ? fs.TimeAMString : fs.TimePMString;
+      lastLetter = 'a';
+      i += 4;
+      continue;
+    }
+    const char lc = Lower(c);
+    size_t n = 1;
+    while (i + n < fmt.size() && Lower(fmt[i + n]) == lc) ++n;
+    const int count = static_cast<int>(n);
+
+    switch (lc) {
+      case 'y':
+        if (count <= 2) {
+          AppendNumber(out, p.iYear % 100, 2);
+        } else {
+          AppendNumber(out, p.iYear, 4);
+        }
+        break;
+      case 'm':
+        if (lastLetter == 'h' && count <= 2) {
+          AppendNumber(out, p.iMinute, count);
+        } else if (count <= 2) {
+          AppendNumber(out, p.iMonth, count);
+        } else {
+          out += (count == 3 ? fs.ShortMonthNames : fs.LongMonthNames)[static_cast<size_t>(p.iMonth - 1)];
+        }
+        break;
+      case 'd':
+        if (count <= 2) {
+          AppendNumber(out, p.iDay, count);
+        } else {
+          out += (count == 3 ? fs.ShortDayNames : fs.LongDayNames)[static_cast<size_t>(p.iDayOfWeek)];
+        }
+        break;
+      case 'h': {
+        int hour = p.iHour;
+        if (b12) {
+          hour %= 12;
+          if (hour == 0) hour = 12;
+        }
+        AppendNumber(out, hour, count == 1 ? 1 : 2);
+        break;
+      }
+      case 's': AppendNumber(out, p.iSecond, count == 1 ? 1 : 2); break;
+      case 'z': AppendNumber(out, p.iMs, count == 1 ? 1 : 3); break;
+      case '/':
+        for (size_t k = 0; k < n; ++k) out += fs.DateSeparator;
+        break;
+      case ':':
+        for (size_t k = 0; k < n; ++k) out += fs.TimeSeparator;
+        break;
+      default: out += fmt.substr(i, n); break;
+    }
+    if (IsLetter(c)) lastLetter = lc;
+    i += n;
+  }
+}
+
+}  // namespace
+
+std::string GetDateTimeFormat(uint8_t iKind) {
+  const TFormatSettings& fs = FormatSettings;
+  switch (iKind) {
+    case dkDateTime: return fs.ShortDateFormat + " " + fs.LongTimeFormat;
+    case dkDateTimeMs: return fs.ShortDateFormat + " " + fs.LongTimeFormat + fs.DecimalSeparator + "zzz";
+    case dkTime: return fs.LongTimeFormat;
+    case dkTimeMs: return fs.LongTimeFormat + fs.DecimalSeparator + "zzz";
+    case dkDate: return fs.ShortDateFormat;
+    case dkShortTime: return fs.ShortTimeFormat;
+    case dkDateShortTime: return fs.ShortDateFormat + " " + fs.ShortTimeFormat;
+    case dkUsDateTime: return "MM/dd/yyyy HH:mm:ss";
+    default: return "";
+  }
+}
+
+std::string DateTimeToText(uint8_t iKind, double dValue) { return FormatDateTime(GetDateTimeFormat(iKind), dValue); }
+
+std::string FormatDateTime(std::string_view sFormat, double dValue, const TFormatSettings& Settings) {
+  TParts p;
+  if (!Decode(dValue, p)) return "";
+  std::string out;
+  if (!sFormat.empty()) {
+    AppendFormatted(out, sFormat, p, Settings);
+    return out;
+  }
+  AppendFormatted(out, Settings.ShortDateFormat, p, Settings);
+  if (p.iHour != 0 || p.iMinute != 0 || p.iSecond != 0) {
+    out += ' ';
+    AppendFormatted(out, Settings.LongTimeFormat, p, Settings);
+  }
+  return out;
+}
+
+}  // namespace qel

@@ -1,0 +1,150 @@
+#include "ui/notation/DateTimeText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace qel {
+namespace {
+
+constexpr double kDay20240305 = 45356.0;  // 2024-03-05, days since 1899-12-30
+double At(double day, int h, int m, double s) { return day + (h * 3600.0 + m * 60.0 + s) / 86400.0; }
+const double kSample = At(kDay20240305, 14, 7, 9.25);  // 2024-03-05 14:07:09.250
+
+struct TModeCase {
+  uint8_t iMode;
+  int iLocDate;
+  int iDecimal;
+  uint8_t iKind;
+  const char* sExpected;
+};
+
+// Rows run in order through the one process-wide record, so each row also
+// shows that SetFormatSettings starts afresh (e.g. mode 2's upper-case month
+// names are gone in the next mode 0 row).
+TEST(SetFormatSettingsTest, EveryModeAndDateIndexFormatsTheSample) {
+  const TModeCase cases[] = {
+      {0, 0, 0, dkDateTime, "2024-03-05 14:07:09"},
+      {0, 0, 0, dkDateTimeMs, "2024-03-05 14:07:09.250"},
+      {0, 0, 0, dkTimeMs, "14:07:09.250"},
+      {0, 0, 0, dkShortTime, "14:07"},
+      {0, 3, 1, dkDateTime, "05.03.2024 14:07:09"},
+      {0, 3, 1, dkDateTimeMs, "05.03.2024 14:07:09,250"},
+      {0, 3, 1, dkUsDateTime, "03.05.2024 14:07:09"},
+      {1, 3, 1, dkDateShortTime, "05.03.2024 14:07"},
+      {0, 1, 0, dkDate, "05/03/2024"},
+      {0, 2, 0, dkDate, "03/05/2024"},
+      {2, 3, 1, dkDateTime, "05-MAR-2024 14:07:09"},
+      {2, 3, 1, dkTimeMs, "14:07:09.250"},
+      {0, 4, 0, dkDate, "05-Mar-2024"},  // the locale's month abbreviation
+      {0, 5, 0, dkDate, "2024-Mar-05"},
+      {0, 7, 1, dkDateTime, "2024-03-05 14:07:09"},  // out of range: as index 0
+      {0, -1, 2, dkDateTimeMs, "2024-03-05 14:07:09.250"},
+      {3, 3, 1, dkDateTime, "03/05/24 14:07:09"},  // the "C" locale's own notation
+      {0, 0, 0, 9, "2024-03-05 14:07:09"},          // unknown kinds: general form
+      {0, 0, 0, 255, "2024-03-05 14:07:09"},
+  };
+  for (const TModeCase& c : cases) {
+    SetFormatSettings(c.iMode, c.iLocDate, c.iDecimal);
+    EXPECT_EQ(DateTimeToText(c.iKind, kSample), c.sExpected)
+        << "mode " << int(c.iMode) << ", date index " << c.iLocDate << ", kind " << int(c.iKind);
+  }
+}
+
+TEST(SetFormatSettingsTest, DecimalSeparatorFollowsTheChoiceExceptInEnglishMode) {
+  SetFormatSettings(0, 0, 1);
+  EXPECT_EQ(FormatSettings.DecimalSeparator, ",");
+  SetFormatSettings(0, 0, 2);
+  EXPECT_EQ(FormatSettings.DecimalSeparator, ".");
+  SetFormatSettings(2, 0, 1);
+  EXPECT_EQ(FormatSettings.DecimalSeparator, ".");
+  EXPECT_EQ(FormatSettings.ShortMonthNames[11], "DEC");
+}
+
+TEST(GetDateFormatTextTest, IndicesOutsideTheTableGiveEmptyText) {
+  EXPECT_EQ(GetDateFormatText(0), "yyyy-MM-dd");
+  EXPECT_EQ(GetDateFormatText(5), "yyyy-MMM-dd");
+  EXPECT_EQ(GetDateFormatText(6), "");
+  EXPECT_EQ(GetDateFormatText(-1), "");
+}
+
+TEST(DateTimeToTextTest, GeneralFormShowsTheTimeOnlyWhenSecondsOrMoreAreSet) {
+  SetFormatSettings(0, 0, 0);
+  EXPECT_EQ(DateTimeToText(dkGeneral, kDay20240305), "2024-03-05");
+  EXPECT_EQ(DateTimeToText(dkGeneral, At(kDay20240305, 0, 0, 0.4)), "2024-03-05");
+  EXPECT_EQ(DateTimeToText(dkGeneral, At(kDay20240305, 14, 7, 9)), "2024-03-05 14:07:09");
+  EXPECT_EQ(DateTimeToText(dkGeneral, At(kDay20240305, 0, 0, 1)), "2024-03-05 00:00:01");
+}
+
+TEST(DateTimeToTextTest, RoundsToWholeMillisecondsAcrossDayAndYearEnds) {
+  SetFormatSettings(0, 0, 0);
+  EXPECT_EQ(DateTimeToText(dkDateTime, At(kDay20240305, 23, 59, 59.9996)), "2024-03-06 00:00:00");
+  EXPECT_EQ(DateTimeToText(dkDateTimeMs, At(kDay20240305, 23, 59, 59.9994)), "2024-03-05 23:59:59.999");
+  EXPECT_EQ(DateTimeToText(dkDateTime, At(45291.0, 23, 59, 59.9996)), "2024-01-01 00:00:00");
+  EXPECT_EQ(DateTimeToText(dkTimeMs, At(kDay20240305, 14, 7, 9.0126)), "14:07:09.013");
+}
+
+TEST(DateTimeToTextTest, CalendarEdges) {
+  SetFormatSettings(0, 0, 0);
+  EXPECT_EQ(DateTimeToText(dkDate, 0.0), "1899-12-30");
+  EXPECT_EQ(DateTimeToText(dkDate, 36526.0), "2000-01-01");
+  EXPECT_EQ(DateTimeToText(dkDate, 45351.0), "2024-02-29");
+  EXPECT_EQ(DateTimeToText(dkDate, 2958465.0), "9999-12-31");
+  EXPECT_EQ(DateTimeToText(dkDateTime, -1.25), "1899-12-29 06:00:00");
+}
+
+TEST(DateTimeToTextTest, ValuesThatAreNoDateGiveEmptyText) {
+  SetFormatSettings(0, 0, 0);
+  EXPECT_EQ(DateTimeToText(dkDateTime, std::numeric_limits<double>::quiet_NaN()), "");
+  EXPECT_EQ(DateTimeToText(dkDateTime, std::numeric_limits<double>::infinity()), "");
+  EXPECT_EQ(DateTimeToText(dkDateTime, 2958466.0), "");
+  EXPECT_EQ(DateTimeToText(dkDateTime, -693594.0), "");
+}
+
+struct TFormatCase {
+  const char* sFormat;
+  const char* sExpected;
+};
+
+TEST(FormatDateTimeTest, TokensOfTheFormatRules) {
+  TFormatSettings fs;
+  fs.DateSeparator = std::string(".");
+  fs.TimeSeparator = std::string("h");
+  fs.TimeAMString = "vorm.";
+  fs.TimePMString = "nachm.";
+  const TFormatCase cases[] = {
+      {"yyyy|yyy|yy|y", "2024|2024|24|24"},
+      {"M|MM|MMM|MMMM", "3|03|Mar|March"},
+      {"d|dd|ddd|dddd", "5|05|Tue|Tuesday"},
+      {"YYYY-mm-DD", "2024-03-05"},          // mm without an hour before it: month
+      {"HH:mm", "14h07"},                    // ':' is the time separator
+      {"H'h'mm", "14h07"},                   // quoted text does not end the hour token
+      {"HH ss mm", "14 09 03"},              // the last letter token before mm was s
+      {"dd/MM", "05.03"},                    // '/' is the date separator
+      {"s|ss|zzz", "9|09|250"},
+      {"\"yyyy\" 'MM' x", "yyyy MM x"},
+      {"h:mm AMPM", "2h07 nachm."},
+      {"AMPM hh", "nachm. 02"},
+      {"HH", "14"},                          // no mark: 24-hour clock
+  };
+  for (const TFormatCase& c : cases) {
+    EXPECT_EQ(FormatDateTime(c.sFormat, kSample, fs), c.sExpected) << c.sFormat;
+  }
+}
+
+TEST(FormatDateTimeTest, TwelveHourClockAroundMidnightAndNoon) {
+  const TFormatSettings fs;
+  EXPECT_EQ(FormatDateTime("h AMPM", At(kDay20240305, 0, 30, 0), fs), "12 am");
+  EXPECT_EQ(FormatDateTime("h AMPM", At(kDay20240305, 11, 59, 59), fs), "11 am");
+  EXPECT_EQ(FormatDateTime("h AMPM", At(kDay20240305, 12, 0, 0), fs), "12 pm");
+  EXPECT_EQ(FormatDateTime("h AMPM", At(kDay20240305, 23, 0, 0), fs), "11 pm");
+}
+
+TEST(FormatDateTimeTest, MillisecondsWithoutPaddingForASingleZ) {
+  const TFormatSettings fs;
+  EXPECT_EQ(FormatDateTime("z|zzz", At(kDay20240305, 0, 0, 0.005), fs), "5|005");
+}
+
+}  // namespace
+}  // namespace qel
