@@ -35,15 +35,15 @@ TDataFile::~TDataFile() {
   // quietly when Close was not called. A composed block is dropped.
 }
 
-std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName) {
+std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, TInflateEngine engine) {
   std::unique_ptr<TDataFile> file(new TDataFile());
-  file->FSource = std::make_unique<TInflateSource>(sFileName);
+  file->FSource = std::make_unique<TInflateSource>(sFileName, engine);
   return file;
 }
 
-std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName) {
+std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, TDeflateSink::TMode mode) {
   std::unique_ptr<TDataFile> file(new TDataFile());
-  file->FSink = std::make_unique<TDeflateSink>(sFileName);
+  file->FSink = std::make_unique<TDeflateSink>(sFileName, mode);
   file->NewBlock(btHeader);
   file->WriteString(kSignature);
   file->WriteWord(kHeaderWord1);

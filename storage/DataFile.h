@@ -18,19 +18,21 @@
 #include <string_view>
 
 #include "storage/MemoryStream.h"
+#include "storage/ZStreams.h"
 
 namespace qel {
-
-class TInflateSource;
-class TDeflateSink;
 
 class TDataFile {
  public:
   // Opens an existing file for reading; reads nothing yet. Throws EFOpenError.
-  static std::unique_ptr<TDataFile> CreateLoad(const std::string& sFileName);
+  static std::unique_ptr<TDataFile> CreateLoad(const std::string& sFileName,
+                                               TInflateEngine engine = DefaultInflateEngine());
   // Creates (replaces) the file and writes the header block. Throws
-  // EFCreateError when the file cannot be created, EWriteError on a write error.
-  static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName);
+  // EFCreateError when the file cannot be created, EWriteError on a write
+  // error. Threaded (the default) compresses on a writer thread of its own;
+  // the file's bytes are the same either way.
+  static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName,
+                                               TDeflateSink::TMode mode = TDeflateSink::DefaultMode());
 
   // Never throws. A writer that was not closed finishes its stream quietly
   // (errors are dropped: call Close to see them); a composed block is lost.

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <filesystem>
+#include <map>
 
 #include "engine/tests/EngineFixture.h"
 #include "util/FileUtils.h"
@@ -272,6 +273,32 @@ TEST_F(SplitPassTest, StopLeavesCompleteFilesAsFarAsWritten) {
     EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), rcStopped);
     EXPECT_EQ(LastText(), "Abbruch..");
     for (const std::string& f : stats.OutFiles) EXPECT_FALSE(Decompress(ReadAll(f)).empty()) << f;
+  }
+}
+
+// The writer thread must not change a byte: serial and threaded compression
+// give the same files, continuation files and a stopped split included.
+TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
+  TGenOptions o;
+  o.channels = 6;
+  o.rows = 230000;
+  o.rowsPerBlock = 500;
+  const TGenResult gen = Generate("in.qel", o);
+  for (int stopAt : {0, 300}) {
+    SCOPED_TRACE(stopAt);
+    std::map<TDeflateSink::TMode, std::vector<Bytes>> files;
+    for (TDeflateSink::TMode mode : {TDeflateSink::TMode::Serial, TDeflateSink::TMode::Threaded}) {
+      TDeflateSink::SetDefaultMode(mode);
+      const std::string stopText = "Block " + std::to_string(stopAt) + " gelesen ..";
+      onAnswer = [&](TSplitterThread& w, const Answer& a) {
+        if (a.text == stopText) w.Terminate();
+      };
+      EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stopAt ? rcStopped : rcSplitDone);
+      for (const std::string& f : stats.OutFiles) files[mode].push_back(ReadAll(f));
+    }
+    TDeflateSink::SetDefaultMode(TDeflateSink::TMode::Threaded);
+    EXPECT_EQ(files[TDeflateSink::TMode::Serial].size(), stopAt ? 2u : 3u);
+    EXPECT_TRUE(files[TDeflateSink::TMode::Serial] == files[TDeflateSink::TMode::Threaded]);
   }
 }
 

@@ -1,0 +1,108 @@
+// Both inflate engines must deliver the same blocks: every valid stream at any
+// level, every cut-off stream. On damaged streams the differences are counted
+// and each kind is checked against what is known of the two engines.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "storage/DataFile.h"
+#include "storage/Errors.h"
+#include "storage/RecordFormat.h"
+#include "storage/tests/TestFiles.h"
+
+namespace qel {
+namespace {
+
+using test::Bytes;
+using Blocks = std::vector<std::pair<uint16_t, Bytes>>;
+
+Blocks ReadWith(const std::string& path, TInflateEngine engine, bool* headerOk = nullptr) {
+  Blocks blocks;
+  auto f = TDataFile::CreateLoad(path, engine);
+  bool ok = false;
+  try {
+    ok = f->IsLoadOk();
+  } catch (const EReadError&) {
+  }
+  if (headerOk) *headerOk = ok;
+  if (!ok) return blocks;
+  while (f->ReadBlock()) blocks.emplace_back(f->BlockType(), Bytes(f->Buffer().Data(), f->Buffer().Data() + f->BlockSize()));
+  return blocks;
+}
+
+Bytes Sample() {
+  Bytes raw;
+  test::PutBlock(raw, btHeader, test::HeaderPayload());
+  std::mt19937 rng(3);
+  for (int b = 0; b < 40; ++b) {
+    Bytes payload(1 + rng() % 3000);
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 7 == 0 ? rng() : i / 5);
+    test::PutBlock(raw, static_cast<uint16_t>(b % 9), payload);
+  }
+  return raw;
+}
+
+class InflateEnginesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveIsal()) GTEST_SKIP() << "built without ISA-L";
+  }
+  test::TempDir dir;
+  std::string path = dir / "a.qel";
+};
+
+TEST_F(InflateEnginesTest, ValidStreamsAtEveryLevelWithTrailingBytes) {
+  const Bytes raw = Sample();
+  for (int level = 0; level <= 9; ++level) {
+    Bytes z = test::Compress(raw, level);
+    z.insert(z.end(), {0x78, 0x01, 'x'});
+    test::WriteAll(path, z);
+    const Blocks zlib = ReadWith(path, TInflateEngine::Zlib);
+    EXPECT_EQ(zlib.size(), 40u) << level;
+    EXPECT_EQ(ReadWith(path, TInflateEngine::Isal), zlib) << level;
+  }
+}
+
+TEST_F(InflateEnginesTest, EveryCutOffStream) {
+  const Bytes z = test::Compress(Sample(), 1);
+  for (size_t len = 0; len <= z.size(); len += 1 + len / 32) {
+    test::WriteAll(path, Bytes(z.begin(), z.begin() + static_cast<std::ptrdiff_t>(len)));
+    EXPECT_EQ(ReadWith(path, TInflateEngine::Isal), ReadWith(path, TInflateEngine::Zlib)) << "cut at " << len;
+  }
+}
+
+// Random byte flips. Where the engines differ, one must have delivered a
+// prefix of what the other delivered, one block shorter: they agree on every
+// byte both decoded. The known case: a back-reference to before the start of
+// the output ("invalid distance too far back"); ISA-L writes the few bytes it
+// decoded in the same step before it reports the error, zlib stops at the
+// symbol, and when those bytes complete a block ISA-L delivers it.
+TEST_F(InflateEnginesTest, DamagedStreamsDifferOnlyInWhereTheyStop) {
+  const Bytes z = test::Compress(Sample(), 1);
+  std::mt19937 rng(11);
+  std::map<std::string, int> kinds;
+  for (int round = 0; round < 1500; ++round) {
+    Bytes bad = z;
+    const int flips = 1 + round % 3;
+    for (int k = 0; k < flips; ++k) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
+    test::WriteAll(path, bad);
+    bool okZ = false, okI = false;
+    const Blocks a = ReadWith(path, TInflateEngine::Zlib, &okZ);
+    const Blocks b = ReadWith(path, TInflateEngine::Isal, &okI);
+    if (a == b && okZ == okI) {
+      ++kinds["same"];
+      continue;
+    }
+    const Blocks& shorter = a.size() <= b.size() ? a : b;
+    const Blocks& longer = a.size() <= b.size() ? b : a;
+    ASSERT_TRUE(std::equal(shorter.begin(), shorter.end(), longer.begin())) << "round " << round;
+    EXPECT_EQ(longer.size(), shorter.size() + 1) << "round " << round;
+    ++kinds[a.size() < b.size() ? "zlib stopped earlier" : "ISA-L stopped earlier"];
+  }
+  for (const auto& [kind, count] : kinds) std::printf("  %-24s %d\n", kind.c_str(), count);
+  EXPECT_GT(kinds["same"], 0);
+}
+
+}  // namespace
+}  // namespace qel
