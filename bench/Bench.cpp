@@ -1,14 +1,21 @@
-// qel-bench: times the scan and the split against plain zlib on one generated
-// recording, in one run, and prints the figures and their ratios.
+// qel-bench: times the scan and the split against plain inflate and deflate on
+// one generated recording, in one run, and prints the figures and their ratios
+// to T, the plain zlib inflate of the whole file.
 //
-//   qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER]
+//   qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double]
 //
-// The programs are run as separate processes so that their peak memory
-// (maximum resident set size) can be read from wait4().
+// The programs run as separate processes so that their peak memory (maximum
+// resident set size) can be read from wait4(). Unless --no-double is given, the
+// scan and the split also run on a recording twice as long, to show that
+// memory does not grow with the file.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+
+#ifdef QEL_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,11 +43,15 @@ struct Figure {
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Runs a program, waits for it, and returns its wall time and peak memory.
-Figure RunProcess(const std::string& name, const std::vector<std::string>& argv) {
+// Runs a program with extra environment settings, waits for it, and returns
+// its wall time and peak memory. Any exit status but `expected` ends the run.
+Figure RunProcess(const std::string& name, const std::vector<std::string>& argv,
+                  const std::vector<std::pair<std::string, std::string>>& env = {}, int expected = 0) {
+  std::fflush(stdout);
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -51,83 +63,133 @@ Figure RunProcess(const std::string& name, const std::vector<std::string>& argv)
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
   Figure f{name, Seconds(start), usage.ru_maxrss};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "qel-bench: %s failed (status %d)\n", argv[0].c_str(), status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
+    std::fprintf(stderr, "qel-bench: %s ended with status %d\n", argv[0].c_str(), status);
     std::exit(1);
   }
   return f;
 }
 
-// Streams a zlib file through inflate; calls sink with each decompressed piece.
-uint64_t InflateFile(const std::string& path, const std::function<void(const uint8_t*, size_t)>& sink) {
+std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Inflates a whole zlib stream held in memory; calls sink with each piece.
+uint64_t ZlibInflate(const std::vector<uint8_t>& z, const std::function<void(const uint8_t*, size_t)>& sink) {
   z_stream s{};
   inflateInit(&s);
-  std::vector<uint8_t> inBuf(1 << 16), outBuf(1 << 17);
+  std::vector<uint8_t> out(1 << 17);
+  s.next_in = const_cast<Bytef*>(z.data());
+  s.avail_in = static_cast<uInt>(z.size());
   uint64_t total = 0;
-  int rc = Z_OK;
-  while (rc != Z_STREAM_END && in) {
-    in.read(reinterpret_cast<char*>(inBuf.data()), static_cast<std::streamsize>(inBuf.size()));
-    s.next_in = inBuf.data();
-    s.avail_in = static_cast<uInt>(in.gcount());
-    if (s.avail_in == 0) break;
-    do {
-      s.next_out = outBuf.data();
-      s.avail_out = static_cast<uInt>(outBuf.size());
-      rc = inflate(&s, Z_NO_FLUSH);
-      const size_t have = outBuf.size() - s.avail_out;
-      total += have;
-      if (sink) sink(outBuf.data(), have);
-    } while (s.avail_out == 0 && rc == Z_OK);
-    if (rc != Z_OK && rc != Z_STREAM_END) break;
-  }
+  int rc;
+  do {
+    s.next_out = out.data();
+    s.avail_out = static_cast<uInt>(out.size());
+    rc = inflate(&s, Z_NO_FLUSH);
+    const size_t have = out.size() - s.avail_out;
+    total += have;
+    if (sink) sink(out.data(), have);
+  } while (rc == Z_OK);
   inflateEnd(&s);
   return total;
+}
+
+uint64_t IsalInflate(const std::vector<uint8_t>& z) {
+#ifdef QEL_HAVE_ISAL
+  auto st = std::make_unique<inflate_state>();
+  isal_inflate_init(st.get());
+  st->crc_flag = ISAL_ZLIB;
+  std::vector<uint8_t> out(1 << 17);
+  st->next_in = const_cast<uint8_t*>(z.data());
+  st->avail_in = static_cast<uint32_t>(z.size());
+  uint64_t total = 0;
+  while (st->block_state != ISAL_BLOCK_FINISH) {
+    st->next_out = out.data();
+    st->avail_out = static_cast<uint32_t>(out.size());
+    if (isal_inflate(st.get()) < 0) break;
+    const size_t have = out.size() - st->avail_out;
+    if (have == 0 && st->avail_in == 0) break;
+    total += have;
+  }
+  return total;
+#else
+  (void)z;
+  return 0;
+#endif
+}
+
+std::string Generate(const std::string& dir, int channels, int64_t rows) {
+  const std::string path = dir + "/bench-" + std::to_string(channels) + "x" + std::to_string(rows) + ".qel";
+  if (!fs::exists(path)) {
+    std::printf("generating %s ...\n", path.c_str());
+    std::fflush(stdout);
+    qel::TGenOptions o;
+    o.channels = channels;
+    o.rows = rows;
+    o.seed = 42;
+    qel::GenerateRecordFile(path, o);
+  }
+  return path;
+}
+
+void RemoveOutputs(const std::string& dir) {
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("bench-out", 0) == 0) fs::remove(e.path());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int64_t rows = 2500000;
+  int64_t rows = 3000000;
   int channels = 32;
   int keep = 8;
+  bool bDouble = true;
   std::string dir = (fs::temp_directory_path() / "qel-bench").string();
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const std::string opt = argv[i];
-    if (opt == "--rows") rows = std::stoll(argv[i + 1]);
-    else if (opt == "--channels") channels = std::stoi(argv[i + 1]);
-    else if (opt == "--keep") keep = std::stoi(argv[i + 1]);
-    else if (opt == "--dir") dir = argv[i + 1];
+    const bool hasValue = i + 1 < argc;
+    if (opt == "--rows" && hasValue) rows = std::stoll(argv[++i]);
+    else if (opt == "--channels" && hasValue) channels = std::stoi(argv[++i]);
+    else if (opt == "--keep" && hasValue) keep = std::stoi(argv[++i]);
+    else if (opt == "--dir" && hasValue) dir = argv[++i];
+    else if (opt == "--no-double") bDouble = false;
+    else {
+      std::fprintf(stderr, "usage: qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double]\n");
+      return 2;
+    }
   }
-  const std::string binDir = fs::canonical("/proc/self/exe").parent_path().string();
+  const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
+  const std::string split = bin + "/qel-split", window = bin + "/qel_splitter";
+  const bool bWindow = fs::exists(window);
   fs::create_directories(dir);
-  const std::string input = dir + "/bench-" + std::to_string(channels) + "x" + std::to_string(rows) + ".qel";
-  if (!fs::exists(input)) {
-    std::printf("generating %s ...\n", input.c_str());
-    qel::TGenOptions o;
-    o.channels = channels;
-    o.rows = rows;
-    o.seed = 42;
-    qel::GenerateRecordFile(input, o);
-  }
+  const std::string input = Generate(dir, channels, rows);
+  const std::string keepList = "1-" + std::to_string(keep);
+  const std::string out = dir + "/bench-out.qel";
+  const std::string noLimit = "2000000000";
+  const std::vector<std::pair<std::string, std::string>> quietEnv = {
+      {"QEL_REGISTRY_FILE", dir + "/none.reg"}, {"QT_QPA_PLATFORM", "offscreen"}};
+  auto withZlib = quietEnv;
+  withZlib.emplace_back("QEL_INFLATE", "zlib");
 
   std::vector<Figure> figures;
-  // Plain inflate of the whole file: the floor for anything that reads it.
+  const std::vector<uint8_t> z = ReadFile(input);
   auto start = Clock::now();
-  const uint64_t rawBytes = InflateFile(input, nullptr);
-  figures.push_back({"zlib inflate (T)", Seconds(start), 0});
+  const uint64_t rawBytes = ZlibInflate(z, nullptr);
+  figures.push_back({"zlib inflate (T)", Seconds(start)});
+  start = Clock::now();
+  if (IsalInflate(z) == rawBytes) figures.push_back({"ISA-L inflate", Seconds(start)});
 
-  const std::string out = dir + "/bench-out.qel";
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind("bench-out", 0) == 0) fs::remove(e.path());
-  const std::string keepList = "1-" + std::to_string(keep);
-  figures.push_back(RunProcess("qel-split info", {binDir + "/qel-split", "info", input}));
-  figures.push_back(RunProcess("qel-split split",
-                               {binDir + "/qel-split", "split", input, out, "--channels", keepList, "--limit", "100000000"}));
-
-  // Plain level-1 deflate of exactly the bytes the split wrote.
+  RemoveOutputs(dir);
+  figures.push_back(RunProcess("scan (info)", {split, "info", input}, quietEnv));
+  figures.push_back(RunProcess("scan, zlib reader", {split, "info", input}, withZlib));
+  const Figure splitKeep =
+      RunProcess("split " + std::to_string(keep) + " kept", {split, "split", input, out, "--channels", keepList, "--limit", noLimit}, quietEnv);
+  // Plain level-1 deflate of exactly the bytes that split wrote.
   std::vector<uint8_t> kept;
-  InflateFile(out, [&](const uint8_t* p, size_t n) { kept.insert(kept.end(), p, p + n); });
+  ZlibInflate(ReadFile(out), [&](const uint8_t* p, size_t n) { kept.insert(kept.end(), p, p + n); });
+  figures.push_back(RunProcess("split, zlib reader", {split, "split", input, out, "--channels", keepList, "--limit", noLimit}, withZlib));
   z_stream d{};
   deflateInit2(&d, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
   std::vector<uint8_t> zbuf(1 << 17);
@@ -141,20 +203,50 @@ int main(int argc, char** argv) {
     rc = deflate(&d, Z_FINISH);
   } while (rc == Z_OK);
   deflateEnd(&d);
-  figures.insert(figures.begin() + 1, {"zlib deflate kept (D)", Seconds(start), 0});
-
-  const double T = figures[0].seconds, D = figures[1].seconds;
-  std::printf("\ninput: %s\n  %.1f MB compressed, %.1f MB uncompressed, %d channels, %lld rows, %d kept (%.1f MB)\n\n",
-              input.c_str(), static_cast<double>(fs::file_size(input)) / 1e6, static_cast<double>(rawBytes) / 1e6,
-              channels, static_cast<long long>(rows), keep, static_cast<double>(kept.size()) / 1e6);
-  std::printf("%-24s %9s %8s %10s\n", "step", "seconds", "x T", "peak MiB");
-  for (const Figure& f : figures) {
-    std::printf("%-24s %9.3f %8.2f ", f.name.c_str(), f.seconds, f.seconds / T);
-    if (f.peakKiB) std::printf("%10.1f\n", static_cast<double>(f.peakKiB) / 1024.0); else std::printf("%10s\n", "-");
+  figures.insert(figures.begin() + 1, {"zlib deflate kept (D)", Seconds(start)});
+  figures.insert(figures.end() - 1, splitKeep);
+  const Figure autoSplit = RunProcess("split all (console)", {split, "split", input, out, "--limit", noLimit}, quietEnv);
+  figures.push_back(autoSplit);
+  Figure windowSplit;
+  if (bWindow) {
+    windowSplit = RunProcess("split all (window)", {window, input, out, noLimit}, quietEnv, 3);
+    figures.push_back(windowSplit);
   }
-  std::printf("\nscan / inflate            %.2f   (aim <= 1.15)\n", figures[2].seconds / T);
-  std::printf("split / (inflate+deflate) %.2f   (aim <= 1.10)\n", figures[3].seconds / (T + D));
-  for (const auto& e : fs::directory_iterator(dir))
-    if (e.path().filename().string().rfind("bench-out", 0) == 0) fs::remove(e.path());
+  RemoveOutputs(dir);
+
+  std::vector<Figure> doubled;
+  std::string input2;
+  if (bDouble) {
+    input2 = Generate(dir, channels, rows * 2);
+    doubled.push_back(RunProcess("scan (info), 2x file", {split, "info", input2}, quietEnv));
+    doubled.push_back(RunProcess("split " + std::to_string(keep) + " kept, 2x file",
+                                 {split, "split", input2, out, "--channels", keepList, "--limit", noLimit}, quietEnv));
+    RemoveOutputs(dir);
+  }
+
+  const double T = figures[0].seconds;
+  auto find = [&](const std::string& name) {
+    for (const Figure& f : figures)
+      if (f.name == name) return f.seconds;
+    return 0.0;
+  };
+  std::printf("\ninput: %s\n  %.1f MB compressed, %.1f MB uncompressed, %d channels, %lld rows; %d kept = %.1f MB\n\n",
+              input.c_str(), static_cast<double>(z.size()) / 1e6, static_cast<double>(rawBytes) / 1e6, channels,
+              static_cast<long long>(rows), keep, static_cast<double>(kept.size()) / 1e6);
+  std::printf("%-28s %9s %8s %10s\n", "step", "seconds", "x T", "peak MiB");
+  for (const auto* list : {&figures, &doubled}) {
+    for (const Figure& f : *list) {
+      std::printf("%-28s %9.3f %8.2f ", f.name.c_str(), f.seconds, f.seconds / T);
+      if (f.peakKiB) std::printf("%10.1f\n", static_cast<double>(f.peakKiB) / 1024.0);
+      else std::printf("%10s\n", "-");
+    }
+  }
+  const double D = find("zlib deflate kept (D)");
+  const double S = find("split " + std::to_string(keep) + " kept");
+  std::printf("\nsplit / T                   %.2f   (aim <= 1.10)\n", S / T);
+  std::printf("split / (T + D)             %.2f   (aim <= 1.10)\n", S / (T + D));
+  std::printf("scan / T                    %.2f   (aim <= 0.60 with ISA-L)\n", find("scan (info)") / T);
+  std::printf("scan, zlib reader / T       %.2f   (aim <= 1.10)\n", find("scan, zlib reader") / T);
+  if (bWindow) std::printf("window / console split      %.2f   (aim <= 1.10)\n", windowSplit.seconds / autoSplit.seconds);
   return 0;
 }

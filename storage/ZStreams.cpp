@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "storage/Errors.h"
@@ -40,7 +41,14 @@ bool HaveIsal() {
 }
 
 namespace {
-std::atomic<TInflateEngine> gInflateEngine{HaveIsal() ? TInflateEngine::Isal : TInflateEngine::Zlib};
+// QEL_INFLATE=zlib reads through zlib even when ISA-L is present (for
+// comparing the two; any other value keeps the default).
+TInflateEngine InitialInflateEngine() {
+  const char* choice = std::getenv("QEL_INFLATE");
+  if (choice != nullptr && std::strcmp(choice, "zlib") == 0) return TInflateEngine::Zlib;
+  return HaveIsal() ? TInflateEngine::Isal : TInflateEngine::Zlib;
+}
+std::atomic<TInflateEngine> gInflateEngine{InitialInflateEngine()};
 std::atomic<TDeflateSink::TMode> gWriteMode{TDeflateSink::TMode::Threaded};
 }  // namespace
 

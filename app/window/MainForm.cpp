@@ -1,0 +1,426 @@
+#include "app/window/MainForm.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include "app/window/QtAnswerDispatch.h"
+#include "engine/ChannelList.h"
+#include "engine/SplitterThread.h"
+#include "settings/Language.h"
+#include "settings/LanguageText.h"
+#include "settings/QelReg.h"
+#include "ui/notation/DateTimeText.h"
+#include "ui/widgets/QelDlg.h"
+#include "ui/widgets/ValidateEditX.h"
+#include "util/FileUtils.h"
+#include "util/Version.h"
+
+namespace qel {
+
+uint32_t LastAnswer = 0;
+
+namespace {
+
+// Design sizes, in pixels at 120 pixels per inch.
+constexpr int kDesignDpi = 120;
+constexpr int kClientWidth = 617;
+constexpr int kClientHeight = 520;
+constexpr int kButtonRowHeight = 46;  // button row and continue row
+constexpr int kEditRowHeight = 33;    // start-time, limit and status rows
+constexpr int kRowSpacing = 10;       // free above and below each row
+constexpr int kButtonWidth = 120;
+constexpr int kButtonHeight = 38;
+constexpr int kLabelWidth = 137;
+constexpr int kListSideMargin = 8;    // list view, and the rows' contents
+constexpr int kListTopMargin = 4;
+constexpr int kExitDelayMs = 1000;
+constexpr int32_t kDefaultAutoLimit = 200000;
+constexpr const char* kStatusInitial = "..";
+constexpr const char* kLimitInitial = "100000";
+constexpr const char* kAppTitle = "Splitter ";
+
+// The runtime's message for a text that is no whole number, as it stores
+// it (doubled quotes around the text).
+std::string NotAnIntegerText(const std::string& sText) {
+  const char* pattern = iLanguage == 1   ? "''%s'' is not a valid integer value"
+                        : iLanguage == 2 ? "''%s'' n\u2019est pas une valeur entière correcte"
+                                         : "''%s'' ist kein gültiger Integer-Wert";
+  std::string s = pattern;
+  s.replace(s.find("%s"), 2, sText);
+  return s;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A fixed-height row: contents laid out left to right, inset like the list.
+QHBoxLayout* RowLayout(QWidget* row, int height, int inset) {
+  row->setFixedHeight(height);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(inset, 0, inset, 0);
+  layout->setSpacing(inset);
+  return layout;
+}
+
+}  // namespace
+
+bool NobodyWatches() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+TForm1::TForm1(std::vector<std::string> Params, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("Form1"));
+  FDispatcher = new TQtAnswerDispatcher(this);
+  ChooseInputFile = [](const std::string& sStart, std::string& sFile) {
+    return QelDlg.OpenQelFile(sStart, sFile, true);
+  };
+  ChooseOutputFile = [](const std::string& sStart, std::string& sFile) {
+    return QelDlg.SaveQelFile(sStart, true, sFile);
+  };
+  CreateControls();
+  QelDlg.SetMainWindow(this);
+  FormCreate(Params);
+}
+
+TForm1::~TForm1() {
+  if (FSplitterThread) FSplitterThread->Terminate();  // still alive: its final answer has not run
+  FSplitterThread = nullptr;
+  FDispatcher->Close();
+  TSplitterThread::WaitForAll();
+}
+
+int TForm1::Px(int iDesign) const { return static_cast<int>(std::lround(iDesign * logicalDpiY() / double(kDesignDpi))); }
+
+void TForm1::CreateControls() {
+  const int rowGap = Px(kRowSpacing), inset = Px(kListSideMargin);
+  auto named = [](auto* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+  };
+  auto button = [&](QWidget* parent, const char* name) {
+    auto* b = named(new QPushButton(parent), name);
+    b->setFixedSize(Px(kButtonWidth), Px(kButtonHeight));
+    return b;
+  };
+  auto label = [&](QWidget* parent, const char* name) { return named(new QLabel(parent), name); };
+  auto readOnlyEdit = [&](QWidget* parent, const char* name, QPalette::ColorRole background) {
+    auto* e = named(new QLineEdit(parent), name);
+    e->setReadOnly(true);
+    e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);  // fills the row
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, p.color(background));
+    e->setPalette(p);
+    return e;
+  };
+  auto spacer = [&](QVBoxLayout* layout) {
+    auto* s = new QSpacerItem(0, rowGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout->addSpacerItem(s);
+    return s;
+  };
+
+  // Button row.
+  Panel1 = named(new QWidget(this), "Panel1");
+  QHBoxLayout* row = RowLayout(Panel1, Px(kButtonRowHeight), inset);
+  btnStart = button(Panel1, "btnStart");
+  btnExit = button(Panel1, "btnExit");
+  row->addWidget(btnStart);
+  row->addStretch(1);
+  row->addWidget(btnExit);
+
+  // Channel area: start-time row, list, limit row.
+  Panel6 = named(new QWidget(this), "Panel6");
+  auto* area = new QVBoxLayout(Panel6);
+  area->setContentsMargins(0, 0, 0, 0);
+  area->setSpacing(0);
+  Panel2 = named(new QWidget(Panel6), "Panel2");
+  row = RowLayout(Panel2, Px(kEditRowHeight), inset);
+  Label4 = label(Panel2, "Label4");
+  edtStartTime = readOnlyEdit(Panel2, "edtStartTime", QPalette::Window);
+  row->addWidget(Label4);
+  row->addWidget(edtStartTime);
+
+  ListView1 = named(new QTreeWidget(Panel6), "ListView1");
+  ListView1->setColumnCount(5);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setItemsExpandable(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setFocusPolicy(Qt::ClickFocus);  // not in the tab order
+  ListView1->setMinimumSize(Px(kLabelWidth), Px(kEditRowHeight));
+  QHeaderView* header = ListView1->header();
+  header->setSectionsClickable(false);
+  header->setSectionsMovable(false);
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // the check box
+  for (int i = 1; i <= 4; ++i) header->setSectionResizeMode(i, QHeaderView::Stretch);
+
+  Panel3 = named(new QWidget(Panel6), "Panel3");
+  row = RowLayout(Panel3, Px(kEditRowHeight), inset);
+  Label2 = label(Panel3, "Label2");
+  ValidateEditX1 = named(new TValidateEditX(Panel3), "ValidateEditX1");
+  ValidateEditX1->SetMode(vmUnsigned);
+  ValidateEditX1->setText(QString::fromLatin1(kLimitInitial));
+  ValidateEditX1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  row->addWidget(Label2);
+  row->addWidget(ValidateEditX1);
+
+  spacer(area);
+  area->addWidget(Panel2);
+  spacer(area);
+  auto* listMargins = new QHBoxLayout;
+  listMargins->setContentsMargins(inset, Px(kListTopMargin), inset, Px(kListTopMargin));
+  listMargins->addWidget(ListView1);
+  area->addLayout(listMargins, 1);
+  spacer(area);
+  area->addWidget(Panel3);
+  spacer(area);
+
+  // Continue row.
+  Panel4 = named(new QWidget(this), "Panel4");
+  row = RowLayout(Panel4, Px(kButtonRowHeight), inset);
+  btnContinue = button(Panel4, "btnContinue");
+  btnContinue->setEnabled(false);
+  row->addWidget(btnContinue);
+  row->addStretch(1);
+
+  // Status row.
+  Panel5 = named(new QWidget(this), "Panel5");
+  row = RowLayout(Panel5, Px(kEditRowHeight), inset);
+  Label1 = label(Panel5, "Label1");
+  Edit1 = readOnlyEdit(Panel5, "Edit1", QPalette::Button);
+  Edit1->setText(QString::fromLatin1(kStatusInitial));
+  row->addWidget(Label1);
+  row->addWidget(Edit1);
+
+  auto* client = new QVBoxLayout(this);
+  client->setContentsMargins(0, 0, 0, 0);
+  client->setSpacing(0);
+  FRowSpacing.push_back(spacer(client));
+  client->addWidget(Panel1);
+  FRowSpacing.push_back(spacer(client));
+  client->addWidget(Panel6, 1);
+  FRowSpacing.push_back(spacer(client));
+  client->addWidget(Panel4);
+  FRowSpacing.push_back(spacer(client));
+  FRowSpacing.push_back(spacer(client));
+  client->addWidget(Panel5);
+  FRowSpacing.push_back(spacer(client));
+  FTail = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  client->addSpacerItem(FTail);
+
+  ExitTimer = named(new QTimer(this), "ExitTimer");
+  ExitTimer->setInterval(kExitDelayMs);
+
+  connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
+  connect(btnContinue, &QPushButton::clicked, this, &TForm1::btnContinueClick);
+  connect(btnExit, &QPushButton::clicked, this, &TForm1::btnExitClick);
+  connect(ExitTimer, &QTimer::timeout, this, &TForm1::ExitTimerTimer);
+
+  resize(Px(kClientWidth), Px(kClientHeight));
+}
+
+void TForm1::FormCreate(const std::vector<std::string>& Params) {
+  LoadLanguageRes();
+  // Qt's file dialogs open in the current folder when given none; nothing to set.
+  const char* bits = sizeof(void*) == 8 ? " [64]" : " [32]";
+  setWindowTitle(Q(LoadText(rsQel) + " " + kAppTitle + LoadText(rsV) + GetFileVersionText(GetExeName()) + bits));
+  FIn = GetFileDir(RegSettings.sRegFileDir);
+  FOut = FIn;
+
+  if (Params.size() != 2 && Params.size() != 3) {
+    FAutoExit = 0;
+    ShowFullLayout(true);
+    return;
+  }
+  FAutoExit = 1;
+  ShowFullLayout(false);
+  ListView1->clear();
+  TChannelList& job = JobRecord();
+  job.Clear();
+  job.sInpFile = Params[0];
+  job.sOutFile = Params[1];
+  job.MaxFileAmount = kDefaultAutoLimit;
+  if (Params.size() == 3 && !StrToInt32(Params[2], job.MaxFileAmount)) {
+    // Nobody is asked for a better limit: refuse, say why, and close.
+    FStartRejected = true;
+    const std::string sError = NotAnIntegerText(Params[2]);
+    QTimer::singleShot(0, this, [this, sError] {
+      ReportError(sError);
+      close();
+    });
+    return;
+  }
+  StartWorker(TSplitMode::smAutoSplit);
+}
+
+void TForm1::LoadLanguageRes() {
+  btnStart->setText(Q(LoadText(rsStart)));
+  btnExit->setText(Q(LoadText(rsExit)));
+  btnContinue->setText(Q(LoadText(rsNext)));
+  Label1->setText(Q(LoadText(rsStatus)));
+  Label2->setText(Q(LoadText(rsLimit)));
+  Label4->setText(Q(LoadText(rsStartTime)));
+  ListView1->setHeaderLabels({QString(), Q(LoadText(rsModule)), Q(LoadText(rsSensor)), Q(LoadText(rsUnit)),
+                              Q(LoadText(rsValues))});
+  // The desktop's font may need more room than the design width: the three
+  // labels take the widest caption's width, so their edits stay aligned.
+  int labelWidth = Px(kLabelWidth);
+  for (QLabel* l : {Label1, Label2, Label4}) labelWidth = std::max(labelWidth, l->sizeHint().width());
+  for (QLabel* l : {Label1, Label2, Label4}) l->setFixedWidth(labelWidth);
+}
+
+// The compact layout: the button row at the top and the status row right
+// below it, nothing else. The designed layout is the full one.
+void TForm1::ShowFullLayout(bool bFull) {
+  if (bFull) return;
+  Panel6->hide();
+  Panel4->hide();
+  for (QSpacerItem* s : FRowSpacing) s->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  FTail->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+  layout()->invalidate();
+  resize(width(), Panel1->height() + Panel5->height());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!FShown && !event->spontaneous()) {
+    FShown = true;
+    FormShow();
+  }
+}
+
+void TForm1::FormShow() { setMinimumSize(size()); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  bool CanClose = true;
+  FormCloseQuery(CanClose);
+  event->setAccepted(CanClose);
+}
+
+// A close request while a worker runs asks it to stop and closes one timer
+// tick later (or at a second request), so the worker's "stopped" answer can
+// still arrive.
+void TForm1::FormCloseQuery(bool& CanClose) {
+  if (FSplitterThread && !ExitTimer->isActive()) {
+    FSplitterThread->Terminate();
+    ExitTimer->start();
+    CanClose = false;
+    return;
+  }
+  ExitTimer->stop();
+  CanClose = true;
+}
+
+void TForm1::btnStartClick() {
+  if (FSplitterThread) return;  // one worker at a time on the job record
+  std::string sFile;
+  if (!ChooseInputFile(FIn, sFile)) return;
+  FIn = sFile;
+  ListView1->clear();
+  btnStart->setEnabled(false);
+  btnContinue->setEnabled(false);
+  TChannelList& job = JobRecord();
+  job.Clear();
+  job.sInpFile = sFile;
+  StartWorker(TSplitMode::smRead);
+}
+
+void TForm1::btnContinueClick() {
+  if (FSplitterThread) return;
+  std::string sFile;
+  if (!ChooseOutputFile(FOut, sFile)) return;
+  FOut = sFile;
+  TChannelList& job = JobRecord();
+  job.sOutFile = sFile;
+  for (int i = 0; i < ListView1->topLevelItemCount() && i < job.Count(); ++i) {
+    job.GetItem(i).bActive = ListView1->topLevelItem(i)->checkState(0) == Qt::Checked;
+  }
+  job.MaxFileAmount = ValidateEditX1->IntValue();
+  btnStart->setEnabled(false);
+  btnContinue->setEnabled(false);
+  StartWorker(TSplitMode::smSplit);
+}
+
+void TForm1::btnExitClick() { close(); }
+
+void TForm1::ExitTimerTimer() { close(); }
+
+void TForm1::StartWorker(TSplitMode Mode) {
+  try {
+    FSplitterThread = TSplitterThread::Create(
+        Mode, [this](uint32_t Index, const std::string& sText) { ThreadAnswer(Index, sText); }, *FDispatcher);
+  } catch (const std::system_error& e) {  // no thread could be started
+    FSplitterThread = nullptr;
+    btnStart->setEnabled(true);
+    ReportError(e.what());
+    if (FAutoExit > 0) {
+      FStartRejected = true;
+      QTimer::singleShot(0, this, &TForm1::close);
+    }
+  }
+}
+
+// Every answer of the running worker, on the GUI thread while it waits.
+void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
+  LastAnswer = Index;
+  if (Index == 0) {
+    Edit1->setText(Q(sText));
+    return;
+  }
+  btnStart->setEnabled(true);
+  FSplitterThread = nullptr;  // it frees itself after this answer
+  if (Index == rcScanDone) {
+    FillChannelList();
+    edtStartTime->setText(Q(DateTimeToText(dkDateTime, JobRecord().StartTime)));
+    btnContinue->setEnabled(true);
+    return;
+  }
+  edtStartTime->clear();
+  ListView1->clear();
+  if (FAutoExit > 0) close();
+}
+
+void TForm1::FillChannelList() {
+  ListView1->clear();
+  const TChannelList& job = JobRecord();
+  QList<QTreeWidgetItem*> rows;
+  rows.reserve(job.Count());
+  for (int i = 0; i < job.Count(); ++i) {
+    const TChannel& c = job.GetItem(i);
+    auto* item = new QTreeWidgetItem({QString(), Q(c.sModul), Q(c.sName), Q(c.sUnit), QString::number(c.Amount)});
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
+    item->setCheckState(0, Qt::Checked);
+    rows.push_back(item);
+  }
+  ListView1->addTopLevelItems(rows);
+}
+
+// An error outside the worker's answers: into the status line, and into a
+// message box when somebody can answer it.
+void TForm1::ReportError(const std::string& sText) {
+  Edit1->setText(Q(sText));
+  if (!NobodyWatches()) QelDlg.ShowErrMsg(sText);
+}
+
+std::string TForm1::StatusText() const { return Edit1->text().toStdString(); }
+
+bool TForm1::StatusShown() const { return Edit1->text() != QLatin1String(kStatusInitial); }
+
+}  // namespace qel

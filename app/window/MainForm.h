@@ -1,0 +1,136 @@
+// TForm1: the program's only window.
+//
+// Two workflows. Interactive: Start chooses an input file and scans it in a
+// worker; the scan's channels are listed, all ticked; Continue chooses the
+// output file, copies the ticks and the row limit into the job record and
+// splits in a worker. Unattended (2 or 3 command-line parameters: input,
+// output, limit): a compact window that splits every channel at once and
+// closes itself at the end.
+//
+// The window owns no file logic: it fills the job record (engine/ChannelList.h)
+// while no worker runs, starts one TSplitterThread per operation and reacts to
+// its answers, which run on the GUI thread while the worker waits. At most one
+// worker uses the job record: Start and Continue do nothing while one runs.
+//
+// Ending while a worker runs: the destructor asks it to stop, closes the
+// answer dispatcher (the worker's remaining answers are dropped, not served
+// to a window that is going away) and waits for every worker thread. After
+// that the job record may be freed. LastAnswer keeps the code of the last
+// answer the window received.
+//
+// Thread affinity: GUI thread only.
+#pragma once
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
+class QSpacerItem;
+class QTimer;
+class QTreeWidget;
+
+namespace qel {
+
+class TQtAnswerDispatcher;
+class TSplitterThread;
+class TValidateEditX;
+enum class TSplitMode : uint8_t;
+
+// Code of the last answer any window received; 0 until one arrives. The
+// program's exit code (an exit status keeps its low 8 bits only).
+extern uint32_t LastAnswer;
+
+// True on Qt's platforms without a screen (offscreen, minimal): nobody sees
+// the window there, nor could answer a modal box.
+bool NobodyWatches();
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // Chooses a file: sStart is the start value (last choice or the working
+  // folder); true and sFile set when the user confirmed.
+  using TFileChoice = std::function<bool(const std::string& sStart, std::string& sFile)>;
+
+  // Params: the command-line parameters without the program itself, as
+  // given (UTF-8 paths). With 2 or 3 of them the unattended split starts
+  // during construction; its answers run once the event loop turns.
+  explicit TForm1(std::vector<std::string> Params, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The dialogs of Start and Continue; by default the family's open and save
+  // dialogs for record files. Replaceable (tests answer them).
+  TFileChoice ChooseInputFile;
+  TFileChoice ChooseOutputFile;
+
+  bool Unattended() const { return FAutoExit > 0; }
+  // The unattended parameters were refused (a limit that is no integer): no
+  // worker started, the window closes at once with the reason in the status
+  // line. The program then exits with 1.
+  bool StartRejected() const { return FStartRejected; }
+  // The status line's text (UTF-8).
+  std::string StatusText() const;
+  // Whether the status line shows anything but its initial "..".
+  bool StatusShown() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void FormCreate(const std::vector<std::string>& Params);
+  void FormShow();
+  void FormCloseQuery(bool& CanClose);
+  void btnStartClick();
+  void btnContinueClick();
+  void btnExitClick();
+  void ExitTimerTimer();
+  void LoadLanguageRes();
+  void ShowFullLayout(bool bFull);
+  void FillChannelList();
+  void ThreadAnswer(uint32_t Index, const std::string& sText);
+  void StartWorker(TSplitMode Mode);
+  void ReportError(const std::string& sText);
+  int Px(int iDesign) const;   // a design size (120 dpi) on this screen
+
+  QWidget* Panel1 = nullptr;  // button row
+  QPushButton* btnStart = nullptr;
+  QPushButton* btnExit = nullptr;
+  QWidget* Panel6 = nullptr;  // channel area
+  QWidget* Panel2 = nullptr;  // start-time row
+  QLabel* Label4 = nullptr;
+  QLineEdit* edtStartTime = nullptr;
+  QTreeWidget* ListView1 = nullptr;
+  QWidget* Panel3 = nullptr;  // limit row
+  QLabel* Label2 = nullptr;
+  TValidateEditX* ValidateEditX1 = nullptr;
+  QWidget* Panel4 = nullptr;  // continue row
+  QPushButton* btnContinue = nullptr;
+  QWidget* Panel5 = nullptr;  // status row
+  QLabel* Label1 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QTimer* ExitTimer = nullptr;
+  // Free space above and below the rows of the client area, and the space
+  // below the last row that takes up a taller compact window.
+  std::vector<QSpacerItem*> FRowSpacing;
+  QSpacerItem* FTail = nullptr;
+
+  int32_t FAutoExit = 0;                       // 1 unattended, 0 interactive
+  TSplitterThread* FSplitterThread = nullptr;  // the running worker; not owned
+  std::string FIn;                             // last input file, first the working folder
+  std::string FOut;                            // last output file, first the working folder
+  bool FShown = false;
+  bool FStartRejected = false;
+  TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
+};
+
+}  // namespace qel

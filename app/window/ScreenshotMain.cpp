@@ -1,0 +1,123 @@
+// qel_window_shots OUTDIR: pictures of the window for the documentation.
+//
+// Runs the window of qel_splitter on the display it is given (scripts/
+// screenshots starts a virtual one), answers its file dialogs itself, and
+// saves what the screen shows of it as PNG files in OUTDIR:
+//   window-de.png, window-en.png   interactive, a scanned recording listed
+//   window-unattended.png          the compact window during a split
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "app/window/MainForm.h"
+#include "engine/ChannelList.h"
+#include "engine/SplitterThread.h"
+#include "settings/Language.h"
+#include "settings/QelReg.h"
+#include "tools/RecordGen.h"
+
+namespace qel {
+namespace {
+
+// Turns the event loop until done() holds; false after a minute.
+bool ServeUntil(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(60 * 1000);
+  QTimer wake;
+  wake.start(50);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+std::string StatusOf(const TForm1& form) { return form.StatusText(); }
+
+// What the screen shows of the window, after it has been painted.
+bool Save(TForm1& form, const QString& file) {
+  if (!QTest::qWaitForWindowExposed(&form)) return false;
+  form.repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QPixmap shot = form.screen()->grabWindow(form.winId());
+  if (shot.isNull()) shot = form.grab();
+  std::cout << "saved " << file.toStdString() << '\n';
+  return shot.save(file, "PNG");
+}
+
+bool ShootInteractive(const QString& outDir, int language, const std::string& sample) {
+  SetLanguage(LanguageRes(), language, 0);
+  TForm1 form({});
+  form.ChooseInputFile = [&](const std::string&, std::string& sFile) {
+    sFile = sample;
+    return true;
+  };
+  form.show();
+  form.findChild<QPushButton*>(QStringLiteral("btnStart"))->click();
+  if (!ServeUntil([&] { return form.findChild<QPushButton*>(QStringLiteral("btnContinue"))->isEnabled(); })) {
+    return false;
+  }
+  // A user's choice: two channels unticked, one row selected.
+  auto* list = form.findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+  list->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+  list->topLevelItem(5)->setCheckState(0, Qt::Unchecked);
+  list->setCurrentItem(list->topLevelItem(3));
+  return Save(form, outDir + (language == 0 ? "/window-de.png" : "/window-en.png"));
+}
+
+bool ShootUnattended(const QString& outDir, const std::string& sample, const std::string& output) {
+  SetLanguage(LanguageRes(), 0, 0);
+  TForm1 form({sample, output, "100000"});
+  form.show();
+  // The worker waits in each answer, so the window stays mid-split while
+  // the picture is taken.
+  if (!ServeUntil([&] { return StatusOf(form).find("Block 40 ") != std::string::npos; })) return false;
+  const bool saved = Save(form, outDir + "/window-unattended.png");
+  ServeUntil([&] { return !form.isVisible(); });
+  return saved;
+}
+
+}  // namespace
+}  // namespace qel
+
+int main(int argc, char** argv) {
+  using namespace qel;
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::cerr << "usage: qel_window_shots OUTDIR\n";
+    return 2;
+  }
+  QCoreApplication::setApplicationName(QStringLiteral("Splitter "));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/qel_splitter.png")));
+  const QString outDir = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(outDir);
+  InitSettingsAndLanguage(kProgramName);
+  CreateJobRecord();
+
+  const std::string work = QDir::tempPath().toStdString() + "/qel-window-shots-" + std::to_string(QCoreApplication::applicationPid());
+  QDir().mkpath(QString::fromStdString(work));
+  TGenOptions o;
+  o.channels = 12;
+  o.rows = 60000;
+  o.seed = 7;
+  const std::string sample = GenerateRecordFile(work + "/sample.qel", o).path;
+
+  const bool ok = ShootInteractive(outDir, 0, sample) && ShootInteractive(outDir, 1, sample) &&
+                  ShootUnattended(outDir, sample, work + "/sample_part.qel");
+  TSplitterThread::WaitForAll();
+  FreeJobRecord();
+  QDir(QString::fromStdString(work)).removeRecursively();
+  if (!ok) std::cerr << "qel_window_shots: the window did not get where a picture was due\n";
+  return ok ? 0 : 1;
+}

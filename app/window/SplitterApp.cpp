@@ -1,0 +1,96 @@
+#include "app/window/SplitterApp.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include <cstring>
+#include <iostream>
+#include <vector>
+
+#include "app/window/MainForm.h"
+#include "engine/ChannelList.h"
+#include "settings/Language.h"
+#include "settings/LanguageText.h"
+#include "settings/QelReg.h"
+#include "settings/QelRegistry.h"
+#include "ui/widgets/QelDlg.h"
+
+namespace qel {
+namespace {
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+QtMessageHandler gPreviousHandler = nullptr;
+bool gScreenless = false;
+
+// Without a screen Qt warns that no window manager takes the window's size
+// hints (at every resize), and that it made up a runtime folder (under cron):
+// neither is for the log of an unattended run, whose stderr carries the
+// status. Everything else passes.
+void QuietScreenless(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (gScreenless && (message == QLatin1String("This plugin does not support propagateSizeHints()") ||
+                      message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))) {
+    return;
+  }
+  if (gPreviousHandler) {
+    gPreviousHandler(type, context, message);
+  } else {
+    std::cerr << message.toStdString() << '\n';
+  }
+}
+
+}  // namespace
+
+TDisplayChoice ChooseDisplay(int argc, char** argv) {
+  if (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM")) {
+    return TDisplayChoice::kAsConfigured;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-platform") == 0) return TDisplayChoice::kAsConfigured;
+  }
+  const int params = argc - 1;
+  return params == 2 || params == 3 ? TDisplayChoice::kOffscreen : TDisplayChoice::kNone;
+}
+
+int RunSplitterApp(int argc, char** argv) {
+  const TDisplayChoice display = ChooseDisplay(argc, argv);
+  if (display == TDisplayChoice::kNone) {
+    std::cerr << "qel_splitter: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                 "To split without a window: qel_splitter INPUT OUTPUT [LIMIT]\n";
+    return 1;
+  }
+  if (display == TDisplayChoice::kOffscreen) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  gScreenless = platform == "offscreen" || platform == "minimal";
+  gPreviousHandler = qInstallMessageHandler(QuietScreenless);
+
+  QApplication app(argc, argv);  // takes out Qt's own options
+  QCoreApplication::setApplicationName(QStringLiteral("Splitter "));
+  QGuiApplication::setDesktopFileName(QStringLiteral("qel_splitter"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/qel_splitter.png")));
+  // Qt never reloads our date, time and number notation when the system's
+  // regional settings change, so nothing is to be switched off here.
+
+  // Settings before the language, the language before any caption is set.
+  InitSettingsAndLanguage(kProgramName);
+  CreateJobRecord();
+  if (IsValidated()) QelDlg.ShowMsg(LoadText(rsLeavingValidated), mtWarning);
+
+  std::vector<std::string> params(argv + 1, argv + argc);
+  int exitCode = 0;
+  {
+    TForm1 form(std::move(params));
+    form.show();
+    QApplication::exec();
+    // Nobody saw the window: its last status goes to stderr.
+    if (form.Unattended() && NobodyWatches() && form.StatusShown()) std::cerr << form.StatusText() << '\n';
+    exitCode = form.StartRejected() ? 1 : static_cast<int>(LastAnswer);
+  }  // ends a worker that still runs, and waits for it
+  FreeJobRecord();
+  return exitCode;
+}
+
+}  // namespace qel

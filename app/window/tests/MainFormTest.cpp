@@ -1,0 +1,261 @@
+// The main window in-process: the interactive road, its states after every
+// kind of end, close requests while a worker runs, the unattended window.
+#include <QHeaderView>
+#include <QLabel>
+
+#include <filesystem>
+#include <fstream>
+
+#include "BuildConfig.h"
+#include "app/window/tests/WindowFixture.h"
+#include "settings/Language.h"
+#include "settings/QelReg.h"
+#include "util/FileUtils.h"
+#include "util/Version.h"
+
+namespace qel::test {
+namespace {
+
+std::string Text(const QString& s) { return s.toStdString(); }
+
+TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
+  const std::string in = Generate("in.qel");
+  TForm1& w = Open();
+  EXPECT_EQ(Status(), "..");
+  EXPECT_EQ(Text(Control<QLineEdit>("ValidateEditX1")->text()), "100000");
+  EXPECT_TRUE(StartOn());
+  EXPECT_FALSE(ContinueOn());
+
+  input = in;
+  Button("btnStart")->click();
+  EXPECT_FALSE(StartOn());  // scanning
+  EXPECT_FALSE(ContinueOn());
+  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
+  EXPECT_EQ(LastAnswer, rcScanDone);
+  EXPECT_EQ(Status(), "6000 Messwerte gelesen..");
+  EXPECT_EQ(StartTime(), "2024-03-05 14:07:09");
+  EXPECT_TRUE(ContinueOn());
+
+  // Every channel listed, ticked, with its module, sensor, unit and count.
+  QTreeWidget* list = List();
+  ASSERT_EQ(list->topLevelItemCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    const QTreeWidgetItem* row = list->topLevelItem(i);
+    const TGenChannelInfo info = GenChannelInfo(i);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(Text(row->text(0)), "");
+    EXPECT_EQ(Text(row->text(1)), info.module);
+    EXPECT_EQ(Text(row->text(2)), info.sensor);
+    EXPECT_EQ(Text(row->text(3)), info.unit);
+    EXPECT_EQ(Text(row->text(4)), std::to_string(JobRecord().GetItem(i).Amount));
+  }
+
+  list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  list->topLevelItem(4)->setCheckState(0, Qt::Unchecked);
+  output = Path("out.qel");
+  Button("btnContinue")->click();
+  EXPECT_FALSE(StartOn());  // splitting
+  EXPECT_FALSE(ContinueOn());
+  ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
+  EXPECT_EQ(LastAnswer, rcSplitDone);
+  EXPECT_EQ(Status(), "4000 Messwerte konvertiert.");
+  EXPECT_FALSE(ContinueOn());  // a split always needs a fresh Start
+  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(StartTime(), "");
+
+  // Both dialogs began in the working folder; the next ones begin at the
+  // files chosen. A cancelled dialog changes nothing.
+  const std::string folder = GetFileDir(RegSettings.sRegFileDir);
+  ASSERT_EQ(inputStarts.size(), 1u);
+  ASSERT_EQ(outputStarts.size(), 1u);
+  EXPECT_EQ(inputStarts[0], folder);
+  EXPECT_EQ(outputStarts[0], folder);
+  const std::string lastStatus = Status();
+  input.clear();
+  Button("btnStart")->click();
+  ASSERT_EQ(inputStarts.size(), 2u);
+  EXPECT_EQ(inputStarts[1], in);
+  EXPECT_TRUE(StartOn());
+  EXPECT_EQ(Status(), lastStatus);
+
+  std::vector<ListedChannel> expected;
+  for (int i : {0, 2, 3, 5}) {
+    const TGenChannelInfo info = GenChannelInfo(i);
+    expected.push_back({info.module, info.sensor, info.unit});
+  }
+  EXPECT_EQ(ScanChannels(output), expected);
+  (void)w;
+}
+
+// Every end of a pass but a completed scan returns to "idle, no channels":
+// Start on, Continue off, list and start time empty.
+struct EndCase {
+  const char* name;
+  const char* input;   // "good", "text" (not a record file), "missing"
+  const char* output;  // "" scan only; "same" the input's name; "nofolder"
+  uint32_t code;
+  const char* status;  // what the status line shows at the end
+};
+
+class EndStates : public WindowTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndStates, ReturnToIdle) {
+  const EndCase& c = GetParam();
+  const std::string good = Generate("good.qel", 3, 300);
+  const std::string text = Path("notes.qel");
+  std::ofstream(text) << "no record file here\n";
+  const std::string missing = Path("missing.qel");
+  const std::string in = std::string(c.input) == "good" ? good : std::string(c.input) == "text" ? text : missing;
+  Open();
+  ASSERT_TRUE(Scan(in));
+  if (*c.output) {
+    ASSERT_EQ(LastAnswer, rcScanDone);
+    ASSERT_TRUE(ContinueOn());
+    output = std::string(c.output) == "same" ? in : Path("no/such/folder/out.qel");
+    ASSERT_TRUE(ClickAndServe("btnContinue"));
+  }
+  EXPECT_EQ(LastAnswer, c.code);
+  std::string status = c.status;
+  if (const auto at = status.find("%s"); at != std::string::npos) status.replace(at, 2, *c.output ? output : in);
+  EXPECT_EQ(Status(), status);
+  EXPECT_TRUE(StartOn());
+  EXPECT_FALSE(ContinueOn());
+  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(StartTime(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, EndStates,
+    ::testing::Values(
+        EndCase{"NotARecordFile", "text", "", rcNoResult, ".."},
+        EndCase{"InputMissing", "missing", "", rcInputFailed, "FEHLER: Eingabedatei [%s] kann nicht geöffnet werden !"},
+        EndCase{"SameName", "good", "same", rcSameFile, "FEHLER: Eingabe- und Ausgabedatei müssen verschieden sein !"},
+        EndCase{"OutputNotCreatable", "good", "nofolder", rcOutputFailed,
+                "FEHLER: Ausgabedatei [%s] kann nicht geöffnet werden !"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A close request while a worker runs stops it and closes at the exit
+// timer's tick; a second request closes at once. The worker waits in each
+// answer until the test serves it, so "running" is certain here.
+TEST_F(WindowTest, CloseRequestDuringScanClosesAtTheTimerTick) {
+  Open();
+  input = Generate("big.qel", 4, 20000);
+  Button("btnStart")->click();
+  ASSERT_FALSE(StartOn());
+  EXPECT_FALSE(form->close());  // refused: the worker is told to stop
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(Control<QTimer>("ExitTimer")->isActive());
+
+  ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
+  EXPECT_EQ(LastAnswer, rcStopped);
+  EXPECT_EQ(Status(), "Abbruch..");
+  EXPECT_TRUE(form->isVisible());  // the interactive window waits for the tick
+  ASSERT_TRUE(ServeUntil([&] { return !form->isVisible(); }));
+  EXPECT_FALSE(Control<QTimer>("ExitTimer")->isActive());
+}
+
+TEST_F(WindowTest, SecondCloseRequestClosesWhileTheWorkerStillRuns) {
+  Open();
+  input = Generate("big.qel", 4, 20000);
+  Button("btnStart")->click();
+  EXPECT_FALSE(form->close());
+  EXPECT_TRUE(form->close());
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(TSplitterThread::Running(), 1);
+  form.reset();  // stops the worker without serving it, waits for it
+  EXPECT_EQ(TSplitterThread::Running(), 0);
+  EXPECT_EQ(LastAnswer, 0u);  // no answer reached the window
+}
+
+// A window destroyed while the unattended split runs: no hang, no crash, the
+// job record free to be released, the exit code what the window last saw.
+TEST_F(WindowTest, WindowGoneWhileSplitRuns) {
+  const std::string in = Generate("big.qel", 4, 20000);
+  Open({in, Path("out.qel")});
+  ASSERT_TRUE(ServeUntil([&] { return Status().find("Block 3 ") != std::string::npos; }));
+  const uint32_t seen = LastAnswer;
+  form.reset();
+  EXPECT_EQ(TSplitterThread::Running(), 0);
+  EXPECT_EQ(LastAnswer, seen);
+  EXPECT_TRUE(std::filesystem::exists(Path("out.qel")));
+}
+
+TEST_F(WindowTest, UnattendedWindowIsCompactSplitsAndClosesItself) {
+  const std::string in = Generate("in.qel", 4, 3000);
+  bool asked = false;
+  TForm1& w = Open({in, Path("out.qel"), "7"});
+  w.ChooseInputFile = [&](const std::string&, std::string&) { return asked = true; };
+  EXPECT_TRUE(w.Unattended());
+  EXPECT_FALSE(Control<QWidget>("Panel6")->isVisible());
+  EXPECT_FALSE(Control<QWidget>("Panel4")->isVisible());
+  const int compact = Control<QWidget>("Panel1")->height() + Control<QWidget>("Panel5")->height();
+  EXPECT_EQ(w.height(), compact);
+  EXPECT_EQ(w.minimumSize(), w.size());
+
+  // Start is on but starts nothing while the split runs.
+  ASSERT_TRUE(StartOn());
+  Button("btnStart")->click();
+  EXPECT_FALSE(asked);
+
+  ASSERT_TRUE(ServeUntil([&] { return !w.isVisible(); }));
+  EXPECT_EQ(LastAnswer, rcSplitDone);
+  EXPECT_EQ(Status(), "12000 Messwerte konvertiert.");
+  EXPECT_EQ(JobRecord().MaxFileAmount, 100000);  // the limit 7, raised
+  EXPECT_FALSE(w.StartRejected());
+}
+
+TEST_F(WindowTest, DesignSizesAreScaledAndTheWindowCannotShrink) {
+  TForm1& w = Open();
+  const double scale = w.logicalDpiY() / 120.0;
+  const auto px = [&](int design) { return static_cast<int>(std::lround(design * scale)); };
+  EXPECT_EQ(w.size(), QSize(px(617), px(520)));
+  if (w.logicalDpiY() == 96) {
+    EXPECT_EQ(w.size(), QSize(494, 416));
+  }
+  EXPECT_EQ(w.minimumSize(), w.size());
+  EXPECT_EQ(Button("btnStart")->size(), QSize(px(120), px(38)));
+  EXPECT_EQ(Control<QWidget>("Panel1")->height(), px(46));
+  EXPECT_EQ(Control<QWidget>("Panel5")->height(), px(33));
+  EXPECT_EQ(Control<QWidget>("Panel5")->geometry().bottom() + 1 + px(10), w.height());
+
+  // The list: not editable, headers not clickable, not reached by Tab,
+  // columns 1 to 4 sharing the width.
+  QTreeWidget* list = List();
+  EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_FALSE(list->header()->sectionsClickable());
+  EXPECT_FALSE(list->focusPolicy() & Qt::TabFocus);
+  ASSERT_EQ(list->columnCount(), 5);
+  for (int i = 2; i <= 4; ++i) EXPECT_NEAR(list->columnWidth(i), list->columnWidth(1), 1);
+  EXPECT_GT(list->columnWidth(1), 3 * list->columnWidth(0));
+}
+
+// Captions in the language in force, the window caption from the texts and
+// the version.
+TEST_F(WindowTest, CaptionsFollowTheLanguage) {
+  const std::string version = FormatVersionText(QEL_VERSION_MAJOR, QEL_VERSION_MINOR, QEL_VERSION_RELEASE);
+  struct Case {
+    int language;
+    const char* exit;
+    const char* limit;
+    const char* values;
+  };
+  for (const Case& c : {Case{0, "Be&enden", "Grössenbegrenzung", "Messwerte"},
+                        Case{1, "&Exit", "Limitation parameter", "Measurement parameter"}}) {
+    SetLanguage(LanguageRes(), c.language, 0);
+    TForm1& w = Open();
+    EXPECT_EQ(Text(w.windowTitle()), "QEL Splitter V" + version + " [64]");
+    EXPECT_EQ(Text(Button("btnExit")->text()), c.exit);
+    EXPECT_EQ(Text(Control<QLabel>("Label2")->text()), c.limit);
+    EXPECT_EQ(Text(List()->headerItem()->text(4)), c.values);
+    for (const char* name : {"Label1", "Label2", "Label4"}) {  // whole captions, edits aligned
+      const QLabel* l = Control<QLabel>(name);
+      EXPECT_GE(l->width(), l->sizeHint().width()) << name;
+      EXPECT_EQ(l->width(), Control<QLabel>("Label2")->width()) << name;
+    }
+  }
+  SetLanguage(LanguageRes(), 0, 0);
+}
+
+}  // namespace
+}  // namespace qel::test

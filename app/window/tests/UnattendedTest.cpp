@@ -1,0 +1,115 @@
+// The program qel_splitter as a subprocess without a display: the unattended
+// road on Qt's offscreen platform, its exit codes and its last status on
+// stderr; and the interactive window refused for lack of a display.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tools/RecordGen.h"
+
+namespace qel::test {
+namespace {
+
+struct ProgramRun {
+  int status = -1;
+  std::string err;
+};
+
+class UnattendedTest : public ::testing::Test {
+ protected:
+  QTemporaryDir dir;
+
+  std::string Path(const std::string& name) const { return (dir.path() + "/").toStdString() + name; }
+
+  // Runs qel_splitter with no display, in German, with a home, settings and
+  // registry file of the test's own.
+  ProgramRun Run(const std::vector<std::string>& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LANG"}) {
+      env.remove(QString::fromLatin1(name));
+    }
+    env.insert("LC_MESSAGES", "de_DE.UTF-8");  // the language of the texts
+    env.insert("HOME", dir.path() + "/home");
+    env.insert("XDG_CONFIG_HOME", dir.path() + "/home/.config");
+    env.insert("QEL_REGISTRY_FILE", dir.path() + "/registry.reg");
+    QProcess process;
+    process.setProcessEnvironment(env);
+    QStringList arguments;
+    for (const std::string& a : args) arguments << QString::fromStdString(a);
+    process.start(QStringLiteral(QEL_SPLITTER_EXE), arguments);
+    ProgramRun run;
+    // A minute is far beyond any run here: it only keeps a hang from
+    // blocking the suite.
+    if (!process.waitForFinished(60 * 1000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "qel_splitter did not end";
+      return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+  }
+
+  std::string Generate(const std::string& name, int64_t rows) {
+    TGenOptions o;
+    o.channels = 3;
+    o.rows = rows;
+    o.rowsPerBlock = 100;
+    o.emptyShare = 0.0;
+    return GenerateRecordFile(Path(name), o).path;
+  }
+};
+
+struct RunCase {
+  const char* name;
+  std::vector<std::string> args;  // "@in" the recording, "@x" a file named x in the folder
+  int status;
+  const char* err;  // a part of stderr; "" when stderr must be empty
+  std::vector<std::string> created;  // output files that must exist afterwards
+  std::vector<std::string> absent;   // and those that must not
+};
+
+class UnattendedRuns : public UnattendedTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(UnattendedRuns, ExitCodeStatusAndFiles) {
+  const RunCase& c = GetParam();
+  const std::string in = Generate("in.qel", 150000);
+  std::ofstream(Path("notes.qel")) << "no record file here\n";
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(a == "@in" ? in : a[0] == '@' ? Path(a.substr(1)) : a);
+
+  const ProgramRun r = Run(args);
+  EXPECT_EQ(r.status, c.status) << r.err;
+  if (*c.err) {
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  } else {
+    EXPECT_EQ(r.err, "");
+  }
+  for (const std::string& f : c.created) EXPECT_TRUE(std::filesystem::exists(Path(f))) << f;
+  for (const std::string& f : c.absent) EXPECT_FALSE(std::filesystem::exists(Path(f))) << f;
+}
+
+// 150000 rows of 100 a block: with the limit 200000 one file; with any
+// limit up to 100000 (raised to it) the first file ends at 100100 rows.
+INSTANTIATE_TEST_SUITE_P(
+    Program, UnattendedRuns,
+    ::testing::Values(
+        RunCase{"DefaultLimit", {"@in", "@out.qel"}, 3, "450000 Messwerte konvertiert.", {"out.qel"}, {"out_E001.qel"}},
+        RunCase{"SmallLimitIsRaised", {"@in", "@out.qel", "5"}, 3, "450000 Messwerte konvertiert.",
+                {"out.qel", "out_E001.qel"}, {"out_E002.qel"}},
+        RunCase{"SameNames", {"@in", "@in"}, 1001 & 0xFF, "Eingabe- und Ausgabedatei müssen verschieden sein", {}, {}},
+        RunCase{"NotARecordFile", {"@notes.qel", "@out.qel"}, 1000 & 0xFF, "", {}, {}},
+        RunCase{"InputMissing", {"@none.qel", "@out.qel"}, 1002 & 0xFF, "Eingabedatei", {}, {"out.qel"}},
+        RunCase{"LimitNotAnInteger", {"@in", "@out.qel", "12x"}, 1, "''12x'' ist kein gültiger Integer-Wert", {},
+                {"out.qel"}},
+        RunCase{"InteractiveNeedsADisplay", {}, 1, "no display", {}, {}},
+        RunCase{"FourParametersAreInteractive", {"@in", "@out.qel", "5", "x"}, 1, "no display", {}, {"out.qel"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qel::test

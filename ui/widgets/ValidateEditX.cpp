@@ -1,0 +1,304 @@
+#include "ui/widgets/ValidateEditX.h"
+
+#include <QColor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QPalette>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "ui/notation/FormatSettings.h"
+
+namespace qel {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+QString DecimalSeparator() { return QString::fromStdString(FormatSettings.DecimalSeparator); }
+
+}  // namespace
+
+bool StrToInt32(std::string_view sText, int32_t& iValue) {
+  size_t i = 0;
+  const size_t n = sText.size();
+  while (i < n && sText[i] == ' ') ++i;
+  bool bNegative = false;
+  if (i < n && (sText[i] == '+' || sText[i] == '-')) {
+    bNegative = sText[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < n && (sText[i] == '$' || sText[i] == 'x' || sText[i] == 'X')) {
+    base = 16;
+    ++i;
+  } else if (i + 1 < n && sText[i] == '0' && (sText[i + 1] == 'x' || sText[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == n) return false;
+  // The magnitude may reach 2^31 for a negative number; stop as soon as it
+  // passes that, so no digit count can overflow.
+  constexpr int64_t kLimit = int64_t{1} << 31;
+  int64_t magnitude = 0;
+  for (; i < n; ++i) {
+    const int digit = base == 16 ? HexDigit(sText[i]) : (IsDigit(sText[i]) ? sText[i] - '0' : -1);
+    if (digit < 0) return false;
+    magnitude = magnitude * base + digit;
+    if (magnitude > kLimit) return false;
+  }
+  if (!bNegative && magnitude == kLimit) return false;
+  iValue = static_cast<int32_t>(bNegative ? -magnitude : magnitude);
+  return true;
+}
+
+bool TextToFloat(std::string_view sText, std::string_view sDecimalSeparator, double& dValue) {
+  size_t i = 0;
+  const size_t n = sText.size();
+  while (i < n && sText[i] == ' ') ++i;
+  // The number in the one spelling from_chars reads: [-]digits[.digits][e[-]digits].
+  std::string canon;
+  bool bNegative = false;
+  if (i < n && (sText[i] == '+' || sText[i] == '-')) {
+    bNegative = sText[i] == '-';
+    ++i;
+  }
+  if (bNegative) canon += '-';
+  size_t digits = 0;
+  // Index of the first non-zero digit, to tell an underflow from an overflow.
+  size_t firstNonZero = 0;
+  bool bNonZero = false;
+  size_t intDigits = 0;
+  bool bPoint = false;
+  while (i < n) {
+    if (IsDigit(sText[i])) {
+      if (!bPoint) ++intDigits;
+      if (sText[i] != '0' && !bNonZero) {
+        bNonZero = true;
+        firstNonZero = digits;
+      }
+      canon += sText[i];
+      ++digits;
+      ++i;
+    } else if (!bPoint && !sDecimalSeparator.empty() && sText.substr(i, sDecimalSeparator.size()) == sDecimalSeparator) {
+      bPoint = true;
+      canon += '.';
+      i += sDecimalSeparator.size();
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  int64_t exponent = 0;
+  if (i < n && (sText[i] == 'E' || sText[i] == 'e')) {
+    ++i;
+    bool bExpNegative = false;
+    if (i < n && (sText[i] == '+' || sText[i] == '-')) {
+      bExpNegative = sText[i] == '-';
+      ++i;
+    }
+    size_t expDigits = 0;
+    while (i < n && IsDigit(sText[i])) {
+      if (exponent < 100000) exponent = exponent * 10 + (sText[i] - '0');  // far beyond any double already
+      ++expDigits;
+      ++i;
+    }
+    if (expDigits == 0) return false;
+    if (bExpNegative) exponent = -exponent;
+    canon += 'e';
+    canon += std::to_string(exponent);
+  }
+  while (i < n && sText[i] == ' ') ++i;
+  if (i != n) return false;
+
+  double d = 0;
+  const auto [end, ec] = std::from_chars(canon.data(), canon.data() + canon.size(), d, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // The value is 0.d x 10^order with order as below: positive is too big.
+    const int64_t order = static_cast<int64_t>(intDigits) - static_cast<int64_t>(firstNonZero) + exponent;
+    if (!bNonZero || order > 0) return false;  // overflow
+    d = bNegative ? -0.0 : 0.0;                // underflow
+  } else if (ec != std::errc() || end != canon.data() + canon.size() || !std::isfinite(d)) {
+    return false;
+  }
+  dValue = d;
+  return true;
+}
+
+std::string FloatToText(double dValue, std::string_view sDecimalSeparator) {
+  if (std::isnan(dValue)) return "NAN";
+  if (std::isinf(dValue)) return dValue < 0 ? "-INF" : "INF";
+  if (dValue == 0) return "0";
+
+  // d.dddddddddddddde[+-]x: 15 significant digits, correctly rounded.
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, std::fabs(dValue), std::chars_format::scientific, 14);
+  if (ec != std::errc()) return "";
+  const std::string_view s(buf, static_cast<size_t>(end - buf));
+  const size_t ePos = s.find('e');
+  std::string digits;
+  digits += s[0];
+  digits += s.substr(2, ePos - 2);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  int x = 0;
+  std::from_chars(s.data() + ePos + (s[ePos + 1] == '+' ? 2 : 1), s.data() + s.size(), x);
+  const int e = x + 1;  // value = 0.d1d2... x 10^e
+
+  std::string out = dValue < 0 ? "-" : "";
+  if (e >= -3 && e <= 15) {
+    if (e <= 0) {
+      out += "0";
+      out += sDecimalSeparator;
+      out.append(static_cast<size_t>(-e), '0');
+      out += digits;
+    } else {
+      const size_t whole = static_cast<size_t>(e);
+      if (digits.size() <= whole) {
+        out += digits;
+        out.append(whole - digits.size(), '0');
+      } else {
+        out += digits.substr(0, whole);
+        out += sDecimalSeparator;
+        out += digits.substr(whole);
+      }
+    }
+  } else {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += sDecimalSeparator;
+      out += digits.substr(1);
+    }
+    out += 'E';
+    out += std::to_string(e - 1);
+  }
+  return out;
+}
+
+TValidateEditX::TValidateEditX(QWidget* AOwner) : QLineEdit(AOwner) {}
+
+void TValidateEditX::SetMode(TValidateMode Mode) {
+  Mode_ = Mode;
+  // Composed input would pass by the key filter; number modes take keys only.
+  setAttribute(Qt::WA_InputMethodEnabled, Mode == vmString);
+  setInputMethodHints(Mode == vmString ? Qt::ImhNone
+                                       : (Mode == vmFloat ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly));
+}
+
+int32_t TValidateEditX::IntValue() const {
+  int32_t i = 0;
+  return StrToInt32(text().toStdString(), i) ? i : 0;
+}
+
+void TValidateEditX::SetIntValue(int32_t Value) {
+  setText(QString::number(Value));
+  IsValid();
+}
+
+double TValidateEditX::FloatValue() const {
+  double d = 0;
+  return TextToFloat(text().toStdString(), FormatSettings.DecimalSeparator, d) ? d : 0.0;
+}
+
+void TValidateEditX::SetFloatValue(double Value) {
+  setText(QString::fromStdString(FloatToText(Value, FormatSettings.DecimalSeparator)));
+  IsValid();
+}
+
+bool TValidateEditX::IsValid() {
+  std::string sText = text().toStdString();
+  bool bValid = false;
+  int32_t i = 0;
+  double d = 0;
+  switch (Mode_) {
+    case vmString: bValid = true; break;
+    case vmFloat: bValid = TextToFloat(sText, FormatSettings.DecimalSeparator, d); break;
+    case vmSigned: bValid = StrToInt32(sText, i); break;
+    case vmUnsigned: bValid = StrToInt32(sText, i) && i >= 0; break;
+  }
+  if (OnValidInput_) {
+    bool bChange = false;
+    OnValidInput_(this, sText, bChange, bValid);
+    if (bChange) setText(QString::fromStdString(sText));
+  }
+  SetBackground(bValid ? ColorOk_ : ColorError_);
+  return bValid;
+}
+
+void TValidateEditX::SetBackground(TEditColor Color) {
+  QPalette p = palette();
+  p.setColor(QPalette::Base, QColor(static_cast<int>(Color & 0xFF), static_cast<int>((Color >> 8) & 0xFF),
+                                    static_cast<int>((Color >> 16) & 0xFF)));
+  setPalette(p);
+}
+
+void TValidateEditX::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    IsValid();
+    if (Mode_ == vmString) {
+      QLineEdit::keyPressEvent(e);
+    } else {
+      e->accept();  // swallowed: no returnPressed, nothing for the window's default button
+    }
+    return;
+  }
+  // Only typed characters are filtered. Editing commands (Backspace, Delete,
+  // cursor keys, the shortcuts for paste, copy, undo...) and keys the window
+  // handles (Escape, Tab) pass as they are.
+  const QString typed = e->text();
+  const bool bCommand = (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
+  if (Mode_ == vmString || typed.isEmpty() || !typed.at(0).isPrint() || bCommand) {
+    QLineEdit::keyPressEvent(e);
+    return;
+  }
+  const QString sep = DecimalSeparator();
+  QString kept;
+  for (const QChar c : typed) {
+    const char16_t u = c.unicode();
+    const bool bDigit = u >= u'0' && u <= u'9';
+    switch (Mode_) {
+      case vmFloat:
+        if (u == u'.' || u == u',' || QString(c) == sep) {
+          kept += sep;
+        } else if (bDigit || u == u'-' || u == u'E' || u == u'e') {
+          kept += c;
+        }
+        break;
+      case vmSigned:
+        if (bDigit || u == u'-') kept += c;
+        break;
+      case vmUnsigned:
+        if (bDigit) kept += c;
+        break;
+      case vmString: break;
+    }
+  }
+  if (kept.isEmpty()) {
+    e->accept();
+    return;
+  }
+  if (kept == typed) {
+    QLineEdit::keyPressEvent(e);
+    return;
+  }
+  QKeyEvent replaced(e->type(), e->key(), e->modifiers(), kept, e->isAutoRepeat(), static_cast<quint16>(e->count()));
+  QLineEdit::keyPressEvent(&replaced);
+  e->setAccepted(replaced.isAccepted());
+}
+
+void TValidateEditX::focusOutEvent(QFocusEvent* e) {
+  QLineEdit::focusOutEvent(e);
+  // Leaving the field, not the window: another application or a popup menu
+  // taking the focus is no exit.
+  if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason) IsValid();
+}
+
+}  // namespace qel

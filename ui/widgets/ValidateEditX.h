@@ -1,0 +1,110 @@
+// The family's single-line edit for numbers.
+//
+// In the number modes the field lets through only the characters that can
+// make up a number of its kind, checks the whole text on Enter, on leaving
+// the field, after every write of IntValue or FloatValue and whenever
+// IsValid is called, and paints its background ColorOk or ColorError by the
+// verdict. Typing and setText do not check: the colour shows the most recent
+// check, and a text set at construction keeps the normal background until
+// the first one. Invalid content is never an error; callers that need a
+// range apply it themselves.
+//
+// Decimal numbers use the DecimalSeparator of the format settings in force
+// (ui/notation/FormatSettings.h).
+//
+// Thread affinity: the user-interface thread only.
+#pragma once
+
+#include <QLineEdit>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qel {
+
+enum TValidateMode : int {
+  vmString = 0,    // any text, never checked
+  vmFloat = 1,     // decimal number
+  vmSigned = 2,    // whole number, signed 32-bit
+  vmUnsigned = 3,  // whole number, signed 32-bit and not below 0
+};
+
+class TValidateEditX;
+
+// Consulted by every check with the text and the verdict. It may overrule
+// bValid, and may rewrite sText and set bChange to have it written back.
+using TValidInputEvent = std::function<void(TValidateEditX* Sender, std::string& sText, bool& bChange, bool& bValid)>;
+
+// A colour as the family stores it: 0x00BBGGRR, red in the low byte.
+using TEditColor = uint32_t;
+
+class TValidateEditX : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  // vmString, ColorOk white (0xFFFFFF), ColorError red (0x0000FF).
+  explicit TValidateEditX(QWidget* AOwner = nullptr);
+
+  TValidateMode Mode() const { return Mode_; }
+  void SetMode(TValidateMode Mode);
+
+  const TValidInputEvent& OnValidInput() const { return OnValidInput_; }
+  void SetOnValidInput(TValidInputEvent Handler) { OnValidInput_ = std::move(Handler); }
+
+  // Take effect at the next check.
+  TEditColor ColorOk() const { return ColorOk_; }
+  void SetColorOk(TEditColor Color) { ColorOk_ = Color; }
+  TEditColor ColorError() const { return ColorError_; }
+  void SetColorError(TEditColor Color) { ColorError_ = Color; }
+
+  // The text as a whole number by StrToInt32, whatever the mode; 0 when it
+  // does not convert. Writing puts the decimal digits and checks.
+  int32_t IntValue() const;
+  void SetIntValue(int32_t Value);
+
+  // The text as a decimal number by TextToFloat; 0 when it does not convert.
+  // Writing puts FloatToText of the value and checks.
+  double FloatValue() const;
+  void SetFloatValue(double Value);
+
+  // Checks the current text by the mode, lets OnValidInput take part, paints
+  // the background and returns the verdict.
+  bool IsValid();
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
+
+ private:
+  void SetBackground(TEditColor Color);
+
+  TValidateMode Mode_ = vmString;
+  TValidInputEvent OnValidInput_;
+  TEditColor ColorOk_ = 0xFFFFFF;
+  TEditColor ColorError_ = 0x0000FF;
+};
+
+// --- Number text, shared with anything that reads or writes numbers the way
+// the field does. Qt-free.
+
+// Whole number: leading blanks, an optional '+' or '-', then decimal digits,
+// or hexadecimal digits after "$", "x" or "0x" (either case), up to the end
+// of the text. Fails on anything else, on an empty number and outside
+// -2147483648..2147483647.
+bool StrToInt32(std::string_view sText, int32_t& iValue);
+
+// Decimal number: leading blanks, optional sign, digits with at most one
+// sDecimalSeparator (one digit at least), an optional exponent ('E' or 'e',
+// optional sign, digits), trailing blanks. Fails on anything else and on
+// overflow; a number too small for a double reads as 0.
+bool TextToFloat(std::string_view sText, std::string_view sDecimalSeparator, double& dValue);
+
+// The general number format with 15 significant digits: fixed notation for
+// decimal exponents -4..14 (0.0001, 123.5, 100000000000000), else scientific
+// ("1E-5", "1,5E15", never a '+' nor leading exponent zeros); trailing zeros
+// dropped, zero as "0". NaN and infinities give "NAN", "INF", "-INF".
+std::string FloatToText(double dValue, std::string_view sDecimalSeparator);
+
+}  // namespace qel
