@@ -8,6 +8,7 @@
 // original bytes back.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,8 @@ std::string AnsiToUtf8(std::string_view sAnsi);
 // Characters without a Windows-1252 byte, and malformed UTF-8 sequences,
 // become '?'.
 std::string Utf8ToAnsi(std::string_view sUtf8);
+
+// Appends one code point (at most U+10FFFF) as UTF-8.
+void AppendUtf8(std::string& out, uint32_t cp);
 
 }  // namespace qel

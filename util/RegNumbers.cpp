@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <system_error>
 
 // std::to_chars / std::from_chars are locale-independent by definition, so the
@@ -58,48 +59,43 @@ std::string FloatToRegStr(double dValue, std::string_view sFallback) {
   return out;
 }
 
-double RegStrToFloat(std::string_view sText, double dFallback) {
-  std::size_t i = 0;
-  const std::size_t n = sText.size();
+bool ParseDecimal(std::string_view sText, std::string_view sDecimalSeparator, bool bTrailingBlanks, double& dValue) {
+  size_t i = 0;
+  const size_t n = sText.size();
   while (i < n && sText[i] == ' ') ++i;
-
+  // The number in the one spelling from_chars reads: [-]digits[.digits][e[-]digits].
+  std::string canon;
   bool bNegative = false;
   if (i < n && (sText[i] == '+' || sText[i] == '-')) {
     bNegative = sText[i] == '-';
     ++i;
   }
-  // from_chars takes a '-' but no '+': start at the sign only when it is '-'.
-  const std::size_t numberStart = bNegative ? i - 1 : i;
-
-  // Mantissa: digits, optional point, digits; one digit at least. Remember
-  // where the first non-zero digit is, relative to the point, so that an
-  // out-of-range result can be told apart as overflow or underflow.
-  std::size_t intDigits = 0;
-  std::size_t fracDigits = 0;
-  std::size_t significantIntDigits = 0;  // integer digits from the first non-zero one on
+  if (bNegative) canon += '-';
+  size_t digits = 0;
+  // Index of the first non-zero digit, to tell an underflow from an overflow.
+  size_t firstNonZero = 0;
   bool bNonZero = false;
-  int64_t leadPos = 0;  // decimal exponent of the first non-zero digit, before the written exponent
-  while (i < n && IsDigit(sText[i])) {
-    if (sText[i] != '0') bNonZero = true;
-    if (bNonZero) ++significantIntDigits;
-    ++intDigits;
-    ++i;
-  }
-  if (bNonZero) leadPos = static_cast<int64_t>(significantIntDigits) - 1;
-  if (i < n && sText[i] == '.') {
-    ++i;
-    while (i < n && IsDigit(sText[i])) {
-      ++fracDigits;
-      if (!bNonZero && sText[i] != '0') {
+  size_t intDigits = 0;
+  bool bPoint = false;
+  while (i < n) {
+    if (IsDigit(sText[i])) {
+      if (!bPoint) ++intDigits;
+      if (sText[i] != '0' && !bNonZero) {
         bNonZero = true;
-        leadPos = -static_cast<int64_t>(fracDigits);
+        firstNonZero = digits;
       }
+      canon += sText[i];
+      ++digits;
       ++i;
+    } else if (!bPoint && !sDecimalSeparator.empty() && sText.substr(i, sDecimalSeparator.size()) == sDecimalSeparator) {
+      bPoint = true;
+      canon += '.';
+      i += sDecimalSeparator.size();
+    } else {
+      break;
     }
   }
-  if (intDigits + fracDigits == 0) return dFallback;
-
-  // Exponent: 'E' or 'e', optional sign, one digit at least.
+  if (digits == 0) return false;
   int64_t exponent = 0;
   if (i < n && (sText[i] == 'E' || sText[i] == 'e')) {
     ++i;
@@ -108,29 +104,37 @@ double RegStrToFloat(std::string_view sText, double dFallback) {
       bExpNegative = sText[i] == '-';
       ++i;
     }
-    std::size_t expDigits = 0;
+    size_t expDigits = 0;
     while (i < n && IsDigit(sText[i])) {
-      if (exponent < 1000000000) exponent = exponent * 10 + (sText[i] - '0');  // saturates far out of range
+      if (exponent < 100000) exponent = exponent * 10 + (sText[i] - '0');  // far beyond any double already
       ++expDigits;
       ++i;
     }
-    if (expDigits == 0) return dFallback;
+    if (expDigits == 0) return false;
     if (bExpNegative) exponent = -exponent;
+    canon += 'e';
+    canon += std::to_string(exponent);
   }
-  if (i != n) return dFallback;  // any other character, trailing blanks included
+  while (bTrailingBlanks && i < n && sText[i] == ' ') ++i;
+  if (i != n) return false;
 
-  const char* const first = sText.data() + numberStart;
-  const char* const last = sText.data() + n;
-  double dValue = 0;
-  const auto [ptr, ec] = std::from_chars(first, last, dValue, std::chars_format::general);
+  double d = 0;
+  const auto [end, ec] = std::from_chars(canon.data(), canon.data() + canon.size(), d, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
-    // Non-zero digits whose magnitude is out of range: an overflow gives the
-    // fallback, an underflow the (signed) zero it rounds to.
-    if (bNonZero && leadPos + exponent >= 0) return dFallback;
-    return bNegative ? -0.0 : 0.0;
+    // The value is 0.d x 10^order with order as below: positive is too big.
+    const int64_t order = static_cast<int64_t>(intDigits) - static_cast<int64_t>(firstNonZero) + exponent;
+    if (!bNonZero || order > 0) return false;  // overflow
+    d = bNegative ? -0.0 : 0.0;                // underflow
+  } else if (ec != std::errc() || end != canon.data() + canon.size() || !std::isfinite(d)) {
+    return false;
   }
-  if (ec != std::errc() || ptr != last) return dFallback;
-  return dValue;
+  dValue = d;
+  return true;
+}
+
+double RegStrToFloat(std::string_view sText, double dFallback) {
+  double dValue = 0;
+  return ParseDecimal(sText, ".", false, dValue) ? dValue : dFallback;
 }
 
 }  // namespace qel

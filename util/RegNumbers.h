@@ -19,4 +19,11 @@ std::string FloatToRegStr(double dValue, std::string_view sFallback);
 // double (underflow, e.g. "1E-999") is no error and gives the signed zero.
 double RegStrToFloat(std::string_view sText, double dFallback);
 
+// The decimal number reader behind RegStrToFloat and the validating edit:
+// leading blanks, optional sign, digits with an optional separator and
+// fraction (one digit at least), optional exponent ('E'/'e', optional sign,
+// one digit at least), trailing blanks when allowed, then end of text. False
+// for anything else and on overflow; an underflow gives the signed zero.
+bool ParseDecimal(std::string_view sText, std::string_view sDecimalSeparator, bool bTrailingBlanks, double& dValue);
+
 }  // namespace qel

@@ -1,6 +1,8 @@
 #include "app/window/SplitterApp.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QIcon>
 
 #include <cstring>
@@ -76,6 +78,15 @@ int RunSplitterApp(int argc, char** argv) {
 
   // Settings before the language, the language before any caption is set.
   InitSettingsAndLanguage(kProgramName);
+  // Qt's own dialog texts (file dialog labels, the replace question) in the
+  // same language, when Qt's translations are installed.
+  QTranslator qtTexts;
+  static const char* const kQtLanguage[] = {"de", "en", "fr"};
+  if (iLanguage >= 0 && iLanguage <= 2 &&
+      qtTexts.load(QStringLiteral("qtbase_") + QString::fromLatin1(kQtLanguage[iLanguage]),
+                   QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(&qtTexts);
+  }
   CreateJobRecord();
   if (IsValidated()) QelDlg.ShowMsg(LoadText(rsLeavingValidated), mtWarning);
 

@@ -1,5 +1,7 @@
 #include "ui/widgets/ValidateEditX.h"
 
+#include "util/RegNumbers.h"
+
 #include <QColor>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -62,76 +64,7 @@ bool StrToInt32(std::string_view sText, int32_t& iValue) {
 }
 
 bool TextToFloat(std::string_view sText, std::string_view sDecimalSeparator, double& dValue) {
-  size_t i = 0;
-  const size_t n = sText.size();
-  while (i < n && sText[i] == ' ') ++i;
-  // The number in the one spelling from_chars reads: [-]digits[.digits][e[-]digits].
-  std::string canon;
-  bool bNegative = false;
-  if (i < n && (sText[i] == '+' || sText[i] == '-')) {
-    bNegative = sText[i] == '-';
-    ++i;
-  }
-  if (bNegative) canon += '-';
-  size_t digits = 0;
-  // Index of the first non-zero digit, to tell an underflow from an overflow.
-  size_t firstNonZero = 0;
-  bool bNonZero = false;
-  size_t intDigits = 0;
-  bool bPoint = false;
-  while (i < n) {
-    if (IsDigit(sText[i])) {
-      if (!bPoint) ++intDigits;
-      if (sText[i] != '0' && !bNonZero) {
-        bNonZero = true;
-        firstNonZero = digits;
-      }
-      canon += sText[i];
-      ++digits;
-      ++i;
-    } else if (!bPoint && !sDecimalSeparator.empty() && sText.substr(i, sDecimalSeparator.size()) == sDecimalSeparator) {
-      bPoint = true;
-      canon += '.';
-      i += sDecimalSeparator.size();
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
-  int64_t exponent = 0;
-  if (i < n && (sText[i] == 'E' || sText[i] == 'e')) {
-    ++i;
-    bool bExpNegative = false;
-    if (i < n && (sText[i] == '+' || sText[i] == '-')) {
-      bExpNegative = sText[i] == '-';
-      ++i;
-    }
-    size_t expDigits = 0;
-    while (i < n && IsDigit(sText[i])) {
-      if (exponent < 100000) exponent = exponent * 10 + (sText[i] - '0');  // far beyond any double already
-      ++expDigits;
-      ++i;
-    }
-    if (expDigits == 0) return false;
-    if (bExpNegative) exponent = -exponent;
-    canon += 'e';
-    canon += std::to_string(exponent);
-  }
-  while (i < n && sText[i] == ' ') ++i;
-  if (i != n) return false;
-
-  double d = 0;
-  const auto [end, ec] = std::from_chars(canon.data(), canon.data() + canon.size(), d, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // The value is 0.d x 10^order with order as below: positive is too big.
-    const int64_t order = static_cast<int64_t>(intDigits) - static_cast<int64_t>(firstNonZero) + exponent;
-    if (!bNonZero || order > 0) return false;  // overflow
-    d = bNegative ? -0.0 : 0.0;                // underflow
-  } else if (ec != std::errc() || end != canon.data() + canon.size() || !std::isfinite(d)) {
-    return false;
-  }
-  dValue = d;
-  return true;
+  return ParseDecimal(sText, sDecimalSeparator, true, dValue);
 }
 
 std::string FloatToText(double dValue, std::string_view sDecimalSeparator) {
