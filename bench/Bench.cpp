@@ -17,6 +17,8 @@
 #include <isa-l/igzip_lib.h>
 #endif
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +50,7 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 Figure RunProcess(const std::string& name, const std::vector<std::string>& argv,
                   const std::vector<std::pair<std::string, std::string>>& env = {}, int expected = 0) {
   std::fflush(stdout);
+  malloc_trim(0);  // the child's peak counts the pages it shares with us at the fork
   const auto start = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
@@ -142,6 +145,7 @@ void RemoveOutputs(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);  // large buffers go back to the system when freed
   int64_t rows = 3000000;
   int channels = 32;
   int keep = 8;
@@ -173,38 +177,48 @@ int main(int argc, char** argv) {
   auto withZlib = quietEnv;
   withZlib.emplace_back("QEL_INFLATE", "zlib");
 
+  // In-process figures first, each with its buffers released before any
+  // program is started: a forked child's peak memory counts the pages it
+  // shares with its parent at the fork.
   std::vector<Figure> figures;
-  const std::vector<uint8_t> z = ReadFile(input);
-  auto start = Clock::now();
-  const uint64_t rawBytes = ZlibInflate(z, nullptr);
-  figures.push_back({"zlib inflate (T)", Seconds(start)});
-  start = Clock::now();
-  if (IsalInflate(z) == rawBytes) figures.push_back({"ISA-L inflate", Seconds(start)});
+  uint64_t rawBytes = 0, compressedBytes = 0;
+  {
+    const std::vector<uint8_t> z = ReadFile(input);
+    compressedBytes = z.size();
+    auto start = Clock::now();
+    rawBytes = ZlibInflate(z, nullptr);
+    figures.push_back({"zlib inflate (T)", Seconds(start)});
+    start = Clock::now();
+    if (IsalInflate(z) == rawBytes) figures.push_back({"ISA-L inflate", Seconds(start)});
+  }
 
   RemoveOutputs(dir);
   figures.push_back(RunProcess("scan (info)", {split, "info", input}, quietEnv));
   figures.push_back(RunProcess("scan, zlib reader", {split, "info", input}, withZlib));
-  const Figure splitKeep =
-      RunProcess("split " + std::to_string(keep) + " kept", {split, "split", input, out, "--channels", keepList, "--limit", noLimit}, quietEnv);
+  const std::string keptName = "split " + std::to_string(keep) + " kept";
+  figures.push_back(RunProcess(keptName, {split, "split", input, out, "--channels", keepList, "--limit", noLimit}, quietEnv));
   // Plain level-1 deflate of exactly the bytes that split wrote.
-  std::vector<uint8_t> kept;
-  ZlibInflate(ReadFile(out), [&](const uint8_t* p, size_t n) { kept.insert(kept.end(), p, p + n); });
+  uint64_t keptBytes = 0;
+  {
+    std::vector<uint8_t> kept;
+    ZlibInflate(ReadFile(out), [&](const uint8_t* p, size_t n) { kept.insert(kept.end(), p, p + n); });
+    keptBytes = kept.size();
+    z_stream d{};
+    deflateInit2(&d, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> zbuf(1 << 17);
+    const auto start = Clock::now();
+    d.next_in = kept.data();
+    d.avail_in = static_cast<uInt>(kept.size());
+    int rc;
+    do {
+      d.next_out = zbuf.data();
+      d.avail_out = static_cast<uInt>(zbuf.size());
+      rc = deflate(&d, Z_FINISH);
+    } while (rc == Z_OK);
+    deflateEnd(&d);
+    figures.insert(figures.begin() + 1, {"zlib deflate kept (D)", Seconds(start)});
+  }
   figures.push_back(RunProcess("split, zlib reader", {split, "split", input, out, "--channels", keepList, "--limit", noLimit}, withZlib));
-  z_stream d{};
-  deflateInit2(&d, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
-  std::vector<uint8_t> zbuf(1 << 17);
-  start = Clock::now();
-  d.next_in = kept.data();
-  d.avail_in = static_cast<uInt>(kept.size());
-  int rc;
-  do {
-    d.next_out = zbuf.data();
-    d.avail_out = static_cast<uInt>(zbuf.size());
-    rc = deflate(&d, Z_FINISH);
-  } while (rc == Z_OK);
-  deflateEnd(&d);
-  figures.insert(figures.begin() + 1, {"zlib deflate kept (D)", Seconds(start)});
-  figures.insert(figures.end() - 1, splitKeep);
   const Figure autoSplit = RunProcess("split all (console)", {split, "split", input, out, "--limit", noLimit}, quietEnv);
   figures.push_back(autoSplit);
   Figure windowSplit;
@@ -231,8 +245,8 @@ int main(int argc, char** argv) {
     return 0.0;
   };
   std::printf("\ninput: %s\n  %.1f MB compressed, %.1f MB uncompressed, %d channels, %lld rows; %d kept = %.1f MB\n\n",
-              input.c_str(), static_cast<double>(z.size()) / 1e6, static_cast<double>(rawBytes) / 1e6, channels,
-              static_cast<long long>(rows), keep, static_cast<double>(kept.size()) / 1e6);
+              input.c_str(), static_cast<double>(compressedBytes) / 1e6, static_cast<double>(rawBytes) / 1e6, channels,
+              static_cast<long long>(rows), keep, static_cast<double>(keptBytes) / 1e6);
   std::printf("%-28s %9s %8s %10s\n", "step", "seconds", "x T", "peak MiB");
   for (const auto* list : {&figures, &doubled}) {
     for (const Figure& f : *list) {
@@ -242,7 +256,7 @@ int main(int argc, char** argv) {
     }
   }
   const double D = find("zlib deflate kept (D)");
-  const double S = find("split " + std::to_string(keep) + " kept");
+  const double S = find(keptName);
   std::printf("\nsplit / T                   %.2f   (aim <= 1.10)\n", S / T);
   std::printf("split / (T + D)             %.2f   (aim <= 1.10)\n", S / (T + D));
   std::printf("scan / T                    %.2f   (aim <= 0.60 with ISA-L)\n", find("scan (info)") / T);

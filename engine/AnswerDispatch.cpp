@@ -2,13 +2,23 @@
 
 namespace qel {
 
+void TAnswerCall::Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv) {
+  lock.unlock();
+  const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  while (!FFinished.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil) {
+  }
+  lock.lock();
+  cv.wait(lock, [&] { return done; });
+}
+
 bool TAnswerQueue::RunAndWait(const std::function<void()>& fn) {
-  TCall call{&fn};
+  TAnswerCall call;
+  call.fn = &fn;
   std::unique_lock lock(FMutex);
   if (FClosed) return false;
   FCalls.push_back(&call);
   FPosted.notify_one();
-  FDone.wait(lock, [&] { return call.done; });
+  call.Wait(lock, FDone);
   return call.ran;
 }
 
@@ -17,13 +27,12 @@ int TAnswerQueue::Serve(std::chrono::milliseconds timeout) {
   if (!FPosted.wait_for(lock, timeout, [&] { return !FCalls.empty() || FClosed; })) return 0;
   int count = 0;
   while (!FCalls.empty() && !FClosed) {
-    TCall* call = FCalls.front();
+    TAnswerCall* call = FCalls.front();
     FCalls.pop_front();
     lock.unlock();
     (*call->fn)();  // the call may Close() the queue; it still counts as run
     lock.lock();
-    call->ran = true;
-    call->done = true;
+    call->Finish(true);
     FDone.notify_all();
     ++count;
   }
@@ -33,7 +42,7 @@ int TAnswerQueue::Serve(std::chrono::milliseconds timeout) {
 void TAnswerQueue::Close() {
   std::lock_guard lock(FMutex);
   FClosed = true;
-  for (TCall* call : FCalls) call->done = true;
+  for (TAnswerCall* call : FCalls) call->Finish(false);
   FCalls.clear();
   FDone.notify_all();
   FPosted.notify_all();

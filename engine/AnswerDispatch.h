@@ -6,6 +6,7 @@
 // TAnswerQueue, served by their main thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <chrono>
 #include <deque>
@@ -13,6 +14,29 @@
 #include <mutex>
 
 namespace qel {
+
+// One call handed from a worker to the front end's thread. done and ran
+// change under the dispatcher's mutex; Finish also publishes them to a worker
+// that waits without the lock.
+struct TAnswerCall {
+  const std::function<void()>* fn = nullptr;
+  bool done = false;  // ran, or dropped because the front end stopped serving
+  bool ran = false;
+
+  // Front end's thread, with the dispatcher's mutex held.
+  void Finish(bool bRan) {
+    ran = bRan;
+    done = true;
+    FFinished.store(true, std::memory_order_release);
+  }
+  // Worker, with lock held on entry and exit: waits until done. An answer
+  // usually runs within microseconds of the front end waking up, so it first
+  // waits a little without sleeping: one sleep and wake-up less per answer.
+  void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv);
+
+ private:
+  std::atomic<bool> FFinished{false};
+};
 
 class TAnswerDispatcher {
  public:
@@ -36,15 +60,10 @@ class TAnswerQueue final : public TAnswerDispatcher {
   void Close();
 
  private:
-  struct TCall {
-    const std::function<void()>* fn;
-    bool done = false;
-    bool ran = false;
-  };
   std::mutex FMutex;
   std::condition_variable FPosted;  // a call arrived (front end waits)
   std::condition_variable FDone;    // a call ran or was dropped (workers wait)
-  std::deque<TCall*> FCalls;
+  std::deque<TAnswerCall*> FCalls;
   bool FClosed = false;
 };
 

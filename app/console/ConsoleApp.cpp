@@ -52,6 +52,7 @@ struct TOptions {
 
 struct TRun {
   uint32_t code = rcNoResult;
+  bool bStoppedAtData = false;  // ended on purpose at the first data row
   std::string sLastText;  // the last status text, "" when none came
   TPassStats stats;
 };
@@ -87,7 +88,9 @@ class TProgressLine {
 
 // Runs one worker on the job record and serves its answers on this thread
 // until the final one. A stop request (Ctrl-C) is passed on as Terminate.
-TRun RunWorker(TSplitMode mode, const TOptions& options) {
+// bDefinitionsOnly stops a scan at its first data row: the channel
+// definitions come before the data, so the list is complete by then.
+TRun RunWorker(TSplitMode mode, const TOptions& options, bool bDefinitionsOnly = false) {
   TRun run;
   TAnswerQueue queue;
   TProgressLine progress(!options.bVerbose && ::isatty(STDERR_FILENO) != 0);
@@ -97,6 +100,11 @@ TRun RunWorker(TSplitMode mode, const TOptions& options) {
       mode,
       [&](uint32_t index, const std::string& sText) {
         if (index == 0) {
+          if (bDefinitionsOnly && worker->Stats().bRowSeen && !run.bStoppedAtData) {
+            worker->Terminate();
+            run.bStoppedAtData = true;
+          }
+          if (run.bStoppedAtData) return;  // its "Abbruch.." is not the user's
           run.sLastText = sText;
           if (options.bVerbose) std::cerr << sText << '\n';
           progress.Show(sText, worker->Stats());
@@ -118,7 +126,7 @@ TRun RunWorker(TSplitMode mode, const TOptions& options) {
   }
   TSplitterThread::WaitForAll();
   progress.Clear();
-  if (!options.bVerbose && !run.sLastText.empty()) std::cerr << run.sLastText << '\n';
+  if (!bDefinitionsOnly && !options.bVerbose && !run.sLastText.empty()) std::cerr << run.sLastText << '\n';
   return run;
 }
 
@@ -221,9 +229,9 @@ int DoSplit(const TOptions& options) {
   job.sInpFile = options.sInput;
   TSplitMode mode = TSplitMode::smAutoSplit;
   if (!options.sChannels.empty()) {
-    TOptions quiet = options;
-    const TRun scan = RunWorker(TSplitMode::smRead, quiet);
-    if (scan.code != rcScanDone) return ExitStatusOf(scan.code);
+    const TRun scan = RunWorker(TSplitMode::smRead, options, true);
+    const bool bListed = scan.code == rcScanDone || (scan.code == rcStopped && scan.bStoppedAtData && !gStopRequested);
+    if (!bListed) return ExitStatusOf(scan.code);
     std::string sError;
     const auto chosen = ParseChannelSpec(options.sChannels, job.Count(), sError);
     if (!chosen) {

@@ -13,7 +13,7 @@ TQtAnswerDispatcher::~TQtAnswerDispatcher() { Close(); }
 bool TQtAnswerDispatcher::RunAndWait(const std::function<void()>& fn) {
   // On the GUI thread the queued call could never run while we wait.
   if (QThread::currentThread() == thread()) return false;
-  auto call = std::make_shared<TCall>();
+  auto call = std::make_shared<TAnswerCall>();
   call->fn = &fn;
   std::unique_lock lock(FMutex);
   if (FClosed) return false;
@@ -21,11 +21,11 @@ bool TQtAnswerDispatcher::RunAndWait(const std::function<void()>& fn) {
   // Posted under the lock: Close (and so the destructor) cannot slip in
   // between the check above and the post.
   QMetaObject::invokeMethod(this, [this, call] { Serve(call); }, Qt::QueuedConnection);
-  FDone.wait(lock, [&] { return call->done; });
+  call->Wait(lock, FDone);
   return call->ran;
 }
 
-void TQtAnswerDispatcher::Serve(const std::shared_ptr<TCall>& call) {
+void TQtAnswerDispatcher::Serve(const std::shared_ptr<TAnswerCall>& call) {
   {
     std::lock_guard lock(FMutex);
     if (call->done) return;  // dropped by Close; its worker has gone on
@@ -34,12 +34,11 @@ void TQtAnswerDispatcher::Serve(const std::shared_ptr<TCall>& call) {
   // Marks the call done even when fn throws, so its worker never hangs.
   struct TFinish {
     TQtAnswerDispatcher* self;
-    TCall* call;
+    TAnswerCall* call;
     ~TFinish() {
       {
         std::lock_guard lock(self->FMutex);
-        call->ran = true;
-        call->done = true;
+        call->Finish(true);
       }
       self->FDone.notify_all();
     }
@@ -51,7 +50,7 @@ void TQtAnswerDispatcher::Close() {
   {
     std::lock_guard lock(FMutex);
     FClosed = true;
-    for (const auto& call : FPending) call->done = true;
+    for (const auto& call : FPending) call->Finish(false);
     FPending.clear();
   }
   FDone.notify_all();

@@ -41,16 +41,11 @@ class TQtAnswerDispatcher final : public QObject, public TAnswerDispatcher {
   bool Closed() const;
 
  private:
-  struct TCall {
-    const std::function<void()>* fn = nullptr;  // valid while its worker waits
-    bool done = false;
-    bool ran = false;
-  };
-  void Serve(const std::shared_ptr<TCall>& call);
+  void Serve(const std::shared_ptr<TAnswerCall>& call);
 
   mutable std::mutex FMutex;
   std::condition_variable FDone;  // a call ran or was dropped
-  std::vector<std::shared_ptr<TCall>> FPending;
+  std::vector<std::shared_ptr<TAnswerCall>> FPending;
   bool FClosed = false;
 };
 
