@@ -5,7 +5,11 @@ namespace qel {
 void TAnswerCall::Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv) {
   lock.unlock();
   const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-  while (!FFinished.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil) {
+  for (unsigned i = 1; !FFinished.load(std::memory_order_acquire); ++i) {
+    if (i % 64 == 0 && std::chrono::steady_clock::now() >= spinUntil) break;  // the clock is not free either
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
   }
   lock.lock();
   cv.wait(lock, [&] { return done; });

@@ -21,7 +21,7 @@ struct inflate_state {};  // never created without ISA-L
 namespace qel {
 namespace {
 
-constexpr size_t kInChunk = 64 * 1024;
+constexpr size_t kInChunk = 256 * 1024;
 constexpr size_t kOutChunk = 128 * 1024;
 constexpr size_t kWriteChunk = 256 * 1024;  // threaded writer: bytes per hand-over
 constexpr size_t kMaxQueued = 3;            // chunks waiting for the writer thread
