@@ -12,6 +12,7 @@ TChannel& TChannelList::GetItem(int Index) {
 const TChannel& TChannelList::GetItem(int Index) const { return const_cast<TChannelList*>(this)->GetItem(Index); }
 
 TChannel& TChannelList::Add() {
+  if (Count() >= kMaxChannels) throw std::length_error("More than " + std::to_string(kMaxChannels) + " channels");
   FItems.push_back(std::make_unique<TChannel>());
   return *FItems.back();
 }

@@ -24,6 +24,8 @@ struct TChannel {
 
 class TChannelList {
  public:
+  static constexpr int kMaxChannels = 65535;
+
   double StartTime = 0.0;  // days since 1899-12-30, fraction = time of day
   double FirstTime = 0.0;  // earliest plausible row time, seconds since 2000-01-01
   double LastTime = 0.0;   // latest plausible row time, same unit
@@ -35,8 +37,13 @@ class TChannelList {
   // Throws std::out_of_range for an index outside 0..Count()-1.
   TChannel& GetItem(int Index);
   const TChannel& GetItem(int Index) const;
-  TChannel& Add();  // appends a channel with default fields
-  void Clear();     // frees the channels; the other fields keep their values
+  // Appends a channel with default fields. Throws std::length_error at
+  // kMaxChannels: a modules block holds at most 32767 entries, and no data
+  // row can hold more than 16381 values, so only a damaged or hostile file
+  // (a zlib bomb of module blocks) gets there, and the list must not grow
+  // with it.
+  TChannel& Add();
+  void Clear();  // frees the channels; the other fields keep their values
 
  private:
   std::vector<std::unique_ptr<TChannel>> FItems;

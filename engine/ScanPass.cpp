@@ -82,6 +82,7 @@ void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
   const int counted = static_cast<int>(std::min<int64_t>(rowWidth, list.Count()));
   int64_t rows = 0;
   auto addCounts = [&](int64_t fullRows, int64_t partialValues) {
+    if (fullRows == 0 && partialValues == 0) return;  // a block without rows costs nothing per channel
     for (int i = 0; i < counted; ++i) list.GetItem(i).Amount += fullRows + (i < partialValues ? 1 : 0);
   };
   while (input.BlockPos() + 1 < input.BlockSize()) {

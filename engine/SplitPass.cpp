@@ -22,6 +22,7 @@ namespace qel {
 namespace {
 
 constexpr int32_t kMinRowLimit = 100000;
+constexpr size_t kMaxHeaderStore = 4u << 20;
 
 uint32_t FromLittleEndian(uint32_t v) {
   if constexpr (std::endian::native == std::endian::big) {
@@ -136,8 +137,14 @@ void TSplitterThread::SplitFile() {
   if (error) std::rethrow_exception(error);
 }
 
-// Appends the block being built to the header store, then writes it.
+// Appends the block being built to the header store, then writes it. Every
+// continuation file repeats the whole store, so it must not grow with the
+// input: past kMaxHeaderStore (some 64 full blocks, far more than the
+// definitions of any recording) the split ends with the write error.
 void TSplitterThread::StoreAndWrite() {
+  if (FFileHeader.Size() + 8 + FOutFile->Buffer().Size() > kMaxHeaderStore) {
+    throw EWriteError("More than " + std::to_string(kMaxHeaderStore) + " bytes of blocks to repeat in every output file");
+  }
   FOutFile->storeBufStream(FFileHeader);
   FOutFile->WriteBlock();
 }
@@ -218,19 +225,25 @@ bool TSplitterThread::SplitDataBlock(TDataFile& input) {
   TChannelList& list = JobRecord();
   if (FRowsInFile > list.MaxFileAmount && !OpenNextOutFile()) return false;
 
-  const int count = list.Count();
+  // The channels are listed at the first row, so that a block without rows
+  // costs nothing per channel.
   std::vector<TChannel*> channels;
   std::vector<TChannel*> selected;
-  channels.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    channels.push_back(&list.GetItem(i));
-    if (IsChannelActive(i)) selected.push_back(channels.back());
-  }
+  bool bListed = false;
 
   FOutFile->NewBlock(btData);
   while (input.BlockPos() + 1 < input.BlockSize()) {
     const double t = input.ReadDouble();
     if (!IsPlausibleTime(t)) break;  // the rest of this block is dropped
+    if (!bListed) {
+      const int count = list.Count();
+      channels.reserve(static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) {
+        channels.push_back(&list.GetItem(i));
+        if (IsChannelActive(i)) selected.push_back(channels.back());
+      }
+      bListed = true;
+    }
     const uint8_t* row = input.TakeBytes(channels.size() * sizeof(float));  // a short row raises the read error
     for (TChannel* channel : channels) {
       uint32_t bits;

@@ -136,7 +136,9 @@ void TInflateSource::InflateIsal() {
   st.next_out = FOut.data();
   st.avail_out = static_cast<uint32_t>(FOut.size());
   const int rc = isal_inflate(&st);
-  const size_t used = FInAvail - st.avail_in;
+  // On some damaged streams isal_inflate hands back an avail_in larger than it
+  // was given; count nothing as used then (the stream is over anyway).
+  const size_t used = st.avail_in <= FInAvail ? FInAvail - st.avail_in : 0;
   FInNext += used;
   FInAvail -= used;
   FConsumed += used;

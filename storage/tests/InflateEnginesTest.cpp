@@ -73,11 +73,12 @@ TEST_F(InflateEnginesTest, EveryCutOffStream) {
 }
 
 // Random byte flips. Where the engines differ, one must have delivered a
-// prefix of what the other delivered, one block shorter: they agree on every
-// byte both decoded. The known case: a back-reference to before the start of
-// the output ("invalid distance too far back"); ISA-L writes the few bytes it
-// decoded in the same step before it reports the error, zlib stops at the
-// symbol, and when those bytes complete a block ISA-L delivers it.
+// prefix of what the other delivered: they agree on every block both
+// delivered, and differ only in how far they read into the damage. Kinds seen:
+// a back-reference before the start of the output ("invalid distance too far
+// back"), where ISA-L writes the few bytes it decoded in the same step before
+// it reports the error and zlib stops at the symbol; and Huffman tables that
+// zlib rejects ("invalid literal/lengths set") and ISA-L decodes.
 TEST_F(InflateEnginesTest, DamagedStreamsDifferOnlyInWhereTheyStop) {
   const Bytes z = test::Compress(Sample(), 1);
   std::mt19937 rng(11);
@@ -97,7 +98,6 @@ TEST_F(InflateEnginesTest, DamagedStreamsDifferOnlyInWhereTheyStop) {
     const Blocks& shorter = a.size() <= b.size() ? a : b;
     const Blocks& longer = a.size() <= b.size() ? b : a;
     ASSERT_TRUE(std::equal(shorter.begin(), shorter.end(), longer.begin())) << "round " << round;
-    EXPECT_EQ(longer.size(), shorter.size() + 1) << "round " << round;
     ++kinds[a.size() < b.size() ? "zlib stopped earlier" : "ISA-L stopped earlier"];
   }
   for (const auto& [kind, count] : kinds) std::printf("  %-24s %d\n", kind.c_str(), count);

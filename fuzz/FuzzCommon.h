@@ -1,0 +1,264 @@
+// Shared by the fuzz targets: how a fuzz input becomes a record file, a file
+// in memory to hand it over by name, the zlib reference reader, and a worker
+// run with the checks of the answer protocol.
+//
+// A fuzz input starts with one mode byte:
+//   bit 0      clear: the rest is the file itself, compressed as a logger wrote
+//              it (damaged streams, cut-off files, foreign files);
+//              set: the rest is the decompressed content, which the target
+//              compresses itself, so that mutations hit the block structure.
+//              The content starts with a 16-bit repeat count R: everything from
+//              the first data block on is appended R more times (up to
+//              maxContent bytes, kMaxContent for the split), so that a small
+//              input reaches the row counts at which a split opens
+//              continuation files.
+//   bits 1..3  stop request: 0 none, k = ask the worker to stop inside the
+//              answer for block k.
+//   bits 4..7  compression level (modulo 10) in content mode.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/AnswerDispatch.h"
+#include "engine/ChannelList.h"
+#include "engine/SplitterThread.h"
+
+namespace qel::fuzz {
+
+using Bytes = std::vector<uint8_t>;
+
+inline constexpr size_t kMaxContent = 4u << 20;     // bytes a content-mode input may grow to
+inline constexpr size_t kReferenceCap = 16u << 20;  // bytes the reference inflates at most
+
+// A check that holds for every input; a failure is a finding.
+#define QEL_FUZZ_CHECK(cond)                                                         \
+  do {                                                                               \
+    if (!(cond)) {                                                                   \
+      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
+      std::abort();                                                                  \
+    }                                                                                \
+  } while (0)
+
+struct TFuzzInput {
+  Bytes file;       // the record file's bytes
+  int stopAt = 0;   // 0, or the block whose answer asks the worker to stop
+};
+
+inline uint16_t LoadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+inline Bytes Deflate(const Bytes& raw, int level) {
+  uLongf len = compressBound(static_cast<uLong>(raw.size()));
+  Bytes out(len);
+  if (compress2(out.data(), &len, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) std::abort();
+  out.resize(len);
+  return out;
+}
+
+inline TFuzzInput DecodeInput(const uint8_t* data, size_t size, size_t maxContent = kMaxContent) {
+  TFuzzInput in;
+  if (size == 0) return in;
+  const uint8_t mode = data[0];
+  in.stopAt = (mode >> 1) & 7;
+  ++data;
+  --size;
+  if ((mode & 1) == 0 || size < 2) {
+    in.file.assign(data, data + size);
+    return in;
+  }
+  size_t repeats = LoadWord(data);
+  Bytes content(data + 2, data + size);
+  // Everything from the first data block on is the body that repeats.
+  size_t pos = 0;
+  while (pos + 4 <= content.size() && LoadWord(&content[pos]) != 8) pos += 4 + LoadWord(&content[pos + 2]);
+  if (pos < content.size() && content.size() < maxContent) {
+    const size_t body = content.size() - pos;
+    if (repeats > (maxContent - content.size()) / body) repeats = (maxContent - content.size()) / body;
+    const size_t end = content.size();
+    content.reserve(end + repeats * body);
+    for (size_t r = 0; r < repeats; ++r) content.insert(content.end(), content.begin() + static_cast<std::ptrdiff_t>(pos), content.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  in.file = Deflate(content, (mode >> 4) % 10);
+  return in;
+}
+
+// A file in memory with a name the storage layer can open (a memfd seen
+// through /proc/self/fd), rewritten for each input.
+class TMemFile {
+ public:
+  explicit TMemFile(const char* name) : FFd(memfd_create(name, 0)) {
+    if (FFd < 0) std::abort();
+    FPath = "/proc/self/fd/" + std::to_string(FFd);
+  }
+  ~TMemFile() { ::close(FFd); }
+  TMemFile(const TMemFile&) = delete;
+  TMemFile& operator=(const TMemFile&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  void Set(const Bytes& bytes) {
+    if (::ftruncate(FFd, 0) != 0) std::abort();
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put = ::pwrite(FFd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (put <= 0) std::abort();
+      done += static_cast<size_t>(put);
+    }
+  }
+  Bytes Get() const {
+    Bytes bytes(static_cast<size_t>(::lseek(FFd, 0, SEEK_END)));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t got = ::pread(FFd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (got <= 0) std::abort();
+      done += static_cast<size_t>(got);
+    }
+    return bytes;
+  }
+
+ private:
+  int FFd;
+  std::string FPath;
+};
+
+// What plain zlib makes of a file: the decompressed bytes (at most
+// kReferenceCap) and how the stream ended within them.
+struct TReference {
+  enum TEnd { Complete, Truncated, Damaged, Capped };
+  Bytes content;
+  TEnd end = Damaged;
+};
+
+inline TReference Inflate(const Bytes& file) {
+  TReference ref;
+  z_stream s{};
+  if (inflateInit2(&s, 15) != Z_OK) std::abort();
+  s.next_in = const_cast<Bytef*>(file.data());
+  s.avail_in = static_cast<uInt>(file.size());
+  uint8_t buf[64 * 1024];
+  for (;;) {
+    s.next_out = buf;
+    s.avail_out = sizeof buf;
+    const int rc = inflate(&s, Z_NO_FLUSH);
+    ref.content.insert(ref.content.end(), buf, buf + (sizeof buf - s.avail_out));
+    if (rc == Z_STREAM_END) {
+      ref.end = TReference::Complete;
+      break;
+    }
+    if (rc == Z_BUF_ERROR && s.avail_in == 0) {
+      ref.end = TReference::Truncated;
+      break;
+    }
+    if (rc != Z_OK) break;  // damaged
+    if (ref.content.size() >= kReferenceCap) {
+      ref.end = TReference::Capped;
+      break;
+    }
+  }
+  inflateEnd(&s);
+  return ref;
+}
+
+// The blocks of decompressed content as the container must deliver them: up
+// to a size-0 head, a short head or a block cut off by the end.
+struct TRefBlock {
+  uint16_t type;
+  const uint8_t* payload;
+  uint16_t size;
+};
+
+inline std::vector<TRefBlock> SplitBlocks(const Bytes& content) {
+  std::vector<TRefBlock> blocks;
+  size_t pos = 0;
+  while (pos + 4 <= content.size()) {
+    const uint16_t size = LoadWord(&content[pos + 2]);
+    if (size == 0 || pos + 4 + size > content.size()) break;
+    blocks.push_back({LoadWord(&content[pos]), &content[pos + 4], size});
+    pos += 4 + size;
+  }
+  return blocks;
+}
+
+// One worker run, served on this thread the way a front end serves it.
+struct TRunResult {
+  std::vector<std::pair<uint32_t, std::string>> answers;
+  TPassStats stats;
+  uint32_t code = 0;
+};
+
+inline TRunResult RunWorker(TSplitMode mode, int stopAt) {
+  TRunResult r;
+  TAnswerQueue queue;
+  TSplitterThread* worker = nullptr;
+  bool bFinished = false;
+  const std::string stopText = "Block " + std::to_string(stopAt) + " gelesen ..";
+  worker = TSplitterThread::Create(
+      mode,
+      [&](uint32_t index, const std::string& text) {
+        QEL_FUZZ_CHECK(!bFinished);  // nothing after the final answer
+        r.answers.emplace_back(index, text);
+        if (index == 0) {
+          if (stopAt != 0 && text == stopText) worker->Terminate();
+          return;
+        }
+        r.stats = worker->Stats();
+        r.code = index;
+        worker = nullptr;
+        bFinished = true;
+      },
+      queue);
+  while (!bFinished) queue.Serve(std::chrono::milliseconds(100));
+  TSplitterThread::WaitForAll();
+
+  // The protocol: status texts with code 0, block texts counting from 1, then
+  // exactly one final answer with an empty text; the last status text tells
+  // how the pass ended.
+  if (std::getenv("QEL_FUZZ_VERBOSE") != nullptr) {  // for looking at one input
+    std::fprintf(stderr, "result %u, %lld blocks, %lld values, %zu output files, last text \"%s\"\n", r.code,
+                 static_cast<long long>(r.stats.BlocksRead), static_cast<long long>(r.stats.Values),
+                 r.stats.OutFiles.size(), r.answers.size() > 1 ? r.answers[r.answers.size() - 2].second.c_str() : "");
+  }
+  QEL_FUZZ_CHECK(!r.answers.empty());
+  QEL_FUZZ_CHECK(r.answers.back().second.empty());
+  int64_t block = 0;
+  std::string last;
+  for (size_t i = 0; i + 1 < r.answers.size(); ++i) {
+    QEL_FUZZ_CHECK(r.answers[i].first == 0);
+    const std::string& text = r.answers[i].second;
+    if (text.rfind("Block ", 0) == 0) QEL_FUZZ_CHECK(text == "Block " + std::to_string(++block) + " gelesen ..");
+    last = text;
+  }
+  QEL_FUZZ_CHECK(block == r.stats.BlocksRead);
+  const std::string values = std::to_string(r.stats.Values);
+  switch (r.code) {
+    case rcScanDone:
+      QEL_FUZZ_CHECK(mode == TSplitMode::smRead && last == values + " Messwerte gelesen..");
+      break;
+    case rcSplitDone:
+      QEL_FUZZ_CHECK(mode != TSplitMode::smRead && last == values + " Messwerte konvertiert.");
+      break;
+    case rcStopped:
+      QEL_FUZZ_CHECK(stopAt != 0 && stopAt <= block && last == "Abbruch..");
+      break;
+    case rcNoResult:
+      QEL_FUZZ_CHECK(r.answers.size() == 1 || last == "FEHLER !");
+      break;
+    case rcInputFailed:
+      QEL_FUZZ_CHECK(r.answers.size() == 2 && block == 0);
+      break;
+    case rcOutputFailed:
+      QEL_FUZZ_CHECK(mode != TSplitMode::smRead);
+      break;
+    default:
+      QEL_FUZZ_CHECK(!"unexpected result code");
+  }
+  return r;
+}
+
+}  // namespace qel::fuzz

@@ -1,0 +1,53 @@
+// Fuzz target: the scan pass. The input becomes the file a worker in smRead
+// scans to its final answer; the answers must keep the protocol, and what the
+// scan found must agree with the blocks plain zlib finds in the file.
+#include "fuzz/FuzzCommon.h"
+#include "storage/RecordFormat.h"
+
+namespace qel::fuzz {
+namespace {
+TMemFile* gInput;
+}
+}  // namespace qel::fuzz
+
+using namespace qel;
+using namespace qel::fuzz;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  gInput = new TMemFile("qel-fuzz-scan");
+  CreateJobRecord();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const TFuzzInput in = DecodeInput(data, size, 256u << 10);  // no continuation files here
+  gInput->Set(in.file);
+  TChannelList& job = JobRecord();
+  job.Clear();
+  job.sInpFile = gInput->Path();
+  const TRunResult r = RunWorker(TSplitMode::smRead, in.stopAt);
+  QEL_FUZZ_CHECK(r.code != rcOutputFailed && r.code != rcSameFile);
+
+  // A completed scan of a complete stream read every block after the header,
+  // made one channel per module entry, and counted no channel beyond the
+  // values counted in all.
+  const TReference ref = Inflate(in.file);
+  if (r.code == rcScanDone && ref.end == TReference::Complete) {
+    const std::vector<TRefBlock> blocks = SplitBlocks(ref.content);
+    QEL_FUZZ_CHECK(r.stats.BlocksRead + 1 == static_cast<int64_t>(blocks.size()));
+    int64_t modules = 0;
+    for (size_t i = 1; i < blocks.size(); ++i) {
+      if (blocks[i].type != btModules) continue;
+      for (size_t p = 0; p + 1 < blocks[i].size; ++modules) p += 2 + LoadWord(blocks[i].payload + p);
+    }
+    QEL_FUZZ_CHECK(job.Count() == modules);
+  }
+  int64_t counted = 0;
+  for (int i = 0; i < job.Count(); ++i) {
+    QEL_FUZZ_CHECK(job.GetItem(i).Amount >= 0);
+    counted += job.GetItem(i).Amount;
+  }
+  QEL_FUZZ_CHECK(counted <= r.stats.Values);
+  if (r.stats.bRowSeen) QEL_FUZZ_CHECK(job.FirstTime <= job.LastTime && job.FirstTime >= 0.0);
+  return 0;
+}
