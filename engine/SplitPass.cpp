@@ -3,13 +3,12 @@
 // rows of the current file pass the row limit. Every non-data block written is
 // kept in the header store and repeated at the head of each continuation
 // file, so that every output file is a complete record file by itself.
-#include <bit>
 #include <cstdio>
-#include <cstring>
 
 #include "engine/ChannelList.h"
 #include "engine/SplitterThread.h"
 #include "settings/LanguageText.h"
+#include "storage/ByteOrder.h"
 #include "storage/DataFile.h"
 #include "storage/Errors.h"
 #include "storage/RecordFormat.h"
@@ -24,13 +23,6 @@ namespace {
 constexpr int32_t kMinRowLimit = 100000;
 constexpr size_t kMaxHeaderStore = 4u << 20;
 
-uint32_t FromLittleEndian(uint32_t v) {
-  if constexpr (std::endian::native == std::endian::big) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-  } else {
-    return v;
-  }
-}
 
 // "run.qel" -> "run_E001.qel": the extension is always ".qel"; at least three digits.
 std::string ContinuationName(const std::string& sOutFile, int32_t number) {
@@ -246,10 +238,8 @@ bool TSplitterThread::SplitDataBlock(TDataFile& input) {
     }
     const uint8_t* row = input.TakeBytes(channels.size() * sizeof(float));  // a short row raises the read error
     for (TChannel* channel : channels) {
-      uint32_t bits;
-      std::memcpy(&bits, row, sizeof bits);
-      channel->value = std::bit_cast<float>(FromLittleEndian(bits));
-      row += sizeof bits;
+      channel->value = LoadLittle<float>(row);
+      row += sizeof(float);
     }
     bool bHasValue = false;
     for (const TChannel* channel : selected) bHasValue = bHasValue || IsValidValue(channel->value);

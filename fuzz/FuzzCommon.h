@@ -30,6 +30,7 @@
 #include "engine/AnswerDispatch.h"
 #include "engine/ChannelList.h"
 #include "engine/SplitterThread.h"
+#include "storage/ByteOrder.h"
 
 namespace qel::fuzz {
 
@@ -52,7 +53,7 @@ struct TFuzzInput {
   int stopAt = 0;   // 0, or the block whose answer asks the worker to stop
 };
 
-inline uint16_t LoadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t LoadWord(const uint8_t* p) { return LoadLittle<uint16_t>(p); }
 
 inline Bytes Deflate(const Bytes& raw, int level) {
   uLongf len = compressBound(static_cast<uLong>(raw.size()));

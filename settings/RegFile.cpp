@@ -63,50 +63,6 @@ std::string NormalizeKey(std::string_view sKey) {
   return out;
 }
 
-// Decodes one UTF-8 sequence at s[i] and advances i. A malformed sequence
-// gives U+FFFD, advances by one byte and answers false.
-bool NextCodePoint(std::string_view s, size_t& i, uint32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  size_t len = 0;
-  uint32_t min = 0;
-  cp = 0xFFFD;
-  if (b0 < 0x80) {
-    ++i;
-    cp = b0;
-    return true;
-  }
-  uint32_t v = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, v = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, v = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, v = b0 & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return false;
-  }
-  if (i + len > s.size()) {
-    ++i;
-    return false;
-  }
-  for (size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return false;
-    }
-    v = (v << 6) | (b & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
-    ++i;
-    return false;
-  }
-  i += len;
-  cp = v;
-  return true;
-}
-
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
   uint32_t cp = 0;

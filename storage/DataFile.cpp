@@ -1,32 +1,11 @@
 #include "storage/DataFile.h"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
-
 #include "storage/Errors.h"
 #include "storage/RecordFormat.h"
 #include "storage/ZStreams.h"
 #include "util/Ansi.h"
 
 namespace qel {
-namespace {
-
-uint16_t LoadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t LoadDword(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
-}
-void StoreWord(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void StoreDword(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
 
 TDataFile::TDataFile() = default;
 
@@ -77,8 +56,8 @@ void TDataFile::WriteBlock() {
                       " bytes; a block holds at most 65535");
   }
   uint8_t head[4];
-  StoreWord(head, FBlockType);
-  StoreWord(head + 2, static_cast<uint16_t>(FBuf.Size()));
+  StoreLittle<uint16_t>(head, FBlockType);
+  StoreLittle(head + 2, static_cast<uint16_t>(FBuf.Size()));
   FSink->Write(head, sizeof head);
   FSink->Write(FBuf.Data(), FBuf.Size());
   FBuf.Clear();
@@ -89,9 +68,9 @@ bool TDataFile::ReadBlock() {
   if (!FSource) return false;
   uint8_t head[4];
   if (FSource->Read(head, sizeof head) != sizeof head) return false;
-  const uint16_t size = LoadWord(head + 2);
+  const uint16_t size = LoadLittle<uint16_t>(head + 2);
   if (size == 0) return false;
-  FBlockType = LoadWord(head);
+  FBlockType = LoadLittle<uint16_t>(head);
   FBuf.Resize(size);
   if (FSource->Read(FBuf.Data(), size) != size) {
     FBuf.Clear();  // never part of a block
@@ -110,8 +89,8 @@ void TDataFile::CopyBlock(const TDataFile& DataFile) {
 void TDataFile::storeBufStream(TMemoryStream& stream) const {
   if (FBuf.Size() == 0) return;
   uint8_t head[8];
-  StoreDword(head, FBlockType);
-  StoreDword(head + 4, static_cast<uint32_t>(FBuf.Size()));
+  StoreLittle<uint32_t>(head, FBlockType);
+  StoreLittle(head + 4, static_cast<uint32_t>(FBuf.Size()));
   stream.Write(head, sizeof head);
   stream.Write(FBuf.Data(), FBuf.Size());
 }
@@ -120,8 +99,8 @@ bool TDataFile::restoreBufStream(TMemoryStream& stream) {
   if (stream.Remaining() < 8) return false;
   uint8_t head[8];
   stream.Read(head, sizeof head);
-  NewBlock(static_cast<uint16_t>(LoadDword(head)));
-  const uint32_t size = LoadDword(head + 4);
+  NewBlock(static_cast<uint16_t>(LoadLittle<uint32_t>(head)));
+  const uint32_t size = LoadLittle<uint32_t>(head + 4);
   if (stream.Remaining() < size) return false;
   FBuf.Resize(size);
   stream.Read(FBuf.Data(), size);

@@ -8,15 +8,13 @@
 // Thread affinity: none inside; a container belongs to one thread at a time.
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "storage/ByteOrder.h"
 #include "storage/MemoryStream.h"
 #include "storage/ZStreams.h"
 
@@ -116,28 +114,16 @@ class TDataFile {
   TDataFile();
   [[noreturn]] void RaiseReadError(size_t needed) const;
 
-  // Values are little-endian in files; hosts of either byte order work.
-  template <typename T>
-  static T SwapToLittle(T v) {
-    if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
-      auto bytes = std::bit_cast<std::array<uint8_t, sizeof(T)>>(v);
-      std::reverse(bytes.begin(), bytes.end());
-      return std::bit_cast<T>(bytes);
-    } else {
-      return v;
-    }
-  }
   template <typename T>
   T ReadValue() {
     if (FBuf.Remaining() < sizeof(T)) RaiseReadError(sizeof(T));
-    T value;
-    std::memcpy(&value, FBuf.Data() + FBuf.Position(), sizeof(T));
+    const T value = LoadLittle<T>(FBuf.Data() + FBuf.Position());
     FBuf.SetPosition(FBuf.Position() + sizeof(T));
-    return SwapToLittle(value);
+    return value;
   }
   template <typename T>
   void WriteValue(T value) {
-    value = SwapToLittle(value);
+    value = SwapLittle(value);
     FBuf.Write(&value, sizeof(T));
   }
 

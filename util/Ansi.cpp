@@ -24,49 +24,6 @@ int ByteOf(uint32_t cp) {
   return -1;
 }
 
-// Decodes one UTF-8 sequence at s[i]; returns the code point and advances i,
-// or returns -1 (and skips one byte) for a malformed sequence.
-int64_t DecodeUtf8(std::string_view s, size_t& i) {
-  const auto b0 = static_cast<uint8_t>(s[i]);
-  int len = 0;
-  uint32_t cp = 0;
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4;
-    cp = b0 & 0x07;
-  } else {
-    ++i;
-    return -1;
-  }
-  if (i + static_cast<size_t>(len) > s.size()) {
-    ++i;
-    return -1;
-  }
-  for (int k = 1; k < len; ++k) {
-    const auto b = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return -1;
-    }
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  constexpr uint32_t kMinOf[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMinOf[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return -1;
-  }
-  i += static_cast<size_t>(len);
-  return cp;
-}
-
 }  // namespace
 
 void AppendUtf8(std::string& out, uint32_t cp) {
@@ -87,6 +44,48 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+bool NextCodePoint(std::string_view s, size_t& i, uint32_t& cp) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  size_t len = 0;
+  uint32_t min = 0;
+  cp = 0xFFFD;
+  if (b0 < 0x80) {
+    ++i;
+    cp = b0;
+    return true;
+  }
+  uint32_t v = 0;
+  if ((b0 & 0xE0) == 0xC0) {
+    len = 2, v = b0 & 0x1F, min = 0x80;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3, v = b0 & 0x0F, min = 0x800;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4, v = b0 & 0x07, min = 0x10000;
+  } else {
+    ++i;
+    return false;
+  }
+  if (i + len > s.size()) {
+    ++i;
+    return false;
+  }
+  for (size_t k = 1; k < len; ++k) {
+    const auto b = static_cast<unsigned char>(s[i + k]);
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return false;
+    }
+    v = (v << 6) | (b & 0x3F);
+  }
+  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) {
+    ++i;
+    return false;
+  }
+  i += len;
+  cp = v;
+  return true;
+}
+
 std::string AnsiToUtf8(std::string_view sAnsi) {
   std::string out;
   out.reserve(sAnsi.size() + sAnsi.size() / 4);
@@ -98,9 +97,9 @@ std::string Utf8ToAnsi(std::string_view sUtf8) {
   std::string out;
   out.reserve(sUtf8.size());
   size_t i = 0;
+  uint32_t cp = 0;
   while (i < sUtf8.size()) {
-    const int64_t cp = DecodeUtf8(sUtf8, i);
-    const int b = cp < 0 ? -1 : ByteOf(static_cast<uint32_t>(cp));
+    const int b = NextCodePoint(sUtf8, i, cp) ? ByteOf(cp) : -1;
     out += b < 0 ? '?' : static_cast<char>(b);
   }
   return out;

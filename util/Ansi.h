@@ -21,6 +21,11 @@ std::string AnsiToUtf8(std::string_view sAnsi);
 // become '?'.
 std::string Utf8ToAnsi(std::string_view sUtf8);
 
+// Decodes the UTF-8 sequence at s[i] and advances i past it. A malformed
+// sequence (cut off, overlong, a surrogate, above U+10FFFF) gives U+FFFD,
+// advances i by one byte and answers false. Precondition: i < s.size().
+bool NextCodePoint(std::string_view s, size_t& i, uint32_t& cp);
+
 // Appends one code point (at most U+10FFFF) as UTF-8.
 void AppendUtf8(std::string& out, uint32_t cp);
 

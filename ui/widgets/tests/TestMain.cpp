@@ -9,6 +9,7 @@
 #include <string>
 
 #include "settings/QelReg.h"
+#include "ui/widgets/tests/QtTestSandbox.h"
 
 namespace {
 
@@ -24,25 +25,10 @@ void DropPlatformNoise(QtMsgType type, const QMessageLogContext& context, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
-  std::string root = (fs::temp_directory_path() / "qel-ui-test-XXXXXX").string();
-  if (::mkdtemp(root.data()) == nullptr) return 2;
-  const fs::path home = fs::path(root) / "home";
-  fs::create_directories(home);
-  const fs::path runtime = fs::path(root) / "runtime";
-  fs::create_directories(runtime);
-  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-  ::setenv("XDG_STATE_HOME", (home / ".local/state").c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string root = qel::test::EnterQtTestSandbox("qel-ui-test");
+  if (root.empty()) return 2;
   ::unsetenv("XDG_DOCUMENTS_DIR");
-  ::setenv("QEL_REGISTRY_FILE", (fs::path(root) / "registry.reg").c_str(), 1);
   ::setenv("LC_ALL", "C.UTF-8", 1);
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
   gDefaultHandler = qInstallMessageHandler(DropPlatformNoise);
   qel::InitRegSettings();
@@ -53,6 +39,6 @@ int main(int argc, char** argv) {
     rc = RUN_ALL_TESTS();
   }
   std::error_code ec;
-  fs::remove_all(root, ec);
+  std::filesystem::remove_all(root, ec);
   return rc;
 }
