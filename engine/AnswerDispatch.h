@@ -15,27 +15,29 @@
 
 namespace qel {
 
-// One call handed from a worker to the front end's thread. done and ran
-// change under the dispatcher's mutex; Finish also publishes them to a worker
-// that waits without the lock.
-struct TAnswerCall {
-  const std::function<void()>* fn = nullptr;
-  bool done = false;  // ran, or dropped because the front end stopped serving
-  bool ran = false;
+// One call handed from a worker to the front end's thread. Its state leaves
+// Pending once, under the dispatcher's mutex: Ran after the call has run,
+// Dropped when the front end stopped serving before it ran.
+class TAnswerCall {
+ public:
+  enum class TState { Pending, Ran, Dropped };
 
-  // Front end's thread, with the dispatcher's mutex held.
-  void Finish(bool bRan) {
-    ran = bRan;
-    done = true;
-    FFinished.store(true, std::memory_order_release);
-  }
-  // Worker, with lock held on entry and exit: waits until done. An answer
-  // usually runs within microseconds of the front end waking up, so it first
-  // waits a little without sleeping: one sleep and wake-up less per answer.
-  void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv);
+  explicit TAnswerCall(const std::function<void()>& fn) : FFn(fn) {}
+  // Front end's thread, without the dispatcher's mutex.
+  void Run() const { FFn(); }
+  // With the dispatcher's mutex held.
+  bool Pending() const { return FState.load(std::memory_order_relaxed) == TState::Pending; }
+  // Front end's thread, with the dispatcher's mutex held; then notify cv.
+  void Finish(TState state) { FState.store(state, std::memory_order_release); }
+  // Worker, with lock held on entry and exit: waits until the call has left
+  // Pending and tells whether it ran. An answer usually runs within
+  // microseconds of the front end waking up, so it first waits a little
+  // without sleeping: one sleep and wake-up less per answer.
+  bool Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv);
 
  private:
-  std::atomic<bool> FFinished{false};
+  const std::function<void()>& FFn;
+  std::atomic<TState> FState{TState::Pending};
 };
 
 class TAnswerDispatcher {

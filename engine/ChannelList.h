@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/StorageOptions.h"
+
 namespace qel {
 
 struct TChannel {
@@ -32,6 +34,7 @@ class TChannelList {
   int32_t MaxFileAmount = 0;  // row limit per output file
   std::string sInpFile;
   std::string sOutFile;  // first output file
+  TStorageOptions Storage;  // how both passes read and write; set once by the program
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Throws std::out_of_range for an index outside 0..Count()-1.

@@ -14,20 +14,9 @@ namespace qel {
 
 void TSplitterThread::ScanFile() {
   TChannelList& list = JobRecord();
-  std::unique_ptr<TDataFile> input;
-  bool bHeaderOk = false;
-  try {
-    input = TDataFile::CreateLoad(list.sInpFile);
-    bHeaderOk = input->IsLoadOk();
-  } catch (const std::exception&) {
-    input.reset();
-    PostAnswer(0, FormatText(rsCannotOpenInput, list.sInpFile));
-    FResult = rcInputFailed;
-    return;
-  }
-  if (!bHeaderOk) return;  // not a record file: no text, result 1000
+  const std::unique_ptr<TDataFile> input = OpenInput();
+  if (!input) return;
 
-  FStats.InputSize = input->FileSize();
   int64_t rowWidth = 0;
   try {
     while (input->ReadBlock()) {
@@ -35,9 +24,11 @@ void TSplitterThread::ScanFile() {
         EndOfPassReport(rcScanDone, rsValuesRead);
         return;
       }
-      ++FStats.BlocksRead;
-      FStats.InputConsumed = input->CompressedPos();
-      PostAnswer(0, FormatText(rsBlockRead, std::to_string(FStats.BlocksRead)));
+      if (FOptions.bDefinitionsOnly && input->BlockType() == btData) {
+        FResult = rcScanDone;
+        return;
+      }
+      ReportBlockRead(*input);
 
       switch (input->BlockType()) {
         case btStartTime:
@@ -66,7 +57,7 @@ void TSplitterThread::ScanFile() {
       }
     }
     FResult = rcScanDone;
-    PostAnswer(0, FormatText(rsValuesRead, std::to_string(FStats.Values)));
+    if (!FOptions.bDefinitionsOnly) PostAnswer(0, FormatText(rsValuesRead, std::to_string(FStats.Values)));
   } catch (...) {
     EndOfPassReport(rcScanDone, rsValuesRead);
     throw;

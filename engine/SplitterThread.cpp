@@ -1,82 +1,40 @@
 #include "engine/SplitterThread.h"
 
-#include <sys/stat.h>
-
-#include <condition_variable>
-#include <map>
-#include <mutex>
-#include <thread>
-
 #include "engine/AnswerDispatch.h"
 #include "engine/ChannelList.h"
+#include "engine/WorkerThreads.h"
 #include "settings/LanguageText.h"
 #include "storage/DataFile.h"
 
 namespace qel {
-namespace {
 
-// Every worker thread of the process, so that the front end can wait for
-// them all before it releases the job record. A thread that has run its body
-// moves to gFinished and is joined by the next Create or WaitForAll.
-std::mutex gWorkersMutex;
-std::condition_variable gWorkersIdle;
-std::map<std::thread::id, std::thread> gThreads;
-std::vector<std::thread::id> gFinished;
-int gRunning = 0;
+TSplitterThread::TSplitterThread(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
+                                 TPassOptions Options)
+    : FMode(Mode), FOptions(Options), FAnswerProc(std::move(AnswerProc)), FDispatcher(Dispatcher) {}
 
-// Joins the threads that have finished their body. Caller holds the lock.
-void ReapFinished() {
-  for (const std::thread::id& id : gFinished) {
-    auto it = gThreads.find(id);
-    if (it == gThreads.end()) continue;
-    it->second.join();
-    gThreads.erase(it);
+TSplitterThread* TSplitterThread::Create(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
+                                         TPassOptions Options) {
+  auto* worker = new TSplitterThread(Mode, std::move(AnswerProc), Dispatcher, Options);
+  try {
+    workers::Start([worker] {
+      worker->Execute();
+      delete worker;  // frees itself after the final answer
+    });
+  } catch (...) {
+    delete worker;
+    throw;
   }
-  gFinished.clear();
-}
-
-}  // namespace
-
-TSplitterThread::TSplitterThread(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher)
-    : FMode(Mode), FAnswerProc(std::move(AnswerProc)), FDispatcher(Dispatcher) {}
-
-TSplitterThread::~TSplitterThread() = default;
-
-TSplitterThread* TSplitterThread::Create(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher) {
-  auto* worker = new TSplitterThread(Mode, std::move(AnswerProc), Dispatcher);
-  std::lock_guard lock(gWorkersMutex);
-  ReapFinished();
-  ++gRunning;
-  std::thread thread([worker] {
-    worker->Execute();
-    delete worker;  // frees itself after the final answer
-    std::lock_guard done(gWorkersMutex);
-    gFinished.push_back(std::this_thread::get_id());
-    --gRunning;
-    gWorkersIdle.notify_all();
-  });
-  const std::thread::id id = thread.get_id();
-  gThreads.emplace(id, std::move(thread));
   return worker;
 }
 
-void TSplitterThread::WaitForAll() {
-  std::unique_lock lock(gWorkersMutex);
-  gWorkersIdle.wait(lock, [] { return gRunning == 0; });
-  ReapFinished();
-}
-
-int TSplitterThread::Running() {
-  std::lock_guard lock(gWorkersMutex);
-  return gRunning;
-}
+void TSplitterThread::WaitForAll() { workers::WaitForAll(); }
+int TSplitterThread::Running() { return workers::Running(); }
 
 // The frame around both passes: exactly one final answer on every path. An
 // exception that left the pass is dropped after the final answer, so a damaged
 // file never ends the process.
 void TSplitterThread::Execute() {
   FResult = rcNoResult;
-  FFileHeader.Clear();
   try {
     if (FMode == TSplitMode::smRead) {
       ScanFile();
@@ -84,21 +42,27 @@ void TSplitterThread::Execute() {
       SplitFile();
     }
   } catch (...) {
-    // Reported by the pass as "FEHLER !" (or "Abbruch..") already.
+    // The pass has reported it as rsError (or rsCancel) already.
   }
-  FOutFile.reset();
-  FFileHeader.Clear();
   PostAnswer(FResult, std::string());
 }
 
 void TSplitterThread::PostAnswer(uint32_t Index, const std::string& sText) {
-  FAnswerIndex = static_cast<int32_t>(Index);
-  FAnswerText = sText;
-  FDispatcher.RunAndWait([this] { CallAnswerProc(); });
+  FDispatcher.RunAndWait([&] {
+    if (FAnswerProc) FAnswerProc(Index, sText);
+  });
 }
 
-void TSplitterThread::CallAnswerProc() {
-  if (FAnswerProc) FAnswerProc(static_cast<uint32_t>(FAnswerIndex), FAnswerText);
+// Ends a pass that could not start: one status text and the result code.
+void TSplitterThread::EndWith(uint32_t resultCode, const std::string& sText) {
+  PostAnswer(0, sText);
+  FResult = resultCode;
+}
+
+void TSplitterThread::ReportBlockRead(const TDataFile& input) {
+  ++FStats.BlocksRead;
+  FStats.InputConsumed = input.CompressedPos();
+  PostAnswer(0, FormatText(rsBlockRead, std::to_string(FStats.BlocksRead)));
 }
 
 void TSplitterThread::EndOfPassReport(uint32_t successCode, uint32_t successText) {
@@ -112,18 +76,27 @@ void TSplitterThread::EndOfPassReport(uint32_t successCode, uint32_t successText
   }
 }
 
+// Opens the input and checks its header block, the same way for both passes.
+// Null after the answers of a failure: rsCannotOpenInput with rcInputFailed
+// when it cannot be opened (or its signature runs past the header block),
+// nothing with rcNoResult when it is not a record file.
+std::unique_ptr<TDataFile> TSplitterThread::OpenInput() {
+  const TChannelList& list = JobRecord();
+  std::unique_ptr<TDataFile> input;
+  try {
+    input = TDataFile::CreateLoad(list.sInpFile, list.Storage.inflate);
+    if (!input->IsLoadOk()) return nullptr;
+  } catch (const std::exception&) {
+    EndWith(rcInputFailed, FormatText(rsCannotOpenInput, list.sInpFile));
+    return nullptr;
+  }
+  FStats.InputSize = input->FileSize();
+  return input;
+}
+
 bool TSplitterThread::IsChannelActive(int Index) const {
   const TChannelList& list = JobRecord();
   return Index >= 0 && Index < list.Count() && list.GetItem(Index).bActive;
-}
-
-// True when sFile exists and is the input file itself under another name
-// (a relative path, a symbolic or hard link, other letter case on a
-// case-insensitive volume).
-bool TSplitterThread::IsSameFileAsInput(const std::string& sFile) const {
-  struct stat in {}, out {};
-  if (::stat(JobRecord().sInpFile.c_str(), &in) != 0 || ::stat(sFile.c_str(), &out) != 0) return false;
-  return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 }  // namespace qel

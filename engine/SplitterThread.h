@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "storage/MemoryStream.h"
 
 namespace qel {
 
@@ -33,7 +32,7 @@ enum TResultCode : uint32_t {
   rcScanDone = 1,
   rcStopped = 2,
   rcSplitDone = 3,
-  rcNoResult = 1000,     // not a record file (no text), or an error (65168)
+  rcNoResult = 1000,     // not a record file (no text), or an error (rsError)
   rcSameFile = 1001,     // input and output are the same file
   rcInputFailed = 1002,  // the input cannot be opened
   rcOutputFailed = 1003, // an output file cannot be created
@@ -53,11 +52,24 @@ struct TPassStats {
   std::vector<std::string> OutFiles;  // split: every output file created, in order
 };
 
+// How a pass runs beyond its mode.
+struct TPassOptions {
+  // Scan: end at the first data block as a completed scan (result rcScanDone),
+  // with the channels, names, units and start time read, no values counted
+  // and no closing total. The definitions come before the data, so the
+  // channel list is complete by then.
+  bool bDefinitionsOnly = false;
+};
+
+class TOutputSeries;
+
 class TSplitterThread {
  public:
   // Starts a worker at once. The returned pointer is valid until the final
-  // answer has run; the dispatcher must outlive the worker.
-  static TSplitterThread* Create(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher);
+  // answer has run; the dispatcher must outlive the worker. Throws
+  // std::system_error when no thread can be started.
+  static TSplitterThread* Create(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
+                                 TPassOptions Options = {});
 
   // Any thread: asks the pass to stop after the block in progress.
   void Terminate() { FTerminated.store(true, std::memory_order_relaxed); }
@@ -71,38 +83,33 @@ class TSplitterThread {
   static int Running();
 
  private:
-  TSplitterThread(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher);
-  ~TSplitterThread();
+  TSplitterThread(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher, TPassOptions Options);
 
   void Execute();
   void PostAnswer(uint32_t Index, const std::string& sText);
-  void CallAnswerProc();
-  void ScanFile();
-  void SplitFile();
+  void EndWith(uint32_t resultCode, const std::string& sText);
+  void ReportBlockRead(const TDataFile& input);
   void EndOfPassReport(uint32_t successCode, uint32_t successText);
+  std::unique_ptr<TDataFile> OpenInput();
   bool IsChannelActive(int Index) const;
-  bool OpenNextOutFile();
-  bool IsSameFileAsInput(const std::string& sFile) const;
-  void StoreAndWrite();
-  void WriteCreatorBlocks();
-  void CopyChannelEntries(TDataFile& input);
-  bool SplitDataBlock(TDataFile& input);
+
+  // Scan pass.
+  void ScanFile();
   void CountDataRows(TDataFile& input, int64_t rowWidth);
+  // Split pass.
+  void SplitFile();
+  bool SplitBlock(TDataFile& input, TOutputSeries& output, bool& bCreatorWritten);
+  void WriteCreatorBlocks(TOutputSeries& output);
+  void CopyChannelEntries(TDataFile& input, TOutputSeries& output);
+  bool SplitDataBlock(TDataFile& input, TOutputSeries& output);
 
   TSplitMode FMode;
+  TPassOptions FOptions;
   TAnswerProc FAnswerProc;
   TAnswerDispatcher& FDispatcher;
-  int32_t FAnswerIndex = 0;
-  std::string FAnswerText;
   uint32_t FResult = rcNoResult;
-  TMemoryStream FFileHeader;  // split: every non-data block written so far
   std::atomic<bool> FTerminated{false};
   TPassStats FStats;
-
-  // Split pass state.
-  std::unique_ptr<TDataFile> FOutFile;  // the output file being written
-  int32_t FContinuation = 0;  // 0 for the first output, then 1, 2, ...
-  int64_t FRowsInFile = 0;
 };
 
 }  // namespace qel

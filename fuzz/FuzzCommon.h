@@ -27,9 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/AnswerDispatch.h"
 #include "engine/ChannelList.h"
 #include "engine/SplitterThread.h"
+#include "engine/WorkerRun.h"
+#include "settings/LanguageText.h"
 #include "storage/ByteOrder.h"
 
 namespace qel::fuzz {
@@ -195,63 +196,59 @@ struct TRunResult {
 
 inline TRunResult RunWorker(TSplitMode mode, int stopAt) {
   TRunResult r;
-  TAnswerQueue queue;
-  TSplitterThread* worker = nullptr;
   bool bFinished = false;
-  const std::string stopText = "Block " + std::to_string(stopAt) + " gelesen ..";
-  worker = TSplitterThread::Create(
+  bool bStop = false;
+  int64_t blocks = 0;  // blocks reported so far
+  const TWorkerResult result = qel::RunWorker(
       mode,
-      [&](uint32_t index, const std::string& text) {
+      [&](uint32_t index, const std::string& text, const TPassStats& stats) {
         QEL_FUZZ_CHECK(!bFinished);  // nothing after the final answer
         r.answers.emplace_back(index, text);
-        if (index == 0) {
-          if (stopAt != 0 && text == stopText) worker->Terminate();
+        if (index != 0) {
+          bFinished = true;
           return;
         }
-        r.stats = worker->Stats();
-        r.code = index;
-        worker = nullptr;
-        bFinished = true;
+        // The protocol: a block is reported once, counting from 1, with the
+        // block text of the language in force.
+        QEL_FUZZ_CHECK(stats.BlocksRead == blocks || stats.BlocksRead == blocks + 1);
+        if (stats.BlocksRead == blocks + 1) {
+          ++blocks;
+          QEL_FUZZ_CHECK(text == FormatText(rsBlockRead, std::to_string(blocks)));
+          if (stopAt != 0 && blocks == stopAt) bStop = true;
+        }
       },
-      queue);
-  while (!bFinished) queue.Serve(std::chrono::milliseconds(100));
-  TSplitterThread::WaitForAll();
+      [&] { return bStop; });
+  r.stats = result.stats;
+  r.code = result.code;
 
-  // The protocol: status texts with code 0, block texts counting from 1, then
-  // exactly one final answer with an empty text; the last status text tells
-  // how the pass ended.
   if (std::getenv("QEL_FUZZ_VERBOSE") != nullptr) {  // for looking at one input
     std::fprintf(stderr, "result %u, %lld blocks, %lld values, %zu output files, last text \"%s\"\n", r.code,
                  static_cast<long long>(r.stats.BlocksRead), static_cast<long long>(r.stats.Values),
                  r.stats.OutFiles.size(), r.answers.size() > 1 ? r.answers[r.answers.size() - 2].second.c_str() : "");
   }
-  QEL_FUZZ_CHECK(!r.answers.empty());
-  QEL_FUZZ_CHECK(r.answers.back().second.empty());
-  int64_t block = 0;
-  std::string last;
-  for (size_t i = 0; i + 1 < r.answers.size(); ++i) {
-    QEL_FUZZ_CHECK(r.answers[i].first == 0);
-    const std::string& text = r.answers[i].second;
-    if (text.rfind("Block ", 0) == 0) QEL_FUZZ_CHECK(text == "Block " + std::to_string(++block) + " gelesen ..");
-    last = text;
-  }
-  QEL_FUZZ_CHECK(block == r.stats.BlocksRead);
+  // Status texts with code 0, then exactly one final answer with an empty
+  // text; the last status text tells how the pass ended.
+  QEL_FUZZ_CHECK(bFinished && !r.answers.empty());
+  QEL_FUZZ_CHECK(r.answers.back().first == r.code && r.answers.back().second.empty());
+  for (size_t i = 0; i + 1 < r.answers.size(); ++i) QEL_FUZZ_CHECK(r.answers[i].first == 0);
+  QEL_FUZZ_CHECK(blocks == r.stats.BlocksRead);
+  const std::string last = r.answers.size() > 1 ? r.answers[r.answers.size() - 2].second : std::string();
   const std::string values = std::to_string(r.stats.Values);
   switch (r.code) {
     case rcScanDone:
-      QEL_FUZZ_CHECK(mode == TSplitMode::smRead && last == values + " Messwerte gelesen..");
+      QEL_FUZZ_CHECK(mode == TSplitMode::smRead && last == FormatText(rsValuesRead, values));
       break;
     case rcSplitDone:
-      QEL_FUZZ_CHECK(mode != TSplitMode::smRead && last == values + " Messwerte konvertiert.");
+      QEL_FUZZ_CHECK(mode != TSplitMode::smRead && last == FormatText(rsConverted, values));
       break;
     case rcStopped:
-      QEL_FUZZ_CHECK(stopAt != 0 && stopAt <= block && last == "Abbruch..");
+      QEL_FUZZ_CHECK(stopAt != 0 && stopAt <= blocks && last == LoadText(rsCancel));
       break;
     case rcNoResult:
-      QEL_FUZZ_CHECK(r.answers.size() == 1 || last == "FEHLER !");
+      QEL_FUZZ_CHECK(r.answers.size() == 1 || last == LoadText(rsError));
       break;
     case rcInputFailed:
-      QEL_FUZZ_CHECK(r.answers.size() == 2 && block == 0);
+      QEL_FUZZ_CHECK(r.answers.size() == 2 && blocks == 0);
       break;
     case rcOutputFailed:
       QEL_FUZZ_CHECK(mode != TSplitMode::smRead);

@@ -20,9 +20,9 @@ std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, T
   return file;
 }
 
-std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, TDeflateSink::TMode mode) {
+std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, TWriteMode mode) {
   std::unique_ptr<TDataFile> file(new TDataFile());
-  file->FSink = std::make_unique<TDeflateSink>(sFileName, mode);
+  file->FSink = std::make_unique<TDeflateSink>(sFileName, mode == TWriteMode::Serial ? TDeflateSink::TMode::Serial : TDeflateSink::TMode::Threaded);
   file->NewBlock(btHeader);
   file->WriteString(kSignature);
   file->WriteWord(kHeaderWord1);

@@ -30,7 +30,7 @@ class TDataFile {
   // error. Threaded (the default) compresses on a writer thread of its own;
   // the file's bytes are the same either way.
   static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName,
-                                               TDeflateSink::TMode mode = TDeflateSink::DefaultMode());
+                                               TWriteMode mode = TWriteMode::Threaded);
 
   // Never throws. A writer that was not closed finishes its stream quietly
   // (errors are dropped: call Close to see them); a composed block is lost.

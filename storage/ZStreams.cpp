@@ -52,6 +52,13 @@ std::atomic<TInflateEngine> gInflateEngine{InitialInflateEngine()};
 std::atomic<TDeflateSink::TMode> gWriteMode{TDeflateSink::TMode::Threaded};
 }  // namespace
 
+TInflateEngine FastestInflateEngine() { return HaveIsal() ? TInflateEngine::Isal : TInflateEngine::Zlib; }
+std::optional<TInflateEngine> InflateEngineNamed(std::string_view sName) {
+  if (sName == "zlib") return TInflateEngine::Zlib;
+  if (sName == "isal" && HaveIsal()) return TInflateEngine::Isal;
+  return std::nullopt;
+}
+
 TInflateEngine DefaultInflateEngine() { return gInflateEngine.load(std::memory_order_relaxed); }
 void SetDefaultInflateEngine(TInflateEngine engine) { gInflateEngine.store(engine, std::memory_order_relaxed); }
 TDeflateSink::TMode TDeflateSink::DefaultMode() { return gWriteMode.load(std::memory_order_relaxed); }

@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "storage/StorageOptions.h"
+
 struct inflate_state;
 
 namespace qel {
 
 // Which inflate implementation reads a file. ISA-L's is about twice as fast
 // as zlib's and is used when the build found it; both read the same streams.
-enum class TInflateEngine { Zlib, Isal };
-bool HaveIsal();
 // The engine containers use unless told otherwise: ISA-L when present. Tests
 // and the benchmark switch it to compare both paths.
 TInflateEngine DefaultInflateEngine();

@@ -13,6 +13,8 @@
 
 namespace qel {
 
+inline constexpr const char* kConsoleProgram = "qel-split";
+
 enum TExitStatus : int {
   exOk = 0,
   exFailed = 1,

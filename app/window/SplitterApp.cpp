@@ -15,6 +15,7 @@
 #include "settings/LanguageText.h"
 #include "settings/QelReg.h"
 #include "settings/QelRegistry.h"
+#include "settings/StorageChoice.h"
 #include "ui/widgets/QelDlg.h"
 
 namespace qel {
@@ -88,6 +89,7 @@ int RunSplitterApp(int argc, char** argv) {
     QCoreApplication::installTranslator(&qtTexts);
   }
   CreateJobRecord();
+  JobRecord().Storage = StorageOptionsFromEnvironment();
   if (IsValidated()) QelDlg.ShowMsg(LoadText(rsLeavingValidated), mtWarning);
 
   std::vector<std::string> params(argv + 1, argv + argc);

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/AnswerDispatch.h"
 #include "engine/ChannelList.h"
 #include "engine/SplitterThread.h"
+#include "engine/WorkerRun.h"
+#include "settings/LanguageText.h"
 #include "storage/DataFile.h"
 #include "storage/RecordFormat.h"
 #include "storage/tests/TestFiles.h"
@@ -51,34 +51,34 @@ inline int64_t CountRows(const std::vector<Block>& blocks, int width) {
 // Builds a record file block by block with the container's own writer.
 class RecordBuilder {
  public:
-  explicit RecordBuilder(const std::string& path) : f_(TDataFile::CreateSave(path)) {}
+  explicit RecordBuilder(const std::string& path) : FFile(TDataFile::CreateSave(path)) {}
   RecordBuilder& Strings(uint16_t type, const std::vector<std::string>& entries) {
-    f_->NewBlock(type);
-    for (const std::string& s : entries) f_->WriteText(s);
-    f_->WriteBlock();
+    FFile->NewBlock(type);
+    for (const std::string& s : entries) FFile->WriteText(s);
+    FFile->WriteBlock();
     return *this;
   }
   RecordBuilder& StartTime(double days) {
-    f_->NewBlock(btStartTime);
-    f_->WriteDouble(days);
-    f_->WriteBlock();
+    FFile->NewBlock(btStartTime);
+    FFile->WriteDouble(days);
+    FFile->WriteBlock();
     return *this;
   }
   // Rows of (time, values...); a value of NaN bits FFFFFFFF is the empty cell.
   RecordBuilder& Data(const std::vector<std::vector<double>>& rows) {
-    f_->NewBlock(btData);
+    FFile->NewBlock(btData);
     for (const auto& row : rows) {
-      f_->WriteDouble(row[0]);
-      for (size_t i = 1; i < row.size(); ++i) f_->WriteSingle(static_cast<float>(row[i]));
+      FFile->WriteDouble(row[0]);
+      for (size_t i = 1; i < row.size(); ++i) FFile->WriteSingle(static_cast<float>(row[i]));
     }
-    f_->WriteBlock();
+    FFile->WriteBlock();
     return *this;
   }
-  TDataFile& file() { return *f_; }
-  void Close() { f_->Close(); }
+  TDataFile& file() { return *FFile; }
+  void Close() { FFile->Close(); }
 
  private:
-  std::unique_ptr<TDataFile> f_;
+  std::unique_ptr<TDataFile> FFile;
 };
 
 class EngineTest : public ::testing::Test {
@@ -86,8 +86,10 @@ class EngineTest : public ::testing::Test {
   TempDir dir;
   std::vector<Answer> answers;
   TPassStats stats;
-  // Called inside each answer, on this thread, while the worker waits.
-  std::function<void(TSplitterThread&, const Answer&)> onAnswer;
+  // The worker is asked to stop inside the answer for block stopAt (the one
+  // in which stats.BlocksRead reaches it), before its first answer for 0,
+  // never for -1.
+  int64_t stopAt = -1;
 
   void SetUp() override { CreateJobRecord(); }
   void TearDown() override {
@@ -96,30 +98,28 @@ class EngineTest : public ::testing::Test {
   }
   TChannelList& job() { return JobRecord(); }
 
-  // Runs one worker to its final answer and returns that answer's code.
-  uint32_t Run(TSplitMode mode) {
+  // Runs one worker to its final answer and returns that answer's code. With
+  // bLean only the last answer is kept (a flood of blocks does not fill the
+  // test's own memory) and the protocol is not checked.
+  uint32_t Run(TSplitMode mode, TPassOptions options = {}, bool bLean = false) {
     answers.clear();
-    TAnswerQueue queue;
-    TSplitterThread* worker = nullptr;
-    bool finished = false;
-    worker = TSplitterThread::Create(
+    bool bStop = stopAt == 0;
+    const TWorkerResult result = RunWorker(
         mode,
-        [&](uint32_t index, const std::string& text) {
+        [&](uint32_t index, const std::string& text, const TPassStats& now) {
+          if (bLean && index == 0 && !answers.empty()) answers.pop_back();
           answers.push_back({index, text});
-          if (onAnswer) onAnswer(*worker, answers.back());
-          if (index != 0) {
-            stats = worker->Stats();
-            finished = true;
-            worker = nullptr;  // freed after this answer
-          }
+          if (index == 0 && stopAt > 0 && now.BlocksRead == stopAt) bStop = true;
         },
-        queue);
-    while (!finished) queue.Serve(std::chrono::milliseconds(100));
-    TSplitterThread::WaitForAll();
-    EXPECT_TRUE(answers.back().text.empty());
-    EXPECT_NE(answers.back().index, 0u);
-    for (size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_EQ(answers[i].index, 0u);
-    return answers.back().index;
+        [&] { return bStop; }, options);
+    stats = result.stats;
+    EXPECT_EQ(answers.back().index, result.code);
+    if (!bLean) {
+      EXPECT_TRUE(answers.back().text.empty());
+      EXPECT_NE(answers.back().index, 0u);
+      for (size_t i = 0; i + 1 < answers.size(); ++i) EXPECT_EQ(answers[i].index, 0u);
+    }
+    return result.code;
   }
   // Status texts only, in order.
   std::vector<std::string> Texts() const {

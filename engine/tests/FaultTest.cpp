@@ -18,9 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string CannotOpenOutput(const std::string& name) {
-  return "FEHLER: Ausgabedatei \"" + name + "\" kann nicht geöffnet werden !";
-}
+std::string CannotOpenOutput(const std::string& name) { return FormatText(rsCannotOpenOutput, name); }
 
 void PutDouble(Bytes& b, double v) {
   const auto bits = std::bit_cast<uint64_t>(v);
@@ -112,32 +110,12 @@ class SmallFileSystem {
 
 class FaultTest : public EngineTest {
  protected:
-  // Runs a worker to its final answer, keeping only the last status text
-  // (so that a flood of blocks does not fill the test's own memory). With
-  // stopAt 0 the worker is stopped before its first answer, with stopAt k
-  // inside the answer for block k.
-  uint32_t RunLean(TSplitMode mode, int64_t stopAt = -1) {
-    answers.clear();
-    TAnswerQueue queue;
-    bool finished = false;
-    const std::string stopText = "Block " + std::to_string(stopAt) + " gelesen ..";
-    TSplitterThread* worker = nullptr;
-    worker = TSplitterThread::Create(
-        mode,
-        [&](uint32_t index, const std::string& text) {
-          if (index == 0 && !answers.empty()) answers.pop_back();
-          answers.push_back({index, text});
-          if (index == 0 && text == stopText) worker->Terminate();
-          if (index != 0) {
-            stats = worker->Stats();
-            finished = true;
-          }
-        },
-        queue);
-    if (stopAt == 0) worker->Terminate();  // valid: no answer has run yet
-    while (!finished) queue.Serve(std::chrono::milliseconds(100));
-    TSplitterThread::WaitForAll();
-    return answers.back().index;
+  // Runs a worker to its final answer, keeping only the last answer. With
+  // stop k the worker is stopped inside the answer for block k, with 0 before
+  // its first answer.
+  uint32_t RunLean(TSplitMode mode, int64_t stop = -1) {
+    stopAt = stop;
+    return Run(mode, {}, true);
   }
   uint32_t Scan(const std::string& in) {
     job().Clear();
@@ -169,7 +147,7 @@ class FaultTest : public EngineTest {
 
 // The output fills a small file system: in the first file, or in the first
 // continuation file after the first file was completed. Either way the pass
-// ends with "FEHLER !" and 1000, never 3; files completed before stay whole.
+// ends with LoadText(rsError) and 1000, never 3; files completed before stay whole.
 TEST_F(FaultTest, FullFileSystemIsAnErrorAndEarlierFilesStayWhole) {
   TGenOptions o;
   o.channels = 2;
@@ -198,7 +176,7 @@ TEST_F(FaultTest, FullFileSystemIsAnErrorAndEarlierFilesStayWhole) {
     SmallFileSystem small(mnt, c.kib);
     if (!small.Mounted()) GTEST_SKIP() << small.Why();
     EXPECT_EQ(AutoSplit(gen.path, mnt + "/out.qel", 100000), rcNoResult);
-    EXPECT_EQ(LastText(), "FEHLER !");
+    EXPECT_EQ(LastText(), LoadText(rsError));
     ASSERT_EQ(stats.OutFiles.size(), c.wholeFiles + 1);
     for (size_t i = 0; i < c.wholeFiles; ++i) EXPECT_TRUE(CompleteAndReadable(stats.OutFiles[i])) << i;
     EXPECT_EQ(ReadAll(gen.path), original);
@@ -215,7 +193,7 @@ TEST_F(FaultTest, ContinuationOnAFullDeviceIsAnError) {
   const TGenResult gen = Generate("in.qel", o);
   fs::create_symlink("/dev/full", dir / "out_E001.qel");
   EXPECT_EQ(AutoSplit(gen.path, dir / "out.qel", 100000), rcNoResult);
-  EXPECT_EQ(LastText(), "FEHLER !");
+  EXPECT_EQ(LastText(), LoadText(rsError));
   EXPECT_TRUE(CompleteAndReadable(dir / "out.qel"));
 }
 
@@ -247,7 +225,7 @@ TEST_F(FaultTest, UnwritableOutputFolderIs1003WithTheName) {
 // ------------------------------------------------------------- stop request
 
 // Every stage of both passes on a file whose split opens a continuation file:
-// a stop before the last block ends with "Abbruch.." and 2; every output file
+// a stop before the last block ends with LoadText(rsCancel) and 2; every output file
 // is complete and holds every row of the blocks handled before the stop.
 TEST_F(FaultTest, StopAtEveryBlockOfBothPasses) {
   TGenOptions o;
@@ -276,7 +254,7 @@ TEST_F(FaultTest, StopAtEveryBlockOfBothPasses) {
         EXPECT_EQ(code, bSplit ? rcSplitDone : rcScanDone);  // nothing left to stop
       } else {
         EXPECT_EQ(code, rcStopped);
-        EXPECT_EQ(LastText(), "Abbruch..");
+        EXPECT_EQ(LastText(), LoadText(rsCancel));
         if (stopAt == 0) {
           EXPECT_LE(stats.BlocksRead, 1);  // told before its first answer, it may have read block 1
         } else {
@@ -338,7 +316,7 @@ TEST_F(FaultTest, HugeChannelCounts) {
       ASSERT_EQ(written.size(), read.size());
       EXPECT_EQ(written[0].payload, read[0].payload);
     } else {
-      EXPECT_EQ(LastText(), "FEHLER !");
+      EXPECT_EQ(LastText(), LoadText(rsError));
     }
   }
 }
@@ -400,7 +378,7 @@ TEST_F(FaultTest, HostileInputsEndInAResultCode) {
   PutBlock(rowPast, btData, rows);
 
   const std::string in = dir / "in.qel";
-  const std::string cannotOpen = "FEHLER: Eingabedatei \"" + in + "\" kann nicht geöffnet werden !";
+  const std::string cannotOpen = FormatText(rsCannotOpenInput, in);
   const struct {
     const char* what;
     Bytes content;
@@ -408,11 +386,11 @@ TEST_F(FaultTest, HostileInputsEndInAResultCode) {
     std::string scanText, splitText;
   } cases[] = {
       {"signature length 65535", signature65535, rcInputFailed, rcInputFailed, cannotOpen, cannotOpen},
-      {"zero-size block, then more", zeroSize, rcScanDone, rcSplitDone, "0 Messwerte gelesen..",
-       "0 Messwerte konvertiert."},
-      {"string running past its block", stringPast, rcNoResult, rcNoResult, "FEHLER !", "FEHLER !"},
-      {"65535 bytes of zero-width rows", endlessRows, rcNoResult, rcNoResult, "FEHLER !", "FEHLER !"},
-      {"last row running past its block", rowPast, rcNoResult, rcNoResult, "FEHLER !", "FEHLER !"},
+      {"zero-size block, then more", zeroSize, rcScanDone, rcSplitDone, FormatText(rsValuesRead, "0"),
+       FormatText(rsConverted, "0")},
+      {"string running past its block", stringPast, rcNoResult, rcNoResult, LoadText(rsError), LoadText(rsError)},
+      {"65535 bytes of zero-width rows", endlessRows, rcNoResult, rcNoResult, LoadText(rsError), LoadText(rsError)},
+      {"last row running past its block", rowPast, rcNoResult, rcNoResult, LoadText(rsError), LoadText(rsError)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,10 +11,10 @@ const double kEmpty = static_cast<double>(std::bit_cast<float>(0xFFFFFFFFu));
 
 class ScanPassTest : public EngineTest {
  protected:
-  uint32_t Scan(const std::string& path) {
+  uint32_t Scan(const std::string& path, TPassOptions options = {}) {
     job().Clear();
     job().sInpFile = path;
-    return Run(TSplitMode::smRead);
+    return Run(TSplitMode::smRead, options);
   }
 };
 
@@ -41,9 +41,34 @@ TEST_F(ScanPassTest, GeneratedFileListsEveryChannelWithCountsAndTimes) {
 
   const auto texts = Texts();
   ASSERT_EQ(texts.size(), static_cast<size_t>(gen.blocks));  // one per block after the header, plus the total
-  EXPECT_EQ(texts.front(), "Block 1 gelesen ..");
-  EXPECT_EQ(texts[texts.size() - 2], "Block " + std::to_string(gen.blocks - 1) + " gelesen ..");
-  EXPECT_EQ(texts.back(), "5000 Messwerte gelesen..");
+  EXPECT_EQ(texts.front(), FormatText(rsBlockRead, "1"));
+  EXPECT_EQ(texts[texts.size() - 2], FormatText(rsBlockRead, std::to_string(gen.blocks - 1)));
+  EXPECT_EQ(texts.back(), FormatText(rsValuesRead, "5000"));
+}
+
+// The definitions only: a completed scan that ends where the data begins, with
+// every channel named and nothing counted; the definitions blocks are reported
+// as usual, the data blocks and the closing total are not.
+TEST_F(ScanPassTest, DefinitionsOnlyEndsAtTheFirstDataBlockAsACompletedScan) {
+  TGenOptions o;
+  o.channels = 4;
+  o.rows = 1000;
+  o.rowsPerBlock = 100;
+  const TGenResult gen = Generate("in.qel", o);
+  ASSERT_EQ(Scan(gen.path, {.bDefinitionsOnly = true}), rcScanDone);
+  ASSERT_EQ(job().Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(job().GetItem(i).sName, GenChannelInfo(i).sensor);
+    EXPECT_EQ(job().GetItem(i).sUnit, GenChannelInfo(i).unit);
+    EXPECT_EQ(job().GetItem(i).Amount, 0);
+  }
+  EXPECT_FALSE(stats.bRowSeen);
+  EXPECT_TRUE(stats.bStartTimeSeen);
+  EXPECT_EQ(stats.Values, 0);
+  const int64_t definitions = gen.blocks - 1 - gen.dataBlocks;
+  EXPECT_EQ(stats.BlocksRead, definitions);
+  EXPECT_EQ(Texts().size(), static_cast<size_t>(definitions));
+  EXPECT_EQ(LastText(), FormatText(rsBlockRead, std::to_string(definitions)));
 }
 
 TEST_F(ScanPassTest, FailuresEndWithTheirCodesAndTexts) {
@@ -67,10 +92,10 @@ TEST_F(ScanPassTest, FailuresEndWithTheirCodesAndTexts) {
     uint32_t code;
     std::vector<std::string> texts;
   } cases[] = {
-      {dir / "missing.qel", rcInputFailed, {"FEHLER: Eingabedatei \"" + dir / "missing.qel" + "\" kann nicht geöffnet werden !"}},
+      {dir / "missing.qel", rcInputFailed, {FormatText(rsCannotOpenInput, dir / "missing.qel")}},
       {notRecord, rcNoResult, {}},
-      {dir / "badheader.qel", rcInputFailed, {"FEHLER: Eingabedatei \"" + dir / "badheader.qel" + "\" kann nicht geöffnet werden !"}},
-      {dir / "cutrow.qel", rcNoResult, {"Block 1 gelesen ..", "Block 2 gelesen ..", "Block 3 gelesen ..", "FEHLER !"}},
+      {dir / "badheader.qel", rcInputFailed, {FormatText(rsCannotOpenInput, dir / "badheader.qel")}},
+      {dir / "cutrow.qel", rcNoResult, {FormatText(rsBlockRead, "1"), FormatText(rsBlockRead, "2"), FormatText(rsBlockRead, "3"), LoadText(rsError)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -82,7 +107,7 @@ TEST_F(ScanPassTest, FailuresEndWithTheirCodesAndTexts) {
 TEST_F(ScanPassTest, HeaderOnlyFileIsAnEmptyRecording) {
   TDataFile::CreateSave(dir / "empty.qel")->Close();
   EXPECT_EQ(Scan(dir / "empty.qel"), rcScanDone);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"0 Messwerte gelesen.."});
+  EXPECT_EQ(Texts(), std::vector<std::string>{FormatText(rsValuesRead, "0")});
   EXPECT_EQ(job().Count(), 0);
 }
 
@@ -107,7 +132,7 @@ TEST_F(ScanPassTest, RowWidthComesFromTheLastSensorNameBlock) {
   EXPECT_EQ(job().GetItem(0).Amount, 2);
   EXPECT_EQ(job().GetItem(1).Amount, 2);
   EXPECT_EQ(job().GetItem(2).Amount, 0);
-  EXPECT_EQ(LastText(), "4 Messwerte gelesen..");
+  EXPECT_EQ(LastText(), FormatText(rsValuesRead, "4"));
   EXPECT_DOUBLE_EQ(job().FirstTime, 0.5 * 86400);  // width-0 rows still set the time range
   EXPECT_DOUBLE_EQ(job().LastTime, 1.5 * 86400);
   EXPECT_DOUBLE_EQ(job().StartTime, 36526.5);
@@ -142,12 +167,10 @@ TEST_F(ScanPassTest, StopRequestEndsWithAbbruch) {
   o.rows = 2000;
   o.rowsPerBlock = 100;
   const TGenResult gen = Generate("in.qel", o);
-  onAnswer = [](TSplitterThread& w, const Answer& a) {
-    if (a.text == "Block 3 gelesen ..") w.Terminate();
-  };
+  stopAt = 3;
   EXPECT_EQ(Scan(gen.path), rcStopped);
   EXPECT_EQ(Texts().size(), 4u);
-  EXPECT_EQ(LastText(), "Abbruch..");
+  EXPECT_EQ(LastText(), LoadText(rsCancel));
 }
 
 TEST_F(ScanPassTest, StopWhileTheLastBlockIsHandledStillCompletes) {
@@ -155,10 +178,7 @@ TEST_F(ScanPassTest, StopWhileTheLastBlockIsHandledStillCompletes) {
   o.rows = 300;
   o.rowsPerBlock = 100;
   const TGenResult gen = Generate("in.qel", o);
-  const std::string last = "Block " + std::to_string(gen.blocks - 1) + " gelesen ..";
-  onAnswer = [&](TSplitterThread& w, const Answer& a) {
-    if (a.text == last) w.Terminate();
-  };
+  stopAt = gen.blocks - 1;
   EXPECT_EQ(Scan(gen.path), rcScanDone);
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "engine/tests/EngineFixture.h"
+#include "engine/AnswerDispatch.h"
 #include "util/FileUtils.h"
 #include "util/Version.h"
 
@@ -73,7 +74,7 @@ TEST_F(SplitPassTest, AutoSplitKeepsEveryChannelAndReplacesTheCreator) {
   EXPECT_EQ(job().MaxFileAmount, 100000);  // raised, and kept in the record
   EXPECT_EQ(job().Count(), 4);
   EXPECT_TRUE(job().GetItem(3).bActive);
-  EXPECT_EQ(LastText(), "2000 Messwerte konvertiert.");
+  EXPECT_EQ(LastText(), FormatText(rsConverted, "2000"));
   EXPECT_EQ(stats.OutFiles, std::vector<std::string>{dir / "out.qel"});
 
   const auto in = ReadBlocks(gen.path);
@@ -115,7 +116,7 @@ TEST_F(SplitPassTest, SelectionKeepsItsEntriesAndRowsWithAValue) {
   }
   ScanInto(dir / "in.qel");
   ASSERT_EQ(Split(dir / "in.qel", dir / "out.qel", 0, {1, 2}), rcSplitDone);
-  EXPECT_EQ(LastText(), "6 Messwerte konvertiert.");
+  EXPECT_EQ(LastText(), FormatText(rsConverted, "6"));
   const auto out = ReadBlocks(dir / "out.qel");
   EXPECT_EQ(Strings(First(out, btModules)), (std::vector<std::string>{"M1", "M2"}));
   EXPECT_EQ(Strings(First(out, btSensorNames)), (std::vector<std::string>{" ", "s2"}));  // empty becomes one blank
@@ -169,7 +170,7 @@ TEST_F(SplitPassTest, ContinuationFilesPassTheLimitAndRepeatTheDefinitions) {
   EXPECT_EQ(Types(second), definitions);
   EXPECT_EQ(Types(third), definitions);
   for (size_t i = 0; i < definitions.size(); ++i) EXPECT_EQ(second[i].payload, first[i].payload);
-  EXPECT_EQ(LastText(), "750000 Messwerte konvertiert.");
+  EXPECT_EQ(LastText(), FormatText(rsConverted, "750000"));
 }
 
 TEST_F(SplitPassTest, ContinuationNames) {
@@ -191,12 +192,12 @@ TEST_F(SplitPassTest, OpeningFailures) {
     uint32_t code;
     std::vector<std::string> texts;
   } cases[] = {
-      {gen.path, gen.path, rcSameFile, {"FEHLER: Eingabe- und Ausgabedatei müssen verschieden sein !"}},
+      {gen.path, gen.path, rcSameFile, {LoadText(rsSameFile)}},
       {dir / "missing.qel", dir / "o.qel", rcInputFailed,
-       {"FEHLER: Eingabedatei \"" + dir / "missing.qel" + "\" kann nicht geöffnet werden !"}},
+       {FormatText(rsCannotOpenInput, dir / "missing.qel")}},
       {dir / "text.qel", dir / "o.qel", rcNoResult, {}},
       {gen.path, dir / "no/such/o.qel", rcOutputFailed,
-       {"FEHLER: Ausgabedatei \"" + dir / "no/such/o.qel" + "\" kann nicht geöffnet werden !"}},
+       {FormatText(rsCannotOpenOutput, dir / "no/such/o.qel")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
@@ -218,7 +219,7 @@ TEST_F(SplitPassTest, TheInputUnderAnotherNameIsRefusedAndKept) {
     SCOPED_TRACE(out);
     fs::create_directories(dir / "sub");
     EXPECT_EQ(Split(gen.path, out), rcSameFile);
-    EXPECT_EQ(Texts(), std::vector<std::string>{"FEHLER: Eingabe- und Ausgabedatei müssen verschieden sein !"});
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadText(rsSameFile)});
     EXPECT_EQ(ReadAll(gen.path), original);
   }
   fs::current_path(cwd);
@@ -232,7 +233,7 @@ TEST_F(SplitPassTest, AContinuationThatIsTheInputIsRefused) {
   const TGenResult gen = Generate("run_E001.qel", o);
   const Bytes original = ReadAll(gen.path);
   ASSERT_EQ(Split(gen.path, dir / "run.qel", 100000), rcOutputFailed);
-  EXPECT_EQ(LastText(), "FEHLER: Ausgabedatei \"" + gen.path + "\" kann nicht geöffnet werden !");
+  EXPECT_EQ(LastText(), FormatText(rsCannotOpenOutput, gen.path));
   EXPECT_EQ(ReadAll(gen.path), original);
   EXPECT_GT(CountRows(ReadBlocks(dir / "run.qel"), 1), 100000);  // the first file is complete
 }
@@ -245,7 +246,7 @@ TEST_F(SplitPassTest, AContinuationThatCannotBeCreatedEndsAtOnce) {
   const TGenResult gen = Generate("in.qel", o);
   fs::create_directory(dir / "run_E001.qel");  // a folder in the way
   ASSERT_EQ(Split(gen.path, dir / "run.qel", 100000), rcOutputFailed);
-  EXPECT_EQ(LastText(), "FEHLER: Ausgabedatei \"" + dir / "run_E001.qel" + "\" kann nicht geöffnet werden !");
+  EXPECT_EQ(LastText(), FormatText(rsCannotOpenOutput, dir / "run_E001.qel"));
   EXPECT_GT(CountRows(ReadBlocks(dir / "run.qel"), 1), 100000);
 }
 
@@ -254,7 +255,7 @@ TEST_F(SplitPassTest, FullDiskIsAnErrorNeverASuccess) {
   const TGenResult gen = Generate("in.qel");
   const Bytes original = ReadAll(gen.path);
   EXPECT_EQ(Split(gen.path, "/dev/full"), rcNoResult);
-  EXPECT_EQ(LastText(), "FEHLER !");
+  EXPECT_EQ(LastText(), LoadText(rsError));
   EXPECT_EQ(ReadAll(gen.path), original);
 }
 
@@ -264,14 +265,11 @@ TEST_F(SplitPassTest, StopLeavesCompleteFilesAsFarAsWritten) {
   o.rows = 150000;
   o.rowsPerBlock = 100;
   const TGenResult gen = Generate("in.qel", o);
-  for (int stopAt : {1, 20, 1005, 1400}) {
-    SCOPED_TRACE(stopAt);
-    const std::string stopText = "Block " + std::to_string(stopAt) + " gelesen ..";
-    onAnswer = [&](TSplitterThread& w, const Answer& a) {
-      if (a.text == stopText) w.Terminate();
-    };
+  for (int stop : {1, 20, 1005, 1400}) {
+    SCOPED_TRACE(stop);
+    stopAt = stop;
     EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), rcStopped);
-    EXPECT_EQ(LastText(), "Abbruch..");
+    EXPECT_EQ(LastText(), LoadText(rsCancel));
     for (const std::string& f : stats.OutFiles) EXPECT_FALSE(Decompress(ReadAll(f)).empty()) << f;
   }
 }
@@ -284,21 +282,17 @@ TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
   o.rows = 230000;
   o.rowsPerBlock = 500;
   const TGenResult gen = Generate("in.qel", o);
-  for (int stopAt : {0, 300}) {
-    SCOPED_TRACE(stopAt);
-    std::map<TDeflateSink::TMode, std::vector<Bytes>> files;
-    for (TDeflateSink::TMode mode : {TDeflateSink::TMode::Serial, TDeflateSink::TMode::Threaded}) {
-      TDeflateSink::SetDefaultMode(mode);
-      const std::string stopText = "Block " + std::to_string(stopAt) + " gelesen ..";
-      onAnswer = [&](TSplitterThread& w, const Answer& a) {
-        if (a.text == stopText) w.Terminate();
-      };
-      EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stopAt ? rcStopped : rcSplitDone);
+  for (int stop : {-1, 300}) {
+    SCOPED_TRACE(stop);
+    std::map<TWriteMode, std::vector<Bytes>> files;
+    for (TWriteMode mode : {TWriteMode::Serial, TWriteMode::Threaded}) {
+      job().Storage.write = mode;
+      stopAt = stop;
+      EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stop > 0 ? rcStopped : rcSplitDone);
       for (const std::string& f : stats.OutFiles) files[mode].push_back(ReadAll(f));
     }
-    TDeflateSink::SetDefaultMode(TDeflateSink::TMode::Threaded);
-    EXPECT_EQ(files[TDeflateSink::TMode::Serial].size(), stopAt ? 2u : 3u);
-    EXPECT_TRUE(files[TDeflateSink::TMode::Serial] == files[TDeflateSink::TMode::Threaded]);
+    EXPECT_EQ(files[TWriteMode::Serial].size(), stop > 0 ? 2u : 3u);
+    EXPECT_TRUE(files[TWriteMode::Serial] == files[TWriteMode::Threaded]);
   }
 }
 
@@ -312,7 +306,7 @@ TEST_F(SplitPassTest, EntryRunningPastItsBlockIsAnError) {
     b.file().WriteBlock();
   }
   EXPECT_EQ(Split(dir / "in.qel", dir / "out.qel"), rcNoResult);
-  EXPECT_EQ(LastText(), "FEHLER !");
+  EXPECT_EQ(LastText(), LoadText(rsError));
 }
 
 TEST_F(SplitPassTest, FrontEndCanEndWhileAWorkerRuns) {

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "app/window/MainForm.h"
-#include "engine/AnswerDispatch.h"
 #include "engine/ChannelList.h"
 #include "engine/SplitterThread.h"
+#include "engine/WorkerRun.h"
 #include "tools/RecordGen.h"
 #include "ui/widgets/ValidateEditX.h"
 
@@ -52,11 +52,7 @@ inline std::vector<ListedChannel> ScanChannels(const std::string& path) {
   TChannelList& job = JobRecord();
   job.Clear();
   job.sInpFile = path;
-  TAnswerQueue queue;
-  uint32_t code = 0;
-  TSplitterThread::Create(TSplitMode::smRead, [&](uint32_t index, const std::string&) { code = index; }, queue);
-  while (code == 0) queue.Serve(std::chrono::milliseconds(100));
-  TSplitterThread::WaitForAll();
+  const uint32_t code = RunWorker(TSplitMode::smRead, {}).code;
   std::vector<ListedChannel> channels;
   if (code != rcScanDone) return channels;
   for (int i = 0; i < job.Count(); ++i) {

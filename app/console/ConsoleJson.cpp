@@ -1,0 +1,49 @@
+#include "app/console/ConsoleJson.h"
+
+#include <nlohmann/json.hpp>
+
+#include "ui/notation/DateTimeText.h"
+
+namespace qel {
+namespace {
+
+using nlohmann::json;
+
+std::string Dump(const json& j) { return j.dump(2, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
+std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
+  json channels = json::array();
+  for (int i = 0; i < job.Count(); ++i) {
+    const TChannel& c = job.GetItem(i);
+    channels.push_back({{"index", i + 1}, {"module", c.sModul}, {"sensor", c.sName}, {"unit", c.sUnit}, {"values", c.Amount}});
+  }
+  const bool bStart = run.code == rcScanDone && run.stats.bStartTimeSeen;
+  const bool bRows = run.code == rcScanDone && run.stats.bRowSeen;
+  return Dump({
+      {"result", run.code},
+      {"input", job.sInpFile},
+      {"start_time", bStart ? json(DateTimeToText(0, job.StartTime)) : json(nullptr)},
+      {"start_time_value", bStart ? json(job.StartTime) : json(nullptr)},
+      {"first_time_s", bRows ? json(job.FirstTime) : json(nullptr)},
+      {"last_time_s", bRows ? json(job.LastTime) : json(nullptr)},
+      {"values", run.stats.Values},
+      {"blocks", run.stats.BlocksRead},
+      {"channels", channels},
+  });
+}
+
+std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
+  return Dump({
+      {"result", run.code},
+      {"input", job.sInpFile},
+      {"output", job.sOutFile},
+      {"limit", job.MaxFileAmount},
+      {"values_written", run.stats.Values},
+      {"blocks", run.stats.BlocksRead},
+      {"files", run.stats.OutFiles},
+  });
+}
+
+}  // namespace qel

@@ -1,0 +1,19 @@
+// The JSON objects that `--json` prints on stdout, one per run. Kept apart
+// from the tool's logic so that an edit of the one does not recompile the
+// other (the JSON library is heavy to compile).
+#pragma once
+
+#include <string>
+
+#include "engine/ChannelList.h"
+#include "engine/WorkerRun.h"
+
+namespace qel {
+
+// After a scan: the result, the channels and the time range. Text fields are
+// UTF-8; invalid bytes in names from a damaged file are replaced, not thrown on.
+std::string InfoJson(const TWorkerResult& run, const TChannelList& job);
+// After a split: the result, the limit in force and every file written.
+std::string SplitJson(const TWorkerResult& run, const TChannelList& job);
+
+}  // namespace qel
