@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/window/tests/WindowFixture.h"
+#include "settings/LanguageText.h"
 #include "storage/tests/TestFiles.h"
 
 namespace qel::test {
@@ -50,12 +51,13 @@ TEST_F(WindowTest, CloseAtAnyMomentOfASplit) {
       case Moment::BeforeFirstAnswer:
         break;
       case Moment::Middle: {
-        const std::string block = "Block " + std::to_string(2 + round) + " ";
-        ASSERT_TRUE(ServeUntil([&] { return Status().find(block) != std::string::npos; }));
+        const std::string block = FormatText(rsBlockRead, std::to_string(2 + round));
+        ASSERT_TRUE(ServeUntil([&] { return Status() == block; }));
         break;
       }
       case Moment::FinalAnswerPending:
-        ASSERT_TRUE(ServeUntil([&] { return Status().find("konvertiert") != std::string::npos; }));
+        // The closing total, whatever the count: "<n> values converted."
+        ASSERT_TRUE(ServeUntil([&] { return Status().ends_with(FormatText(rsConverted, "")); }));
         break;
       case Moment::InsideFinalAnswer:
         ASSERT_TRUE(ServeUntil([&] { return bInsideFinal; }));

@@ -9,6 +9,7 @@
 #include "BuildConfig.h"
 #include "app/window/tests/WindowFixture.h"
 #include "settings/Language.h"
+#include "settings/LanguageText.h"
 #include "settings/QelReg.h"
 #include "util/FileUtils.h"
 #include "util/Version.h"
@@ -33,7 +34,7 @@ TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
   EXPECT_EQ(List()->topLevelItemCount(), 0);
   ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
   EXPECT_EQ(LastAnswer, rcScanDone);
-  EXPECT_EQ(Status(), "6000 Messwerte gelesen..");
+  EXPECT_EQ(Status(), FormatText(rsValuesRead, "6000"));
   EXPECT_EQ(StartTime(), "2024-03-05 14:07:09");
   EXPECT_TRUE(ContinueOn());
 
@@ -59,7 +60,7 @@ TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
   EXPECT_FALSE(ContinueOn());
   ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
   EXPECT_EQ(LastAnswer, rcSplitDone);
-  EXPECT_EQ(Status(), "4000 Messwerte konvertiert.");
+  EXPECT_EQ(Status(), FormatText(rsConverted, "4000"));
   EXPECT_FALSE(ContinueOn());  // a split always needs a fresh Start
   EXPECT_EQ(List()->topLevelItemCount(), 0);
   EXPECT_EQ(StartTime(), "");
@@ -95,7 +96,7 @@ struct EndCase {
   const char* input;   // "good", "text" (not a record file), "missing"
   const char* output;  // "" scan only; "same" the input's name; "nofolder"
   uint32_t code;
-  const char* status;  // what the status line shows at the end
+  uint32_t text;  // the status text at the end (%s: the file), 0 when none came
 };
 
 class EndStates : public WindowTest, public ::testing::WithParamInterface<EndCase> {};
@@ -116,9 +117,7 @@ TEST_P(EndStates, ReturnToIdle) {
     ASSERT_TRUE(ClickAndServe("btnContinue"));
   }
   EXPECT_EQ(LastAnswer, c.code);
-  std::string status = c.status;
-  if (const auto at = status.find("%s"); at != std::string::npos) status.replace(at, 2, *c.output ? output : in);
-  EXPECT_EQ(Status(), status);
+  EXPECT_EQ(Status(), c.text != 0 ? FormatText(c.text, *c.output ? output : in) : std::string(".."));
   EXPECT_TRUE(StartOn());
   EXPECT_FALSE(ContinueOn());
   EXPECT_EQ(List()->topLevelItemCount(), 0);
@@ -128,11 +127,10 @@ TEST_P(EndStates, ReturnToIdle) {
 INSTANTIATE_TEST_SUITE_P(
     Window, EndStates,
     ::testing::Values(
-        EndCase{"NotARecordFile", "text", "", rcNoResult, ".."},
-        EndCase{"InputMissing", "missing", "", rcInputFailed, "FEHLER: Eingabedatei [%s] kann nicht geöffnet werden !"},
-        EndCase{"SameName", "good", "same", rcSameFile, "FEHLER: Eingabe- und Ausgabedatei müssen verschieden sein !"},
-        EndCase{"OutputNotCreatable", "good", "nofolder", rcOutputFailed,
-                "FEHLER: Ausgabedatei [%s] kann nicht geöffnet werden !"}),
+        EndCase{"NotARecordFile", "text", "", rcNoResult, 0},
+        EndCase{"InputMissing", "missing", "", rcInputFailed, rsCannotOpenInput},
+        EndCase{"SameName", "good", "same", rcSameFile, rsSameFile},
+        EndCase{"OutputNotCreatable", "good", "nofolder", rcOutputFailed, rsCannotOpenOutput}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A close request while a worker runs stops it and closes at the exit
@@ -149,7 +147,7 @@ TEST_F(WindowTest, CloseRequestDuringScanClosesAtTheTimerTick) {
 
   ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
   EXPECT_EQ(LastAnswer, rcStopped);
-  EXPECT_EQ(Status(), "Abbruch..");
+  EXPECT_EQ(Status(), LoadText(rsCancel));
   EXPECT_TRUE(form->isVisible());  // the interactive window waits for the tick
   ASSERT_TRUE(ServeUntil([&] { return !form->isVisible(); }));
   EXPECT_FALSE(Control<QTimer>("ExitTimer")->isActive());
@@ -173,7 +171,7 @@ TEST_F(WindowTest, SecondCloseRequestClosesWhileTheWorkerStillRuns) {
 TEST_F(WindowTest, WindowGoneWhileSplitRuns) {
   const std::string in = Generate("big.qel", 4, 20000);
   Open({in, Path("out.qel")});
-  ASSERT_TRUE(ServeUntil([&] { return Status().find("Block 3 ") != std::string::npos; }));
+  ASSERT_TRUE(ServeUntil([&] { return Status() == FormatText(rsBlockRead, "3"); }));
   const uint32_t seen = LastAnswer;
   form.reset();
   EXPECT_EQ(TSplitterThread::Running(), 0);
@@ -200,7 +198,7 @@ TEST_F(WindowTest, UnattendedWindowIsCompactSplitsAndClosesItself) {
 
   ASSERT_TRUE(ServeUntil([&] { return !w.isVisible(); }));
   EXPECT_EQ(LastAnswer, rcSplitDone);
-  EXPECT_EQ(Status(), "12000 Messwerte konvertiert.");
+  EXPECT_EQ(Status(), FormatText(rsConverted, "12000"));
   EXPECT_EQ(JobRecord().MaxFileAmount, 100000);  // the limit 7, raised
   EXPECT_FALSE(w.StartRejected());
 }

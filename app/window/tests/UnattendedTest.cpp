@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/SplitterThread.h"
+#include "settings/LanguageText.h"
 #include "tools/RecordGen.h"
 
 namespace qel::test {
@@ -69,7 +71,11 @@ struct RunCase {
   const char* name;
   std::vector<std::string> args;  // "@in" the recording, "@x" a file named x in the folder
   int status;
-  const char* err;  // a part of stderr; "" when stderr must be empty
+  // What stderr holds: the status text `text` (its %s: textArg, "@x" a file in
+  // the folder), else the part `err`; "" when stderr must be empty.
+  uint32_t text;
+  const char* textArg;
+  const char* err;
   std::vector<std::string> created;  // output files that must exist afterwards
   std::vector<std::string> absent;   // and those that must not
 };
@@ -85,7 +91,10 @@ TEST_P(UnattendedRuns, ExitCodeStatusAndFiles) {
 
   const ProgramRun r = Run(args);
   EXPECT_EQ(r.status, c.status) << r.err;
-  if (*c.err) {
+  if (c.text != 0) {
+    const std::string arg = c.textArg[0] == '@' ? Path(c.textArg + 1) : c.textArg;
+    EXPECT_NE(r.err.find(FormatText(c.text, arg)), std::string::npos) << r.err;
+  } else if (*c.err) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   } else {
     EXPECT_EQ(r.err, "");
@@ -99,16 +108,17 @@ TEST_P(UnattendedRuns, ExitCodeStatusAndFiles) {
 INSTANTIATE_TEST_SUITE_P(
     Program, UnattendedRuns,
     ::testing::Values(
-        RunCase{"DefaultLimit", {"@in", "@out.qel"}, 3, "450000 Messwerte konvertiert.", {"out.qel"}, {"out_E001.qel"}},
-        RunCase{"SmallLimitIsRaised", {"@in", "@out.qel", "5"}, 3, "450000 Messwerte konvertiert.",
+        RunCase{"DefaultLimit", {"@in", "@out.qel"}, 3, rsConverted, "450000", "", {"out.qel"}, {"out_E001.qel"}},
+        RunCase{"SmallLimitIsRaised", {"@in", "@out.qel", "5"}, 3, rsConverted, "450000", "",
                 {"out.qel", "out_E001.qel"}, {"out_E002.qel"}},
-        RunCase{"SameNames", {"@in", "@in"}, 1001 & 0xFF, "Eingabe- und Ausgabedatei müssen verschieden sein", {}, {}},
-        RunCase{"NotARecordFile", {"@notes.qel", "@out.qel"}, 1000 & 0xFF, "", {}, {}},
-        RunCase{"InputMissing", {"@none.qel", "@out.qel"}, 1002 & 0xFF, "Eingabedatei", {}, {"out.qel"}},
-        RunCase{"LimitNotAnInteger", {"@in", "@out.qel", "12x"}, 1, "''12x'' ist kein gültiger Integer-Wert", {},
+        RunCase{"SameNames", {"@in", "@in"}, rcSameFile & 0xFF, rsSameFile, "", "", {}, {}},
+        RunCase{"NotARecordFile", {"@notes.qel", "@out.qel"}, rcNoResult & 0xFF, 0, "", "", {}, {}},
+        RunCase{"InputMissing", {"@none.qel", "@out.qel"}, rcInputFailed & 0xFF, rsCannotOpenInput, "@none.qel", "", {},
                 {"out.qel"}},
-        RunCase{"InteractiveNeedsADisplay", {}, 1, "no display", {}, {}},
-        RunCase{"FourParametersAreInteractive", {"@in", "@out.qel", "5", "x"}, 1, "no display", {}, {"out.qel"}}),
+        RunCase{"LimitNotAnInteger", {"@in", "@out.qel", "12x"}, 1, 0, "", "''12x'' ist kein gültiger Integer-Wert", {},
+                {"out.qel"}},
+        RunCase{"InteractiveNeedsADisplay", {}, 1, 0, "", "no display", {}, {}},
+        RunCase{"FourParametersAreInteractive", {"@in", "@out.qel", "5", "x"}, 1, 0, "", "no display", {}, {"out.qel"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
