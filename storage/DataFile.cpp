@@ -1,6 +1,7 @@
 #include "storage/DataFile.h"
 
 #include "storage/Errors.h"
+#include "storage/InflateSource.h"
 #include "storage/RecordFormat.h"
 #include "storage/ZStreams.h"
 #include "util/Ansi.h"

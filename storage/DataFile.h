@@ -16,6 +16,8 @@
 
 #include "storage/ByteOrder.h"
 #include "storage/MemoryStream.h"
+#include "storage/InflateSource.h"
+#include "storage/StorageOptions.h"
 #include "storage/ZStreams.h"
 
 namespace qel {
@@ -23,8 +25,10 @@ namespace qel {
 class TDataFile {
  public:
   // Opens an existing file for reading; reads nothing yet. Throws EFOpenError.
+  // The engine changes the speed only, never the blocks of an intact file
+  // (see TInflateSource for damaged ones).
   static std::unique_ptr<TDataFile> CreateLoad(const std::string& sFileName,
-                                               TInflateEngine engine = DefaultInflateEngine());
+                                               TInflateEngine engine = FastestInflateEngine());
   // Creates (replaces) the file and writes the header block. Throws
   // EFCreateError when the file cannot be created, EWriteError on a write
   // error. Threaded (the default) compresses on a writer thread of its own;

@@ -1,6 +1,6 @@
-// The compressed file streams under a TDataFile: an inflater reading from a
-// file and a zlib deflater writing to one. Both own their file descriptor and
-// their codec state, and end both on every path.
+// The compressed file stream a writing TDataFile writes through: a zlib
+// deflater writing to a file. It owns its file descriptor and its codec
+// state, and ends both on every path.
 #pragma once
 
 #include <zlib.h>
@@ -15,59 +15,7 @@
 #include <thread>
 #include <vector>
 
-struct inflate_state;
-
 namespace qel {
-
-// Which inflate implementation reads a file. ISA-L's is about twice as fast
-// as zlib's and is used when the build found it; both read the same streams.
-enum class TInflateEngine { Zlib, Isal };
-bool HaveIsal();
-// The engine containers use unless told otherwise: ISA-L when present. Tests
-// and the benchmark switch it to compare both paths.
-TInflateEngine DefaultInflateEngine();
-void SetDefaultInflateEngine(TInflateEngine engine);
-
-// Decompressed bytes of one zlib stream in a file. Bytes after the end of the
-// stream are ignored. Damaged data, a read error and a stream cut off before
-// its end all end the bytes: Read then delivers fewer than asked and
-// everything after is empty. Never throws after construction.
-class TInflateSource {
- public:
-  // Throws EFOpenError when the file cannot be opened or is a folder.
-  explicit TInflateSource(const std::string& sFileName, TInflateEngine engine = DefaultInflateEngine());
-  ~TInflateSource();
-  TInflateSource(const TInflateSource&) = delete;
-  TInflateSource& operator=(const TInflateSource&) = delete;
-
-  // Copies up to n decompressed bytes into dst; returns the count copied.
-  size_t Read(uint8_t* dst, size_t n);
-  // Compressed bytes consumed so far, and the file's size.
-  uint64_t CompressedPos() const { return FConsumed; }
-  uint64_t FileSize() const { return FFileSize; }
-  void Close();
-
- private:
-  bool Refill();       // false once the stream has ended or failed
-  bool ReadInput();    // false at the end of the file or on a read error
-  void InflateZlib();  // one step of each engine into FOut
-  void InflateIsal();
-
-  TInflateEngine FEngine;
-  int FFd = -1;
-  uint64_t FFileSize = 0;
-  uint64_t FConsumed = 0;  // compressed bytes handed to the engine and used
-  z_stream FStream{};
-  std::unique_ptr<inflate_state> FIsal;
-  bool FStreamOpen = false;
-  bool FDone = false;  // end of stream, damage, cut-off tail or read error
-  std::vector<uint8_t> FIn;
-  uint8_t* FInNext = nullptr;  // unconsumed input
-  size_t FInAvail = 0;
-  std::vector<uint8_t> FOut;
-  size_t FOutHead = 0;  // next byte to deliver in FOut
-  size_t FOutTail = 0;  // end of valid bytes in FOut
-};
 
 // A zlib stream (level 1, window 15, memory level 8, default strategy) written
 // to a new file. Every file it writes begins with 0x78 0x01.
