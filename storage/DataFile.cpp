@@ -1,9 +1,11 @@
 #include "storage/DataFile.h"
 
+#include "storage/ByteSink.h"
+#include "storage/DeflateSink.h"
 #include "storage/Errors.h"
 #include "storage/InflateSource.h"
 #include "storage/RecordFormat.h"
-#include "storage/ZStreams.h"
+#include "storage/ThreadedDeflateSink.h"
 #include "util/Ansi.h"
 
 namespace qel {
@@ -21,9 +23,13 @@ std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, T
   return file;
 }
 
-std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, TDeflateSink::TMode mode) {
+std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, TWriteMode mode) {
   std::unique_ptr<TDataFile> file(new TDataFile());
-  file->FSink = std::make_unique<TDeflateSink>(sFileName, mode);
+  if (mode == TWriteMode::Threaded) {
+    file->FSink = std::make_unique<TThreadedDeflateSink>(sFileName);
+  } else {
+    file->FSink = std::make_unique<TDeflateSink>(sFileName);
+  }
   file->NewBlock(btHeader);
   file->WriteString(kSignature);
   file->WriteWord(kHeaderWord1);

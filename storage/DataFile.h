@@ -5,7 +5,8 @@
 // appends it with WriteBlock; a reader pulls one whole block at a time with
 // ReadBlock and takes typed values out of it. Only one block is held in memory.
 //
-// Thread affinity: none inside; a container belongs to one thread at a time.
+// Thread affinity: a container belongs to one thread at a time; a threaded
+// writer (TWriteMode::Threaded) deflates on a thread of its own inside.
 #pragma once
 
 #include <bit>
@@ -16,11 +17,12 @@
 
 #include "storage/ByteOrder.h"
 #include "storage/MemoryStream.h"
-#include "storage/InflateSource.h"
 #include "storage/StorageOptions.h"
-#include "storage/ZStreams.h"
 
 namespace qel {
+
+class TByteSink;
+class TInflateSource;
 
 class TDataFile {
  public:
@@ -31,10 +33,10 @@ class TDataFile {
                                                TInflateEngine engine = FastestInflateEngine());
   // Creates (replaces) the file and writes the header block. Throws
   // EFCreateError when the file cannot be created, EWriteError on a write
-  // error. Threaded (the default) compresses on a writer thread of its own;
-  // the file's bytes are the same either way.
+  // error. Threaded compresses on a writer thread of its own; the file's
+  // bytes are the same either way.
   static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName,
-                                               TDeflateSink::TMode mode = TDeflateSink::DefaultMode());
+                                               TWriteMode mode = TWriteMode::Threaded);
 
   // Never throws. A writer that was not closed finishes its stream quietly
   // (errors are dropped: call Close to see them); a composed block is lost.
@@ -134,7 +136,7 @@ class TDataFile {
   TMemoryStream FBuf;
   uint16_t FBlockType = 0;
   std::unique_ptr<TInflateSource> FSource;  // reader only
-  std::unique_ptr<TDeflateSink> FSink;      // writer only
+  std::unique_ptr<TByteSink> FSink;         // writer only
 };
 
 }  // namespace qel
