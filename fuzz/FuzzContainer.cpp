@@ -10,7 +10,7 @@
 #include "storage/DataFile.h"
 #include "storage/Errors.h"
 #include "storage/RecordFormat.h"
-#include "storage/ZStreams.h"
+#include "storage/StorageOptions.h"
 
 namespace qel::fuzz {
 namespace {
@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gInput->Set(in.file);
   const TReference ref = Inflate(in.file);
   const std::vector<TRefBlock> blocks = SplitBlocks(ref.content);
-  if (DefaultInflateEngine() == TInflateEngine::Isal) CheckRead(TInflateEngine::Isal, ref, blocks);
+  if (FastestInflateEngine() == TInflateEngine::Isal) CheckRead(TInflateEngine::Isal, ref, blocks);
   const std::optional<Bytes> delivered = CheckRead(TInflateEngine::Zlib, ref, blocks);
   if (!delivered) return 0;
 

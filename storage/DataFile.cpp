@@ -1,8 +1,11 @@
 #include "storage/DataFile.h"
 
+#include "storage/ByteSink.h"
+#include "storage/DeflateSink.h"
 #include "storage/Errors.h"
+#include "storage/InflateSource.h"
 #include "storage/RecordFormat.h"
-#include "storage/ZStreams.h"
+#include "storage/ThreadedDeflateSink.h"
 #include "util/Ansi.h"
 
 namespace qel {
@@ -22,7 +25,11 @@ std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, T
 
 std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, TWriteMode mode) {
   std::unique_ptr<TDataFile> file(new TDataFile());
-  file->FSink = std::make_unique<TDeflateSink>(sFileName, mode == TWriteMode::Serial ? TDeflateSink::TMode::Serial : TDeflateSink::TMode::Threaded);
+  if (mode == TWriteMode::Threaded) {
+    file->FSink = std::make_unique<TThreadedDeflateSink>(sFileName);
+  } else {
+    file->FSink = std::make_unique<TDeflateSink>(sFileName);
+  }
   file->NewBlock(btHeader);
   file->WriteString(kSignature);
   file->WriteWord(kHeaderWord1);

@@ -5,7 +5,8 @@
 // appends it with WriteBlock; a reader pulls one whole block at a time with
 // ReadBlock and takes typed values out of it. Only one block is held in memory.
 //
-// Thread affinity: none inside; a container belongs to one thread at a time.
+// Thread affinity: a container belongs to one thread at a time; a threaded
+// writer (TWriteMode::Threaded) deflates on a thread of its own inside.
 #pragma once
 
 #include <bit>
@@ -16,19 +17,24 @@
 
 #include "storage/ByteOrder.h"
 #include "storage/MemoryStream.h"
-#include "storage/ZStreams.h"
+#include "storage/StorageOptions.h"
 
 namespace qel {
+
+class TByteSink;
+class TInflateSource;
 
 class TDataFile {
  public:
   // Opens an existing file for reading; reads nothing yet. Throws EFOpenError.
+  // The engine changes the speed only, never the blocks of an intact file
+  // (see TInflateSource for damaged ones).
   static std::unique_ptr<TDataFile> CreateLoad(const std::string& sFileName,
-                                               TInflateEngine engine = DefaultInflateEngine());
+                                               TInflateEngine engine = FastestInflateEngine());
   // Creates (replaces) the file and writes the header block. Throws
   // EFCreateError when the file cannot be created, EWriteError on a write
-  // error. Threaded (the default) compresses on a writer thread of its own;
-  // the file's bytes are the same either way.
+  // error. Threaded compresses on a writer thread of its own; the file's
+  // bytes are the same either way.
   static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName,
                                                TWriteMode mode = TWriteMode::Threaded);
 
@@ -130,7 +136,7 @@ class TDataFile {
   TMemoryStream FBuf;
   uint16_t FBlockType = 0;
   std::unique_ptr<TInflateSource> FSource;  // reader only
-  std::unique_ptr<TDeflateSink> FSink;      // writer only
+  std::unique_ptr<TByteSink> FSink;         // writer only
 };
 
 }  // namespace qel

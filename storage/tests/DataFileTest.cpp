@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <random>
 
 #include "storage/Errors.h"
 #include "storage/RecordFormat.h"
@@ -353,38 +355,95 @@ TEST_F(DataFileTest, CopyBlockTakesTypeAndWholePayload) {
   EXPECT_EQ(0, std::memcmp(out->Buffer().Data(), in->Buffer().Data(), in->BlockSize()));
 }
 
+// Both writers, named for the traces of the tests that run them in turn.
+struct WriteModeCase {
+  const char* name;
+  TWriteMode mode;
+};
+constexpr WriteModeCase kWriteModes[] = {{"serial", TWriteMode::Serial}, {"threaded", TWriteMode::Threaded}};
+
 TEST_F(DataFileTest, FullDiskIsReportedByCloseAndQuietInTheDestructor) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  {
-    auto f = TDataFile::CreateSave("/dev/full");
-    f->NewBlock(btData);
-    f->WriteDouble(1.0);
-    f->WriteBlock();
-    EXPECT_THROW(f->Close(), EWriteError);
-    EXPECT_THROW(f->Close(), EWriteError);  // stays failed
+  for (const WriteModeCase& m : kWriteModes) {
+    SCOPED_TRACE(m.name);
+    {
+      auto f = TDataFile::CreateSave("/dev/full", m.mode);
+      f->NewBlock(btData);
+      f->WriteDouble(1.0);
+      f->WriteBlock();
+      EXPECT_THROW(f->Close(), EWriteError);
+      EXPECT_THROW(f->Close(), EWriteError);  // stays failed
+    }
+    {
+      auto f = TDataFile::CreateSave("/dev/full", m.mode);
+      f->NewBlock(btData);
+      f->WriteDouble(1.0);
+      f->WriteBlock();
+    }  // destructor: no exception escapes
   }
-  {
-    auto f = TDataFile::CreateSave("/dev/full");
-    f->NewBlock(btData);
-    f->WriteDouble(1.0);
-    f->WriteBlock();
-  }  // destructor: no exception escapes
   SUCCEED();
 }
 
+// More bytes than the threaded writer's queue holds: the failure of the first
+// write on the writer thread must release the producer waiting for room.
 TEST_F(DataFileTest, LargeWritesReachTheDiskBeforeClose) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto f = TDataFile::CreateSave("/dev/full");
-  std::mt19937 rng(1);
-  EXPECT_THROW(
-      {
-        for (int b = 0; b < 64; ++b) {
-          f->NewBlock(btData);
-          for (int i = 0; i < 16000; ++i) f->WriteLongint(static_cast<int32_t>(rng()));
-          f->WriteBlock();
-        }
-      },
-      EWriteError);
+  for (const WriteModeCase& m : kWriteModes) {
+    SCOPED_TRACE(m.name);
+    auto f = TDataFile::CreateSave("/dev/full", m.mode);
+    std::mt19937 rng(1);
+    EXPECT_THROW(
+        {
+          for (int b = 0; b < 64; ++b) {
+            f->NewBlock(btData);
+            for (int i = 0; i < 16000; ++i) f->WriteLongint(static_cast<int32_t>(rng()));
+            f->WriteBlock();
+          }
+        },
+        EWriteError);
+    EXPECT_THROW(f->Close(), EWriteError);
+  }
+}
+
+// The serial and the threaded writer write the same file: a plain level-1
+// zlib stream of the blocks, whatever the block sizes and however they fall
+// on the threaded writer's chunks (a few MiB, so its queue fills).
+TEST_F(DataFileTest, SerialAndThreadedWritersWriteTheSameBytes) {
+  std::mt19937 rng(5);
+  std::vector<std::pair<uint16_t, Bytes>> blocks;
+  for (int b = 0; b < 150; ++b) {
+    Bytes payload(b % 10 == 0 ? 65535 : 1 + rng() % (b % 3 == 0 ? 40000 : 300));
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i % 5 == 0 ? rng() : i / 7 + b);
+    blocks.emplace_back(static_cast<uint16_t>(btData + b % 4), std::move(payload));
+  }
+  Bytes raw;
+  test::PutBlock(raw, btHeader, test::HeaderPayload());
+  TMemoryStream store;  // the blocks as header-store records, for restoreBufStream
+  for (const auto& [type, payload] : blocks) {
+    test::PutBlock(raw, type, payload);
+    uint8_t head[8];
+    StoreLittle<uint32_t>(head, type);
+    StoreLittle(head + 4, static_cast<uint32_t>(payload.size()));
+    store.Write(head, sizeof head);
+    store.Write(payload.data(), payload.size());
+  }
+  ASSERT_GT(raw.size(), 5u * 256 * 1024);  // more than the threaded writer's queue and chunk
+
+  std::map<std::string, Bytes> files;
+  for (const WriteModeCase& m : kWriteModes) {
+    SCOPED_TRACE(m.name);
+    const std::string file = dir / (std::string(m.name) + ".qel");
+    auto f = TDataFile::CreateSave(file, m.mode);
+    store.SetPosition(0);
+    while (f->restoreBufStream(store)) f->WriteBlock();
+    f->Close();
+    f->WriteWord(1);
+    EXPECT_THROW(f->WriteBlock(), EWriteError) << "written after Close";
+    files[m.name] = test::ReadAll(file);
+    EXPECT_EQ(test::Decompress(files[m.name]), raw);
+  }
+  EXPECT_EQ(files["serial"], files["threaded"]);
+  EXPECT_EQ(files["serial"], test::Compress(raw, 1));
 }
 
 }  // namespace

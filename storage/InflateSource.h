@@ -1,0 +1,67 @@
+// The reading side under a TDataFile: the decompressed bytes of one zlib
+// stream in a file, inflated through zlib or ISA-L. It owns its file
+// descriptor and its inflate state and ends both on every path.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/StorageOptions.h"
+
+struct inflate_state;
+
+namespace qel {
+
+// Decompressed bytes of one zlib stream in a file. Bytes after the end of the
+// stream are ignored. Damaged data, a read error and a stream cut off before
+// its end all end the bytes: Read then delivers fewer than asked and
+// everything after is empty. Never throws after construction.
+//
+// Both engines deliver the same bytes from every valid or cut-off stream; on
+// damaged data ISA-L may deliver a few bytes more before it stops, never
+// other bytes. Asking for ISA-L in a build without it reads through zlib.
+class TInflateSource {
+ public:
+  // Throws EFOpenError when the file cannot be opened or is a folder.
+  TInflateSource(const std::string& sFileName, TInflateEngine engine);
+  ~TInflateSource();
+  TInflateSource(const TInflateSource&) = delete;
+  TInflateSource& operator=(const TInflateSource&) = delete;
+
+  // Copies up to n decompressed bytes into dst; returns the count copied.
+  size_t Read(uint8_t* dst, size_t n);
+  // Compressed bytes consumed so far, and the file's size (0 when it is not a
+  // regular file).
+  uint64_t CompressedPos() const { return FConsumed; }
+  uint64_t FileSize() const { return FFileSize; }
+  // Ends the stream and closes the file; Read delivers nothing after it.
+  void Close();
+
+ private:
+  bool Refill();       // false once the stream has ended or failed
+  bool ReadInput();    // false at the end of the file or on a read error
+  void InflateZlib();  // one step of each engine into FOut
+  void InflateIsal();
+
+  TInflateEngine FEngine;
+  int FFd = -1;
+  uint64_t FFileSize = 0;
+  uint64_t FConsumed = 0;  // compressed bytes handed to the engine and used
+  z_stream FStream{};
+  std::unique_ptr<inflate_state> FIsal;
+  bool FStreamOpen = false;
+  bool FDone = false;  // end of stream, damage, cut-off tail or read error
+  std::vector<uint8_t> FIn;
+  uint8_t* FInNext = nullptr;  // unconsumed input
+  size_t FInAvail = 0;
+  std::vector<uint8_t> FOut;
+  size_t FOutHead = 0;  // next byte to deliver in FOut
+  size_t FOutTail = 0;  // end of valid bytes in FOut
+};
+
+}  // namespace qel
