@@ -5,7 +5,7 @@
 
 #include "settings/QelReg.h"
 #include "settings/QelRegistry.h"
-#include "ui/notation/FormatSettings.h"
+#include "notation/FormatSettings.h"
 
 namespace qel {
 namespace {

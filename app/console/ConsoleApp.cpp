@@ -19,7 +19,7 @@
 #include "settings/LanguageText.h"
 #include "settings/Language.h"
 #include "settings/QelRegistry.h"
-#include "ui/notation/DateTimeText.h"
+#include "notation/DateTimeText.h"
 
 namespace qel {
 

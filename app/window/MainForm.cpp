@@ -23,7 +23,7 @@
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/QelReg.h"
-#include "ui/notation/DateTimeText.h"
+#include "notation/DateTimeText.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/ValidateEditX.h"
 #include "util/FileUtils.h"

@@ -7,7 +7,7 @@
 #include "settings/QelReg.h"
 #include "settings/QelRegistry.h"
 #include "settings/tests/Sandbox.h"
-#include "ui/notation/DateTimeText.h"
+#include "notation/DateTimeText.h"
 
 namespace qel {
 namespace {

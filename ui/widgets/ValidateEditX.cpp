@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/notation/FormatSettings.h"
+#include "notation/FormatSettings.h"
 
 namespace qel {
 

@@ -10,7 +10,7 @@
 // range apply it themselves.
 //
 // Decimal numbers use the DecimalSeparator of the format settings in force
-// (ui/notation/FormatSettings.h).
+// (notation/FormatSettings.h).
 //
 // Thread affinity: the user-interface thread only.
 #pragma once

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/notation/FormatSettings.h"
+#include "notation/FormatSettings.h"
 #include "ui/widgets/ValidateEditX.h"
 
 namespace qel::test {
