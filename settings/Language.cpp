@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "settings/QelReg.h"
-#include "settings/QelRegistry.h"
 #include "notation/FormatSettings.h"
+#include "settings/RegistryStore.h"
+#include "settings/SettingsRecord.h"
 
 namespace qel {
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/SplitterThread.h"
 #include "settings/LanguageText.h"
 #include "settings/Language.h"
-#include "settings/QelRegistry.h"
+#include "settings/RegistryStore.h"
 #include "notation/DateTimeText.h"
 
 namespace qel {

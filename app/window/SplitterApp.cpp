@@ -13,8 +13,8 @@
 #include "engine/ChannelList.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
-#include "settings/QelReg.h"
-#include "settings/QelRegistry.h"
+#include "settings/RegistryStore.h"
+#include "settings/SettingsRecord.h"
 #include "ui/widgets/QelDlg.h"
 
 namespace qel {

@@ -28,7 +28,7 @@
 #include <utility>
 
 #include "settings/LanguageText.h"
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 #include "util/FileUtils.h"
 
 namespace qel {

@@ -9,7 +9,7 @@
 #include "BuildConfig.h"
 #include "app/window/tests/WindowFixture.h"
 #include "settings/Language.h"
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 #include "util/FileUtils.h"
 #include "util/Version.h"
 

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <optional>
 
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/tests/DialogDriver.h"
 

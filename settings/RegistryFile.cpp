@@ -1,4 +1,4 @@
-#include "settings/RegFile.h"
+#include "settings/RegistryFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -306,16 +306,16 @@ bool WriteAll(int fd, std::string_view data) {
 
 // ---- Loading ----------------------------------------------------------------
 
-TRegFile TRegFile::Load(const std::string& sFile, bool* bOk) {
+TRegistryFile TRegistryFile::Load(const std::string& sFile, bool* bOk) {
   std::string bytes;
   bool bMissing = false;
   const bool bRead = !sFile.empty() && ReadWholeFile(sFile, bytes, bMissing);
   if (bOk) *bOk = bRead || bMissing;
-  return bRead ? FromBytes(bytes) : TRegFile();
+  return bRead ? FromBytes(bytes) : TRegistryFile();
 }
 
-TRegFile TRegFile::FromBytes(std::string_view sBytes) {
-  TRegFile f;
+TRegistryFile TRegistryFile::FromBytes(std::string_view sBytes) {
+  TRegistryFile f;
   std::string text;
   if (sBytes.starts_with("\xFF\xFE")) {
     f.Encoding_ = TEncoding::Utf16LE;
@@ -347,7 +347,7 @@ TRegFile TRegFile::FromBytes(std::string_view sBytes) {
   return f;
 }
 
-void TRegFile::Parse() {
+void TRegistryFile::Parse() {
   Keys_.clear();
   bRegedit4_ = false;
   for (const std::string& line : Lines_) {
@@ -420,12 +420,12 @@ void TRegFile::Parse() {
 
 // ---- Queries ----------------------------------------------------------------
 
-const TRegFile::TKey* TRegFile::FindKey(std::string_view sKey) const {
+const TRegistryFile::TKey* TRegistryFile::FindKey(std::string_view sKey) const {
   const auto it = Keys_.find(Fold(NormalizeKey(sKey)));
   return it == Keys_.end() ? nullptr : &it->second;
 }
 
-bool TRegFile::KeyExists(std::string_view sKey) const {
+bool TRegistryFile::KeyExists(std::string_view sKey) const {
   const std::string folded = Fold(NormalizeKey(sKey));
   if (folded.empty()) return false;
   const auto it = Keys_.lower_bound(folded);
@@ -433,7 +433,7 @@ bool TRegFile::KeyExists(std::string_view sKey) const {
   return it->first == folded || it->first.starts_with(folded + '\\');
 }
 
-const TRegValue* TRegFile::FindValue(std::string_view sKey, std::string_view sName) const {
+const TRegValue* TRegistryFile::FindValue(std::string_view sKey, std::string_view sName) const {
   const TKey* key = FindKey(sKey);
   if (key == nullptr) return nullptr;
   const std::string folded = Fold(sName);
@@ -443,7 +443,7 @@ const TRegValue* TRegFile::FindValue(std::string_view sKey, std::string_view sNa
   return nullptr;
 }
 
-std::vector<std::string> TRegFile::SubkeyNames(std::string_view sKey) const {
+std::vector<std::string> TRegistryFile::SubkeyNames(std::string_view sKey) const {
   const std::string path = NormalizeKey(sKey);
   const std::string prefix = Fold(path) + '\\';
   std::vector<std::string> names;
@@ -459,7 +459,7 @@ std::vector<std::string> TRegFile::SubkeyNames(std::string_view sKey) const {
   return names;
 }
 
-std::vector<std::string> TRegFile::ValueNames(std::string_view sKey) const {
+std::vector<std::string> TRegistryFile::ValueNames(std::string_view sKey) const {
   std::vector<std::string> names;
   if (const TKey* key = FindKey(sKey)) {
     for (const TRegValue& v : key->Values) names.push_back(v.sName);
@@ -469,7 +469,7 @@ std::vector<std::string> TRegFile::ValueNames(std::string_view sKey) const {
 
 // ---- Changes ----------------------------------------------------------------
 
-void TRegFile::AddLine(std::string sLine) {
+void TRegistryFile::AddLine(std::string sLine) {
   if (Lines_.empty()) {
     Lines_.emplace_back(kHeader5);
     Lines_.emplace_back();
@@ -478,7 +478,7 @@ void TRegFile::AddLine(std::string sLine) {
   bFinalEol_ = true;
 }
 
-void TRegFile::CreateKey(std::string_view sKey) {
+void TRegistryFile::CreateKey(std::string_view sKey) {
   const std::string path = NormalizeKey(sKey);
   if (path.empty() || KeyExists(path)) return;
   if (!Lines_.empty() && !Trim(Lines_.back()).empty()) AddLine("");
@@ -487,7 +487,7 @@ void TRegFile::CreateKey(std::string_view sKey) {
   Parse();
 }
 
-void TRegFile::SetValueLines(std::string_view sKey, std::string_view sName, std::vector<std::string> NewLines) {
+void TRegistryFile::SetValueLines(std::string_view sKey, std::string_view sName, std::vector<std::string> NewLines) {
   const std::string path = NormalizeKey(sKey);
   if (path.empty()) return;
   if (FindKey(path) == nullptr) {
@@ -512,12 +512,12 @@ void TRegFile::SetValueLines(std::string_view sKey, std::string_view sName, std:
 }
 
 // An existing value keeps the letter case of its name.
-std::string TRegFile::StoredName(std::string_view sKey, std::string_view sName) const {
+std::string TRegistryFile::StoredName(std::string_view sKey, std::string_view sName) const {
   const TRegValue* old = FindValue(sKey, sName);
   return std::string(old ? std::string_view(old->sName) : sName);
 }
 
-void TRegFile::SetString(std::string_view sKey, std::string_view sValueName, std::string_view sText) {
+void TRegistryFile::SetString(std::string_view sKey, std::string_view sValueName, std::string_view sText) {
   const std::string sName = StoredName(sKey, sValueName);
   if (sText.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) {
     SetValueLines(sKey, sName, {NamePart(sName) + "=" + Quote(sText)});
@@ -528,7 +528,7 @@ void TRegFile::SetString(std::string_view sKey, std::string_view sValueName, std
   SetValueLines(sKey, sName, HexLines(sName, rvString, bytes));
 }
 
-void TRegFile::SetDWord(std::string_view sKey, std::string_view sValueName, uint32_t iValue) {
+void TRegistryFile::SetDWord(std::string_view sKey, std::string_view sValueName, uint32_t iValue) {
   const std::string sName = StoredName(sKey, sValueName);
   char data[16];
   std::snprintf(data, sizeof data, "dword:%08x", iValue);
@@ -537,7 +537,7 @@ void TRegFile::SetDWord(std::string_view sKey, std::string_view sValueName, uint
 
 // ---- Saving -----------------------------------------------------------------
 
-std::string TRegFile::ToBytes() const {
+std::string TRegistryFile::ToBytes() const {
   const char* eol = bCrLf_ ? "\r\n" : "\n";
   std::string text;
   for (size_t i = 0; i < Lines_.size(); ++i) {
@@ -553,7 +553,7 @@ std::string TRegFile::ToBytes() const {
   return text;
 }
 
-bool TRegFile::Save(const std::string& sFile) const {
+bool TRegistryFile::Save(const std::string& sFile) const {
   if (sFile.empty()) return false;
   try {
     // Through a symbolic link, the file it leads to is replaced.

@@ -1,4 +1,4 @@
-#include "settings/QelRegistry.h"
+#include "settings/RegistryStore.h"
 
 #include <ini.h>
 #include <pwd.h>
@@ -87,7 +87,7 @@ void SelectRegRoot(const std::string& sExeName) {
     // root: the program still starts, with the ordinary settings.
     const std::string file = RegistryFilePath();
     bool bReadable = false;
-    TRegFile reg = TRegFile::Load(file, &bReadable);
+    TRegistryFile reg = TRegistryFile::Load(file, &bReadable);
     if (!reg.KeyExists(full)) {
       if (!bReadable) return;  // never overwrite a file that could not be read
       reg.CreateKey(full);
@@ -110,9 +110,9 @@ std::string ReadPrototypeKey(const std::string& sIniFile) {
 TQELRegistry::TQELRegistry() {
   try {
     sFile_ = RegistryFilePath();
-    File_ = TRegFile::Load(sFile_);
+    File_ = TRegistryFile::Load(sFile_);
   } catch (...) {
-    File_ = TRegFile();
+    File_ = TRegistryFile();
   }
 }
 
@@ -123,7 +123,7 @@ std::string TQELRegistry::FullKey(const std::string& sKey) {
 template <typename TChange>
 bool TQELRegistry::Change(TChange change) {
   bool bReadable = false;
-  TRegFile fresh = TRegFile::Load(sFile_, &bReadable);
+  TRegistryFile fresh = TRegistryFile::Load(sFile_, &bReadable);
   if (!bReadable) return false;  // never overwrite a file that could not be read
   change(fresh);
   if (!fresh.Save(sFile_)) return false;
@@ -167,7 +167,7 @@ bool TQELRegistry::CreateKey(const std::string& sKey) {
   try {
     const std::string full = FullKey(sKey);
     if (File_.KeyExists(full)) return true;
-    return Change([&](TRegFile& f) { f.CreateKey(full); });
+    return Change([&](TRegistryFile& f) { f.CreateKey(full); });
   } catch (...) {
     return false;
   }
@@ -208,7 +208,7 @@ void TQELRegistry::WriteI(const std::string& sValue, int iContents) {
   try {
     if (!sOpenKey_ || !bWritable_) return;
     const std::string key = *sOpenKey_;
-    Change([&](TRegFile& f) { f.SetDWord(key, sValue, static_cast<uint32_t>(iContents)); });
+    Change([&](TRegistryFile& f) { f.SetDWord(key, sValue, static_cast<uint32_t>(iContents)); });
   } catch (...) {
   }
 }
@@ -217,7 +217,7 @@ void TQELRegistry::WriteS(const std::string& sValue, const std::string& sContent
   try {
     if (!sOpenKey_ || !bWritable_) return;
     const std::string key = *sOpenKey_;
-    Change([&](TRegFile& f) { f.SetString(key, sValue, sContents); });
+    Change([&](TRegistryFile& f) { f.SetString(key, sValue, sContents); });
   } catch (...) {
   }
 }
