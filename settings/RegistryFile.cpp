@@ -318,29 +318,29 @@ TRegistryFile TRegistryFile::FromBytes(std::string_view sBytes) {
   TRegistryFile f;
   std::string text;
   if (sBytes.starts_with("\xFF\xFE")) {
-    f.Encoding_ = TEncoding::Utf16LE;
+    f.FEncoding = TEncoding::Utf16LE;
     text = Utf16LEToUtf8(sBytes.substr(2));
   } else if (sBytes.starts_with("\xEF\xBB\xBF")) {
-    f.Encoding_ = TEncoding::Utf8Bom;
+    f.FEncoding = TEncoding::Utf8Bom;
     text = sBytes.substr(3);
   } else if (IsValidUtf8(sBytes)) {
-    f.Encoding_ = TEncoding::Utf8;
+    f.FEncoding = TEncoding::Utf8;
     text = sBytes;
   } else {
-    f.Encoding_ = TEncoding::Ansi;
+    f.FEncoding = TEncoding::Ansi;
     text = AnsiToUtf8(sBytes);
   }
 
   const size_t firstLf = text.find('\n');
-  f.bCrLf_ = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r';
-  f.bFinalEol_ = text.empty() || text.back() == '\n';
+  f.FCrLf = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r';
+  f.FFinalEol = text.empty() || text.back() == '\n';
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    f.Lines_.push_back(std::move(line));
+    f.FLines.push_back(std::move(line));
     start = end + 1;
   }
   f.Parse();
@@ -348,18 +348,18 @@ TRegistryFile TRegistryFile::FromBytes(std::string_view sBytes) {
 }
 
 void TRegistryFile::Parse() {
-  Keys_.clear();
-  bRegedit4_ = false;
-  for (const std::string& line : Lines_) {
+  FKeys.clear();
+  FRegedit4 = false;
+  for (const std::string& line : FLines) {
     const std::string_view t = Trim(line);
     if (t.empty()) continue;
-    bRegedit4_ = (t == kHeader4);
+    FRegedit4 = (t == kHeader4);
     break;
   }
 
   TKey* current = nullptr;
-  for (size_t i = 0; i < Lines_.size(); ++i) {
-    const std::string_view t = Trim(Lines_[i]);
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    const std::string_view t = Trim(FLines[i]);
     if (t.empty() || t[0] == ';') continue;
 
     if (t.front() == '[' && t.back() == ']' && t.size() >= 2) {
@@ -367,14 +367,14 @@ void TRegistryFile::Parse() {
       current = nullptr;
       if (!inner.empty() && inner[0] == '-') {
         const std::string folded = Fold(NormalizeKey(inner.substr(1)));
-        std::erase_if(Keys_, [&](const auto& kv) {
+        std::erase_if(FKeys, [&](const auto& kv) {
           return kv.first == folded || kv.first.starts_with(folded + '\\');
         });
         continue;
       }
       const std::string path = NormalizeKey(inner);
       if (path.empty()) continue;
-      TKey& key = Keys_[Fold(path)];
+      TKey& key = FKeys[Fold(path)];
       if (key.sPath.empty()) key.sPath = path;
       key.iInsertAt = i + 1;
       current = &key;
@@ -387,9 +387,9 @@ void TRegistryFile::Parse() {
     // blank line, a key, a value or a comment is never a continuation, so a
     // stray backslash cannot swallow what follows.
     const size_t first = i;
-    std::string logical(TrimRight(Lines_[i]));
-    while (!logical.empty() && logical.back() == '\\' && i + 1 < Lines_.size()) {
-      const std::string_view next = Trim(Lines_[i + 1]);
+    std::string logical(TrimRight(FLines[i]));
+    while (!logical.empty() && logical.back() == '\\' && i + 1 < FLines.size()) {
+      const std::string_view next = Trim(FLines[i + 1]);
       if (next.empty() || std::string_view("[\"@;").find(next.front()) != std::string_view::npos) break;
       logical.pop_back();
       ++i;
@@ -398,7 +398,7 @@ void TRegistryFile::Parse() {
     if (current == nullptr) continue;
 
     TRegValue v;
-    const TLineKind kind = ParseValueLine(TrimLeft(logical), bRegedit4_, v);
+    const TLineKind kind = ParseValueLine(TrimLeft(logical), FRegedit4, v);
     if (kind == TLineKind::Invalid) continue;
     const std::string folded = Fold(v.sName);
     auto same = std::find_if(current->Values.begin(), current->Values.end(),
@@ -421,15 +421,15 @@ void TRegistryFile::Parse() {
 // ---- Queries ----------------------------------------------------------------
 
 const TRegistryFile::TKey* TRegistryFile::FindKey(std::string_view sKey) const {
-  const auto it = Keys_.find(Fold(NormalizeKey(sKey)));
-  return it == Keys_.end() ? nullptr : &it->second;
+  const auto it = FKeys.find(Fold(NormalizeKey(sKey)));
+  return it == FKeys.end() ? nullptr : &it->second;
 }
 
 bool TRegistryFile::KeyExists(std::string_view sKey) const {
   const std::string folded = Fold(NormalizeKey(sKey));
   if (folded.empty()) return false;
-  const auto it = Keys_.lower_bound(folded);
-  if (it == Keys_.end()) return false;
+  const auto it = FKeys.lower_bound(folded);
+  if (it == FKeys.end()) return false;
   return it->first == folded || it->first.starts_with(folded + '\\');
 }
 
@@ -448,7 +448,7 @@ std::vector<std::string> TRegistryFile::SubkeyNames(std::string_view sKey) const
   const std::string prefix = Fold(path) + '\\';
   std::vector<std::string> names;
   std::vector<std::string> folded;
-  for (const auto& [f, key] : Keys_) {
+  for (const auto& [f, key] : FKeys) {
     if (!f.starts_with(prefix)) continue;
     const std::string rest = key.sPath.substr(prefix.size());
     const std::string child = rest.substr(0, rest.find('\\'));
@@ -470,18 +470,18 @@ std::vector<std::string> TRegistryFile::ValueNames(std::string_view sKey) const 
 // ---- Changes ----------------------------------------------------------------
 
 void TRegistryFile::AddLine(std::string sLine) {
-  if (Lines_.empty()) {
-    Lines_.emplace_back(kHeader5);
-    Lines_.emplace_back();
+  if (FLines.empty()) {
+    FLines.emplace_back(kHeader5);
+    FLines.emplace_back();
   }
-  Lines_.push_back(std::move(sLine));
-  bFinalEol_ = true;
+  FLines.push_back(std::move(sLine));
+  FFinalEol = true;
 }
 
 void TRegistryFile::CreateKey(std::string_view sKey) {
   const std::string path = NormalizeKey(sKey);
   if (path.empty() || KeyExists(path)) return;
-  if (!Lines_.empty() && !Trim(Lines_.back()).empty()) AddLine("");
+  if (!FLines.empty() && !Trim(FLines.back()).empty()) AddLine("");
   AddLine("[" + path + "]");
   AddLine("");
   Parse();
@@ -492,7 +492,7 @@ void TRegistryFile::SetValueLines(std::string_view sKey, std::string_view sName,
   if (path.empty()) return;
   if (FindKey(path) == nullptr) {
     // An implied key (only keys below it have sections) gets a section too.
-    if (!Lines_.empty() && !Trim(Lines_.back()).empty()) AddLine("");
+    if (!FLines.empty() && !Trim(FLines.back()).empty()) AddLine("");
     AddLine("[" + path + "]");
     AddLine("");
     Parse();
@@ -502,11 +502,11 @@ void TRegistryFile::SetValueLines(std::string_view sKey, std::string_view sName,
   const auto at = key->ValueLines.find(Fold(sName));
   if (at != key->ValueLines.end()) {
     const auto [first, count] = at->second;
-    Lines_.erase(Lines_.begin() + static_cast<std::ptrdiff_t>(first),
-                 Lines_.begin() + static_cast<std::ptrdiff_t>(first + count));
-    Lines_.insert(Lines_.begin() + static_cast<std::ptrdiff_t>(first), NewLines.begin(), NewLines.end());
+    FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(first),
+                 FLines.begin() + static_cast<std::ptrdiff_t>(first + count));
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(first), NewLines.begin(), NewLines.end());
   } else {
-    Lines_.insert(Lines_.begin() + static_cast<std::ptrdiff_t>(key->iInsertAt), NewLines.begin(), NewLines.end());
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(key->iInsertAt), NewLines.begin(), NewLines.end());
   }
   Parse();
 }
@@ -524,7 +524,7 @@ void TRegistryFile::SetString(std::string_view sKey, std::string_view sValueName
     return;
   }
   // Line breaks cannot stand inside quotes: store the text as hex(1) bytes.
-  std::string bytes = bRegedit4_ ? Utf8ToAnsi(sText) + '\0' : Utf8ToUtf16LE(sText) + std::string(2, '\0');
+  std::string bytes = FRegedit4 ? Utf8ToAnsi(sText) + '\0' : Utf8ToUtf16LE(sText) + std::string(2, '\0');
   SetValueLines(sKey, sName, HexLines(sName, rvString, bytes));
 }
 
@@ -538,13 +538,13 @@ void TRegistryFile::SetDWord(std::string_view sKey, std::string_view sValueName,
 // ---- Saving -----------------------------------------------------------------
 
 std::string TRegistryFile::ToBytes() const {
-  const char* eol = bCrLf_ ? "\r\n" : "\n";
+  const char* eol = FCrLf ? "\r\n" : "\n";
   std::string text;
-  for (size_t i = 0; i < Lines_.size(); ++i) {
-    text += Lines_[i];
-    if (i + 1 < Lines_.size() || bFinalEol_) text += eol;
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    text += FLines[i];
+    if (i + 1 < FLines.size() || FFinalEol) text += eol;
   }
-  switch (Encoding_) {
+  switch (FEncoding) {
     case TEncoding::Utf8: return text;
     case TEncoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
     case TEncoding::Utf16LE: return "\xFF\xFE" + Utf8ToUtf16LE(text);

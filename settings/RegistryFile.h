@@ -106,12 +106,12 @@ class TRegistryFile {
   const TKey* FindKey(std::string_view sKey) const;
   std::string StoredName(std::string_view sKey, std::string_view sName) const;
 
-  std::vector<std::string> Lines_;  // physical lines, UTF-8, without line ends
-  TEncoding Encoding_ = TEncoding::Utf8;
-  bool bCrLf_ = false;
-  bool bFinalEol_ = true;
-  bool bRegedit4_ = false;
-  std::map<std::string, TKey> Keys_;  // by folded path
+  std::vector<std::string> FLines;  // physical lines, UTF-8, without line ends
+  TEncoding FEncoding = TEncoding::Utf8;
+  bool FCrLf = false;
+  bool FFinalEol = true;
+  bool FRegedit4 = false;
+  std::map<std::string, TKey> FKeys;  // by folded path
 };
 
 }  // namespace qel

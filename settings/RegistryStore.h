@@ -102,10 +102,10 @@ class TQELRegistry {
   template <typename TChange>
   bool Change(TChange change);
 
-  std::string sFile_;
-  TRegistryFile File_;
-  std::optional<std::string> sOpenKey_;  // full path of the open key
-  bool bWritable_ = false;
+  std::string FFileName;
+  TRegistryFile FFile;
+  std::optional<std::string> FOpenKey;  // full path of the open key
+  bool FWritable = false;
 };
 
 }  // namespace qel

@@ -37,23 +37,23 @@ class TEnumSet {
  public:
   constexpr TEnumSet() = default;
   constexpr TEnumSet(std::initializer_list<E> items) {
-    for (E e : items) bits_ |= Bit(e);
+    for (E e : items) FBits |= Bit(e);
   }
-  constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
-  constexpr bool Empty() const { return bits_ == 0; }
+  constexpr bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
   constexpr TEnumSet& operator+=(E e) {
-    bits_ |= Bit(e);
+    FBits |= Bit(e);
     return *this;
   }
   constexpr TEnumSet& operator-=(E e) {
-    bits_ &= ~Bit(e);
+    FBits &= ~Bit(e);
     return *this;
   }
   constexpr bool operator==(const TEnumSet&) const = default;
 
  private:
   static constexpr uint32_t Bit(E e) { return uint32_t{1} << static_cast<unsigned>(e); }
-  uint32_t bits_ = 0;
+  uint32_t FBits = 0;
 };
 
 enum TMsgDlgType : int { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
@@ -186,7 +186,7 @@ class TQelDlg {
   bool BrowseFolder(const std::string& sCaption, const std::string& sRoot, const std::string& sIn, std::string& sOut,
                     bool EditBox, bool ShowFiles, bool AllowCreateDirs);
 
-  QPointer<QWidget> MainWindow_;
+  QPointer<QWidget> FMainWindow;
 };
 
 // The one instance; every caller uses it.

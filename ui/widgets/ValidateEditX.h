@@ -47,17 +47,17 @@ class TValidateEditX : public QLineEdit {
   // vmString, ColorOk white (0xFFFFFF), ColorError red (0x0000FF).
   explicit TValidateEditX(QWidget* AOwner = nullptr);
 
-  TValidateMode Mode() const { return Mode_; }
+  TValidateMode Mode() const { return FMode; }
   void SetMode(TValidateMode Mode);
 
-  const TValidInputEvent& OnValidInput() const { return OnValidInput_; }
-  void SetOnValidInput(TValidInputEvent Handler) { OnValidInput_ = std::move(Handler); }
+  const TValidInputEvent& OnValidInput() const { return FOnValidInput; }
+  void SetOnValidInput(TValidInputEvent Handler) { FOnValidInput = std::move(Handler); }
 
   // Take effect at the next check.
-  TEditColor ColorOk() const { return ColorOk_; }
-  void SetColorOk(TEditColor Color) { ColorOk_ = Color; }
-  TEditColor ColorError() const { return ColorError_; }
-  void SetColorError(TEditColor Color) { ColorError_ = Color; }
+  TEditColor ColorOk() const { return FColorOk; }
+  void SetColorOk(TEditColor Color) { FColorOk = Color; }
+  TEditColor ColorError() const { return FColorError; }
+  void SetColorError(TEditColor Color) { FColorError = Color; }
 
   // The text as a whole number by StrToInt32, whatever the mode; 0 when it
   // does not convert. Writing puts the decimal digits and checks.
@@ -80,10 +80,10 @@ class TValidateEditX : public QLineEdit {
  private:
   void SetBackground(TEditColor Color);
 
-  TValidateMode Mode_ = vmString;
-  TValidInputEvent OnValidInput_;
-  TEditColor ColorOk_ = 0xFFFFFF;
-  TEditColor ColorError_ = 0x0000FF;
+  TValidateMode FMode = vmString;
+  TValidInputEvent FOnValidInput;
+  TEditColor FColorOk = 0xFFFFFF;
+  TEditColor FColorError = 0x0000FF;
 };
 
 // --- Number text, shared with anything that reads or writes numbers the way
