@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/widgets/Color.h"
+
 class QWidget;
 
 namespace qel {
@@ -101,9 +103,6 @@ enum TOpenOption : int {
   ofEnableSizing,      // the dialog can be resized
 };
 using TOpenOptions = TEnumSet<TOpenOption>;
-
-// A colour as the family stores it: 0x00BBGGRR, red in the low byte.
-using TColor = uint32_t;
 
 // The family's "label|pattern|label|pattern" filter as Qt name filters, one
 // "label (patterns)" per pair in the same order. A label that already ends in

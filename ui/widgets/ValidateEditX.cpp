@@ -166,7 +166,7 @@ bool TValidateEditX::IsValid() {
   return bValid;
 }
 
-void TValidateEditX::SetBackground(TEditColor Color) {
+void TValidateEditX::SetBackground(TColor Color) {
   QPalette p = palette();
   p.setColor(QPalette::Base, QColor(static_cast<int>(Color & 0xFF), static_cast<int>((Color >> 8) & 0xFF),
                                     static_cast<int>((Color >> 16) & 0xFF)));

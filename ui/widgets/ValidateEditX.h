@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/widgets/Color.h"
+
 namespace qel {
 
 enum TValidateMode : int {
@@ -37,9 +39,6 @@ class TValidateEditX;
 // bValid, and may rewrite sText and set bChange to have it written back.
 using TValidInputEvent = std::function<void(TValidateEditX* Sender, std::string& sText, bool& bChange, bool& bValid)>;
 
-// A colour as the family stores it: 0x00BBGGRR, red in the low byte.
-using TEditColor = uint32_t;
-
 class TValidateEditX : public QLineEdit {
   Q_OBJECT
 
@@ -54,10 +53,10 @@ class TValidateEditX : public QLineEdit {
   void SetOnValidInput(TValidInputEvent Handler) { FOnValidInput = std::move(Handler); }
 
   // Take effect at the next check.
-  TEditColor ColorOk() const { return FColorOk; }
-  void SetColorOk(TEditColor Color) { FColorOk = Color; }
-  TEditColor ColorError() const { return FColorError; }
-  void SetColorError(TEditColor Color) { FColorError = Color; }
+  TColor ColorOk() const { return FColorOk; }
+  void SetColorOk(TColor Color) { FColorOk = Color; }
+  TColor ColorError() const { return FColorError; }
+  void SetColorError(TColor Color) { FColorError = Color; }
 
   // The text as a whole number by StrToInt32, whatever the mode; 0 when it
   // does not convert. Writing puts the decimal digits and checks.
@@ -78,12 +77,12 @@ class TValidateEditX : public QLineEdit {
   void focusOutEvent(QFocusEvent* e) override;
 
  private:
-  void SetBackground(TEditColor Color);
+  void SetBackground(TColor Color);
 
   TValidateMode FMode = vmString;
   TValidInputEvent FOnValidInput;
-  TEditColor FColorOk = 0xFFFFFF;
-  TEditColor FColorError = 0x0000FF;
+  TColor FColorOk = 0xFFFFFF;
+  TColor FColorError = 0x0000FF;
 };
 
 // --- Number text, shared with anything that reads or writes numbers the way
