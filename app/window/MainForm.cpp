@@ -238,7 +238,6 @@ void TForm1::CreateControls() {
 
 void TForm1::FormCreate(const std::vector<std::string>& Params) {
   LoadLanguageRes();
-  // Qt's file dialogs open in the current folder when given none; nothing to set.
   const char* bits = sizeof(void*) == 8 ? " [64]" : " [32]";
   setWindowTitle(Q(LoadText(rsQel) + " " + kAppTitle + LoadText(rsV) + GetFileVersionText(GetExeName()) + bits));
   FIn = GetFileDir(RegSettings.sRegFileDir);

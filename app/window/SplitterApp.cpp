@@ -73,8 +73,6 @@ int RunSplitterApp(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Splitter "));
   QGuiApplication::setDesktopFileName(QStringLiteral("qel_splitter"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/qel_splitter.png")));
-  // Qt never reloads our date, time and number notation when the system's
-  // regional settings change, so nothing is to be switched off here.
 
   // Settings before the language, the language before any caption is set.
   InitSettingsAndLanguage(kProgramName);
