@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "settings/QelReg.h"
-#include "settings/QelRegistry.h"
-#include "ui/notation/FormatSettings.h"
+#include "notation/FormatSettings.h"
+#include "settings/RegistryStore.h"
+#include "settings/SettingsRecord.h"
 
 namespace qel {
 namespace {
@@ -42,7 +42,6 @@ int SetLanguage(std::span<const TLanguageRes> Table, int iSetting, uint8_t iForm
   for (const TLanguageRes& row : Table) {
     PatchResText(row.PTR, gLanguage == 0 ? row.DEU : gLanguage == 1 ? row.ENG : row.FRA);
   }
-  // No chart component is part of this program, so no chart texts to switch.
   SetFormatSettings(iFormatMode);
   return gLanguage;
 }

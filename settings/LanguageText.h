@@ -34,9 +34,9 @@ enum TResText : uint32_t {
   rsCannotOpenFile = 65190,
   rsQel = 65191,
   rsV = 65192,
-  rsSameFile = 65193,         // 1001
-  rsCannotOpenInput = 65194,  // 1002, %s = input
-  rsCannotOpenOutput = 65195, // 1003, %s = output
+  rsSameFile = 65193,         // rcSameFile
+  rsCannotOpenInput = 65194,  // rcInputFailed, %s = input
+  rsCannotOpenOutput = 65195, // rcOutputFailed, %s = output
   rsBlockRead = 65196,        // %s = blocks read
   rsConverted = 65197,        // %s = values written
   rsValuesRead = 65198,       // %s = values counted

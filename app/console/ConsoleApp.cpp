@@ -13,9 +13,9 @@
 #include "engine/ChannelList.h"
 #include "engine/WorkerRun.h"
 #include "settings/Language.h"
+#include "notation/DateTimeText.h"
 #include "settings/LanguageText.h"
 #include "settings/StorageChoice.h"
-#include "ui/notation/DateTimeText.h"
 
 namespace qel {
 

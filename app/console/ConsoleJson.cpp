@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/notation/DateTimeText.h"
+#include "notation/DateTimeText.h"
 
 namespace qel {
 namespace {

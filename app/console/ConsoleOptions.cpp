@@ -5,7 +5,7 @@
 
 #include "BuildConfig.h"
 #include "app/console/ConsoleApp.h"
-#include "settings/QelRegistry.h"
+#include "settings/RegistryStore.h"
 
 namespace qel {
 

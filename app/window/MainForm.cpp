@@ -20,10 +20,10 @@
 #include "app/window/QtAnswerDispatch.h"
 #include "engine/ChannelList.h"
 #include "engine/SplitterThread.h"
+#include "notation/DateTimeText.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
-#include "settings/QelReg.h"
-#include "ui/notation/DateTimeText.h"
+#include "settings/SettingsRecord.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/ValidateEditX.h"
 #include "util/FileUtils.h"
@@ -238,7 +238,6 @@ void TForm1::CreateControls() {
 
 void TForm1::FormCreate(const std::vector<std::string>& Params) {
   LoadLanguageRes();
-  // Qt's file dialogs open in the current folder when given none; nothing to set.
   const char* bits = sizeof(void*) == 8 ? " [64]" : " [32]";
   setWindowTitle(Q(LoadText(rsQel) + " " + kAppTitle + LoadText(rsV) + GetFileVersionText(GetExeName()) + bits));
   FIn = GetFileDir(RegSettings.sRegFileDir);

@@ -25,7 +25,7 @@
 #include "engine/ChannelList.h"
 #include "engine/SplitterThread.h"
 #include "settings/Language.h"
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 #include "tools/RecordGen.h"
 
 namespace qel {

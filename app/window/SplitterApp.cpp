@@ -13,8 +13,8 @@
 #include "engine/ChannelList.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
-#include "settings/QelReg.h"
-#include "settings/QelRegistry.h"
+#include "settings/RegistryStore.h"
+#include "settings/SettingsRecord.h"
 #include "settings/StorageChoice.h"
 #include "ui/widgets/QelDlg.h"
 
@@ -74,8 +74,6 @@ int RunSplitterApp(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Splitter "));
   QGuiApplication::setDesktopFileName(QStringLiteral("qel_splitter"));
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/qel_splitter.png")));
-  // Qt never reloads our date, time and number notation when the system's
-  // regional settings change, so nothing is to be switched off here.
 
   // Settings before the language, the language before any caption is set.
   InitSettingsAndLanguage(kProgramName);

@@ -3,11 +3,11 @@
 //   qel_splitter                         the interactive window
 //   qel_splitter INPUT OUTPUT [LIMIT]    split every channel unattended
 //
-// Exit code: the code of the last answer the window received (3 split
-// completed, 2 stopped, 1000 to 1003 failures), 0 when none arrived, 1 when
-// the program could not run (no display for the window, a LIMIT that is no
-// integer). An exit status keeps the low 8 bits only: 1000..1003 read as
-// 232..235.
+// Exit code: the code of the last answer the window received (rcSplitDone,
+// rcStopped, or a failure rcNoResult..rcOutputFailed), 0 when none arrived,
+// 1 when the program could not run (no display for the window, a LIMIT that
+// is no integer). An exit status keeps the low 8 bits only: the failures
+// rcNoResult..rcOutputFailed (1000..1003) read as 232..235.
 #pragma once
 
 #include <cstdlib>

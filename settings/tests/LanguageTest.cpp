@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "settings/QelReg.h"
-#include "settings/QelRegistry.h"
+#include "notation/DateTimeText.h"
+#include "settings/RegistryStore.h"
+#include "settings/SettingsRecord.h"
 #include "settings/tests/Sandbox.h"
-#include "ui/notation/DateTimeText.h"
 
 namespace qel {
 namespace {

@@ -73,7 +73,7 @@ TEST(LanguageText, TableHas49DistinctRowsWithTypographicApostrophes) {
     EXPECT_TRUE(*r.ENG && *r.DEU && *r.FRA) << r.PTR;
   }
   EXPECT_EQ(ids.size(), rows.size());
-  EXPECT_EQ(typographic, 4u);  // 65190, 65193, 65194, 65195
+  EXPECT_EQ(typographic, 4u);  // rsCannotOpenFile, rsSameFile, rsCannotOpenInput, rsCannotOpenOutput
 }
 
 }  // namespace

@@ -14,11 +14,11 @@ namespace fs = std::filesystem;
 // never see the real user's environment.
 class TProcessSandbox : public ::testing::Environment {
  public:
-  void SetUp() override { Box_ = std::make_unique<TSandbox>(); }
-  void TearDown() override { Box_.reset(); }
+  void SetUp() override { FBox = std::make_unique<TSandbox>(); }
+  void TearDown() override { FBox.reset(); }
 
  private:
-  std::unique_ptr<TSandbox> Box_;
+  std::unique_ptr<TSandbox> FBox;
 };
 
 [[maybe_unused]] ::testing::Environment* const gEnvironment =
@@ -29,26 +29,26 @@ class TProcessSandbox : public ::testing::Environment {
 TSandbox::TSandbox() {
   std::string pattern = (fs::temp_directory_path() / "qel-settings-test-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a sandbox folder");
-  sRoot_ = pattern;
-  sHome_ = Path("home");
-  sRegistry_ = Path("registry.reg");
-  fs::create_directories(sHome_);
+  FRoot = pattern;
+  FHome = Path("home");
+  FRegistry = Path("registry.reg");
+  fs::create_directories(FHome);
 
   const std::pair<const char*, std::optional<std::string>> vars[] = {
-      {"HOME", sHome_},
+      {"HOME", FHome},
       {"XDG_CONFIG_HOME", Path("home/.config")},
       {"XDG_DATA_HOME", Path("home/.local/share")},
       {"XDG_CACHE_HOME", Path("home/.cache")},
       {"XDG_STATE_HOME", Path("home/.local/state")},
       {"XDG_DOCUMENTS_DIR", std::nullopt},
-      {"QEL_REGISTRY_FILE", sRegistry_},
+      {"QEL_REGISTRY_FILE", FRegistry},
       {"LC_ALL", "C"},
       {"LC_MESSAGES", std::nullopt},
       {"LANG", std::nullopt},
   };
   for (const auto& [name, value] : vars) {
     const char* old = std::getenv(name);
-    Saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    FSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     if (value) {
       ::setenv(name, value->c_str(), 1);
     } else {
@@ -58,7 +58,7 @@ TSandbox::TSandbox() {
 }
 
 TSandbox::~TSandbox() {
-  for (const auto& [name, old] : Saved_) {
+  for (const auto& [name, old] : FSaved) {
     if (old) {
       ::setenv(name.c_str(), old->c_str(), 1);
     } else {
@@ -66,7 +66,7 @@ TSandbox::~TSandbox() {
     }
   }
   std::error_code ec;
-  fs::remove_all(sRoot_, ec);
+  fs::remove_all(FRoot, ec);
 }
 
 void WriteFile(const std::string& sPath, const std::string& sBytes) {

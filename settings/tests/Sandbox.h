@@ -21,15 +21,15 @@ class TSandbox {
   TSandbox& operator=(const TSandbox&) = delete;
 
   // Absolute path of sRelative inside the sandbox.
-  std::string Path(const std::string& sRelative) const { return sRoot_ + "/" + sRelative; }
-  const std::string& Home() const { return sHome_; }
-  const std::string& RegistryFile() const { return sRegistry_; }
+  std::string Path(const std::string& sRelative) const { return FRoot + "/" + sRelative; }
+  const std::string& Home() const { return FHome; }
+  const std::string& RegistryFile() const { return FRegistry; }
 
  private:
-  std::string sRoot_;
-  std::string sHome_;
-  std::string sRegistry_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> Saved_;
+  std::string FRoot;
+  std::string FHome;
+  std::string FRegistry;
+  std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
 };
 
 // Fixture base: a fresh sandbox for every test.

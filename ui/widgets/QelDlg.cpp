@@ -28,7 +28,7 @@
 #include <utility>
 
 #include "settings/LanguageText.h"
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 #include "util/FileUtils.h"
 
 namespace qel {
@@ -63,7 +63,7 @@ std::string RecordFilter(bool showQShock) {
 // own dialog does not make.
 class TFileDialog : public QFileDialog {
  public:
-  TFileDialog(QWidget* parent, TOpenOptions oOptions) : QFileDialog(parent), oOptions_(oOptions) {
+  TFileDialog(QWidget* parent, TOpenOptions oOptions) : QFileDialog(parent), FOptions(oOptions) {
     setObjectName(QStringLiteral("QelFileDlg"));
     setOption(QFileDialog::DontUseNativeDialog, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -73,17 +73,17 @@ class TFileDialog : public QFileDialog {
 
   // Only this folder and the folders below it can be chosen or entered.
   void RestrictTo(const QString& sRoot) {
-    sRoot_ = QDir::cleanPath(QFileInfo(sRoot).absoluteFilePath());
-    setSidebarUrls({QUrl::fromLocalFile(sRoot_)});
+    FRoot = QDir::cleanPath(QFileInfo(sRoot).absoluteFilePath());
+    setSidebarUrls({QUrl::fromLocalFile(FRoot)});
     connect(this, &QFileDialog::directoryEntered, this, [this](const QString& sDir) {
-      if (!InsideRoot(sDir)) setDirectory(sRoot_);
+      if (!InsideRoot(sDir)) setDirectory(FRoot);
     });
   }
-  void CenterOnScreen() { bCenterOnScreen_ = true; }
+  void CenterOnScreen() { FCenterOnScreen = true; }
 
   void accept() override {
     const QStringList files = selectedFiles();
-    if (oOptions_.Contains(ofPathMustExist)) {
+    if (FOptions.Contains(ofPathMustExist)) {
       for (const QString& f : files) {
         if (!QFileInfo(QFileInfo(f).absolutePath()).isDir()) {
           QMessageBox::warning(this, windowTitle(),
@@ -95,7 +95,7 @@ class TFileDialog : public QFileDialog {
         }
       }
     }
-    if (!sRoot_.isEmpty()) {
+    if (!FRoot.isEmpty()) {
       for (const QString& f : files) {
         if (!InsideRoot(f)) return;
       }
@@ -106,8 +106,8 @@ class TFileDialog : public QFileDialog {
  protected:
   void showEvent(QShowEvent* e) override {
     QFileDialog::showEvent(e);
-    if (!oOptions_.Contains(ofEnableSizing)) setFixedSize(size());
-    if (bCenterOnScreen_ && screen() != nullptr) {
+    if (!FOptions.Contains(ofEnableSizing)) setFixedSize(size());
+    if (FCenterOnScreen && screen() != nullptr) {
       const QRect s = screen()->geometry();
       const QRect f = frameGeometry();
       move(s.x() + (s.width() - f.width()) / 2, s.y() + (s.height() - f.height()) / 2);
@@ -117,14 +117,14 @@ class TFileDialog : public QFileDialog {
  private:
   bool InsideRoot(const QString& sPath) const {
     const QString p = QDir::cleanPath(QFileInfo(sPath).absoluteFilePath());
-    if (p == sRoot_) return true;
-    const QString prefix = sRoot_.endsWith(u'/') ? sRoot_ : sRoot_ + u'/';
+    if (p == FRoot) return true;
+    const QString prefix = FRoot.endsWith(u'/') ? FRoot : FRoot + u'/';
     return p.startsWith(prefix);
   }
 
-  TOpenOptions oOptions_;
-  QString sRoot_;
-  bool bCenterOnScreen_ = false;
+  TOpenOptions FOptions;
+  QString FRoot;
+  bool FCenterOnScreen = false;
 };
 
 // Applies the common settings of the file dialogs: filter (first pair
@@ -237,7 +237,7 @@ class TMessageForm : public QDialog {
       button->setObjectName(QString::fromLatin1(info.sName));
       button->setAutoDefault(true);
       buttonRow->addWidget(button);
-      buttons_[i] = button;
+      FButtons[i] = button;
       if (b == mbHelp) continue;  // this platform has no help file; Help keeps the box open
       const int iResult = info.iResult;
       connect(button, &QPushButton::clicked, this, [this, iResult] { done(iResult); });
@@ -250,18 +250,18 @@ class TMessageForm : public QDialog {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     for (TMsgDlgBtn b : {mbCancel, mbNo, mbOK}) {
-      if (buttons_[b] != nullptr) {
-        escape_ = buttons_[b];
+      if (FButtons[b] != nullptr) {
+        FEscape = FButtons[b];
         break;
       }
     }
     for (TMsgDlgBtn b : {mbOK, mbYes, mbRetry}) {
-      if (buttons_[b] != nullptr) {
-        buttons_[b]->setFocus();
+      if (FButtons[b] != nullptr) {
+        FButtons[b]->setFocus();
         break;
       }
     }
-    for (QPushButton* button : buttons_) {
+    for (QPushButton* button : FButtons) {
       if (button == nullptr) continue;
       const bool bDefault = button->objectName() == QLatin1String(kButtons[DefaultButton].sName);
       button->setDefault(bDefault);
@@ -275,7 +275,7 @@ class TMessageForm : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* e) override {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-      if (escape_ != nullptr) escape_->click();
+      if (FEscape != nullptr) FEscape->click();
       e->accept();
       return;
     }
@@ -283,8 +283,8 @@ class TMessageForm : public QDialog {
   }
 
  private:
-  std::array<QPushButton*, kButtons.size()> buttons_{};
-  QPushButton* escape_ = nullptr;
+  std::array<QPushButton*, kButtons.size()> FButtons{};
+  QPushButton* FEscape = nullptr;
 };
 
 }  // namespace
@@ -320,10 +320,10 @@ std::vector<std::string> FilterToNameFilters(const std::string& sFilter) {
   return result;
 }
 
-void TQelDlg::SetMainWindow(QWidget* Window) { MainWindow_ = Window; }
+void TQelDlg::SetMainWindow(QWidget* Window) { FMainWindow = Window; }
 
 QWidget* TQelDlg::OwnerWindow() const {
-  if (MainWindow_ != nullptr) return MainWindow_;
+  if (FMainWindow != nullptr) return FMainWindow;
   return QApplication::activeWindow();
 }
 
@@ -335,13 +335,13 @@ namespace {
 template <typename F>
 class TOnExit {
  public:
-  explicit TOnExit(F f) : f_(std::move(f)) {}
-  ~TOnExit() { f_(); }
+  explicit TOnExit(F f) : FFunc(std::move(f)) {}
+  ~TOnExit() { FFunc(); }
   TOnExit(const TOnExit&) = delete;
   TOnExit& operator=(const TOnExit&) = delete;
 
  private:
-  F f_;
+  F FFunc;
 };
 }  // namespace
 

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/widgets/Color.h"
+
 class QWidget;
 
 namespace qel {
@@ -37,23 +39,23 @@ class TEnumSet {
  public:
   constexpr TEnumSet() = default;
   constexpr TEnumSet(std::initializer_list<E> items) {
-    for (E e : items) bits_ |= Bit(e);
+    for (E e : items) FBits |= Bit(e);
   }
-  constexpr bool Contains(E e) const { return (bits_ & Bit(e)) != 0; }
-  constexpr bool Empty() const { return bits_ == 0; }
+  constexpr bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
   constexpr TEnumSet& operator+=(E e) {
-    bits_ |= Bit(e);
+    FBits |= Bit(e);
     return *this;
   }
   constexpr TEnumSet& operator-=(E e) {
-    bits_ &= ~Bit(e);
+    FBits &= ~Bit(e);
     return *this;
   }
   constexpr bool operator==(const TEnumSet&) const = default;
 
  private:
   static constexpr uint32_t Bit(E e) { return uint32_t{1} << static_cast<unsigned>(e); }
-  uint32_t bits_ = 0;
+  uint32_t FBits = 0;
 };
 
 enum TMsgDlgType : int { mtWarning = 0, mtError = 1, mtInformation = 2, mtConfirmation = 3, mtCustom = 4 };
@@ -101,9 +103,6 @@ enum TOpenOption : int {
   ofEnableSizing,      // the dialog can be resized
 };
 using TOpenOptions = TEnumSet<TOpenOption>;
-
-// A colour as the family stores it: 0x00BBGGRR, red in the low byte.
-using TColor = uint32_t;
 
 // The family's "label|pattern|label|pattern" filter as Qt name filters, one
 // "label (patterns)" per pair in the same order. A label that already ends in
@@ -186,7 +185,7 @@ class TQelDlg {
   bool BrowseFolder(const std::string& sCaption, const std::string& sRoot, const std::string& sIn, std::string& sOut,
                     bool EditBox, bool ShowFiles, bool AllowCreateDirs);
 
-  QPointer<QWidget> MainWindow_;
+  QPointer<QWidget> FMainWindow;
 };
 
 // The one instance; every caller uses it.

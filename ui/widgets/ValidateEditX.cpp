@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/notation/FormatSettings.h"
+#include "notation/FormatSettings.h"
 
 namespace qel {
 
@@ -119,7 +119,7 @@ std::string FloatToText(double dValue, std::string_view sDecimalSeparator) {
 TValidateEditX::TValidateEditX(QWidget* AOwner) : QLineEdit(AOwner) {}
 
 void TValidateEditX::SetMode(TValidateMode Mode) {
-  Mode_ = Mode;
+  FMode = Mode;
   // Composed input would pass by the key filter; number modes take keys only.
   setAttribute(Qt::WA_InputMethodEnabled, Mode == vmString);
   setInputMethodHints(Mode == vmString ? Qt::ImhNone
@@ -151,22 +151,22 @@ bool TValidateEditX::IsValid() {
   bool bValid = false;
   int32_t i = 0;
   double d = 0;
-  switch (Mode_) {
+  switch (FMode) {
     case vmString: bValid = true; break;
     case vmFloat: bValid = TextToFloat(sText, FormatSettings.DecimalSeparator, d); break;
     case vmSigned: bValid = StrToInt32(sText, i); break;
     case vmUnsigned: bValid = StrToInt32(sText, i) && i >= 0; break;
   }
-  if (OnValidInput_) {
+  if (FOnValidInput) {
     bool bChange = false;
-    OnValidInput_(this, sText, bChange, bValid);
+    FOnValidInput(this, sText, bChange, bValid);
     if (bChange) setText(QString::fromStdString(sText));
   }
-  SetBackground(bValid ? ColorOk_ : ColorError_);
+  SetBackground(bValid ? FColorOk : FColorError);
   return bValid;
 }
 
-void TValidateEditX::SetBackground(TEditColor Color) {
+void TValidateEditX::SetBackground(TColor Color) {
   QPalette p = palette();
   p.setColor(QPalette::Base, QColor(static_cast<int>(Color & 0xFF), static_cast<int>((Color >> 8) & 0xFF),
                                     static_cast<int>((Color >> 16) & 0xFF)));
@@ -176,7 +176,7 @@ void TValidateEditX::SetBackground(TEditColor Color) {
 void TValidateEditX::keyPressEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     IsValid();
-    if (Mode_ == vmString) {
+    if (FMode == vmString) {
       QLineEdit::keyPressEvent(e);
     } else {
       e->accept();  // swallowed: no returnPressed, nothing for the window's default button
@@ -188,7 +188,7 @@ void TValidateEditX::keyPressEvent(QKeyEvent* e) {
   // handles (Escape, Tab) pass as they are.
   const QString typed = e->text();
   const bool bCommand = (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
-  if (Mode_ == vmString || typed.isEmpty() || !typed.at(0).isPrint() || bCommand) {
+  if (FMode == vmString || typed.isEmpty() || !typed.at(0).isPrint() || bCommand) {
     QLineEdit::keyPressEvent(e);
     return;
   }
@@ -197,7 +197,7 @@ void TValidateEditX::keyPressEvent(QKeyEvent* e) {
   for (const QChar c : typed) {
     const char16_t u = c.unicode();
     const bool bDigit = u >= u'0' && u <= u'9';
-    switch (Mode_) {
+    switch (FMode) {
       case vmFloat:
         if (u == u'.' || u == u',' || QString(c) == sep) {
           kept += sep;

@@ -10,7 +10,7 @@
 // range apply it themselves.
 //
 // Decimal numbers use the DecimalSeparator of the format settings in force
-// (ui/notation/FormatSettings.h).
+// (notation/FormatSettings.h).
 //
 // Thread affinity: the user-interface thread only.
 #pragma once
@@ -21,6 +21,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "ui/widgets/Color.h"
 
 namespace qel {
 
@@ -37,9 +39,6 @@ class TValidateEditX;
 // bValid, and may rewrite sText and set bChange to have it written back.
 using TValidInputEvent = std::function<void(TValidateEditX* Sender, std::string& sText, bool& bChange, bool& bValid)>;
 
-// A colour as the family stores it: 0x00BBGGRR, red in the low byte.
-using TEditColor = uint32_t;
-
 class TValidateEditX : public QLineEdit {
   Q_OBJECT
 
@@ -47,17 +46,17 @@ class TValidateEditX : public QLineEdit {
   // vmString, ColorOk white (0xFFFFFF), ColorError red (0x0000FF).
   explicit TValidateEditX(QWidget* AOwner = nullptr);
 
-  TValidateMode Mode() const { return Mode_; }
+  TValidateMode Mode() const { return FMode; }
   void SetMode(TValidateMode Mode);
 
-  const TValidInputEvent& OnValidInput() const { return OnValidInput_; }
-  void SetOnValidInput(TValidInputEvent Handler) { OnValidInput_ = std::move(Handler); }
+  const TValidInputEvent& OnValidInput() const { return FOnValidInput; }
+  void SetOnValidInput(TValidInputEvent Handler) { FOnValidInput = std::move(Handler); }
 
   // Take effect at the next check.
-  TEditColor ColorOk() const { return ColorOk_; }
-  void SetColorOk(TEditColor Color) { ColorOk_ = Color; }
-  TEditColor ColorError() const { return ColorError_; }
-  void SetColorError(TEditColor Color) { ColorError_ = Color; }
+  TColor ColorOk() const { return FColorOk; }
+  void SetColorOk(TColor Color) { FColorOk = Color; }
+  TColor ColorError() const { return FColorError; }
+  void SetColorError(TColor Color) { FColorError = Color; }
 
   // The text as a whole number by StrToInt32, whatever the mode; 0 when it
   // does not convert. Writing puts the decimal digits and checks.
@@ -78,12 +77,12 @@ class TValidateEditX : public QLineEdit {
   void focusOutEvent(QFocusEvent* e) override;
 
  private:
-  void SetBackground(TEditColor Color);
+  void SetBackground(TColor Color);
 
-  TValidateMode Mode_ = vmString;
-  TValidInputEvent OnValidInput_;
-  TEditColor ColorOk_ = 0xFFFFFF;
-  TEditColor ColorError_ = 0x0000FF;
+  TValidateMode FMode = vmString;
+  TValidInputEvent FOnValidInput;
+  TColor FColorOk = 0xFFFFFF;
+  TColor FColorError = 0x0000FF;
 };
 
 // --- Number text, shared with anything that reads or writes numbers the way

@@ -137,16 +137,16 @@ class FileUtilsFs : public ::testing::Test {
   void SetUp() override {
     std::string templ = (fs::temp_directory_path() / "qel_fileutils_XXXXXX").string();
     ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
+    FDir = templ;
   }
   void TearDown() override {
     std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
+    if (!FDir.empty()) fs::remove_all(FDir, ec);
   }
-  std::string Path(const std::string& sName) const { return dir_ + "/" + sName; }
+  std::string Path(const std::string& sName) const { return FDir + "/" + sName; }
   void Touch(const std::string& sPath) const { std::ofstream(sPath) << "x"; }
 
-  std::string dir_;
+  std::string FDir;
 };
 
 TEST_F(FileUtilsFs, FileAndDirExist) {

@@ -10,7 +10,7 @@
 #include "app/window/tests/WindowFixture.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 #include "util/FileUtils.h"
 #include "util/Version.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/ChannelList.h"
 #include "settings/Language.h"
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 #include "ui/widgets/tests/QtTestSandbox.h"
 
 int main(int argc, char** argv) {

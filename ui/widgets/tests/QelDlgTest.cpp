@@ -16,7 +16,7 @@
 #include <fstream>
 #include <optional>
 
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/tests/DialogDriver.h"
 
@@ -74,21 +74,21 @@ class FileDialogTest : public ::testing::Test {
   void SetUp() override {
     std::string pattern = (fs::path(::getenv("HOME")) / "dlg-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    for (const char* name : {"a.qel", "b.qel", "c.qshock"}) std::ofstream(dir_ / name) << "x";
-    fs::create_directory(dir_ / "sub");
+    FDir = pattern;
+    for (const char* name : {"a.qel", "b.qel", "c.qshock"}) std::ofstream(FDir / name) << "x";
+    fs::create_directory(FDir / "sub");
     InitRegSettings();
     UseLanguage(0);
   }
   void TearDown() override {
     EXPECT_EQ(DropPendingAnswers(), 0) << "a dialog the test answers never showed";
-    fs::remove_all(dir_);
+    fs::remove_all(FDir);
   }
 
-  std::string Path(const std::string& sName) const { return (dir_ / sName).string(); }
-  QString QDirPath() const { return QString::fromStdString(dir_.string()); }
+  std::string Path(const std::string& sName) const { return (FDir / sName).string(); }
+  QString QDirPath() const { return QString::fromStdString(FDir.string()); }
 
-  fs::path dir_;
+  fs::path FDir;
 };
 
 TEST(FilterToNameFilters, TurnsLabelPatternPairsIntoQtFilters) {
@@ -255,7 +255,7 @@ TEST_F(FileDialogTest, SaveRefusesANameInAMissingFolder) {
   std::string sOut;
   EXPECT_FALSE(QelDlg.SaveQelFile(Path("a.qel"), true, sOut));
   EXPECT_TRUE(bWarned);
-  EXPECT_FALSE(fs::exists(dir_ / "nosuch"));
+  EXPECT_FALSE(fs::exists(FDir / "nosuch"));
 }
 
 TEST_F(FileDialogTest, OpenMultipleQelFileAppendsAndLeavesTheListAloneOnCancel) {
@@ -274,7 +274,7 @@ TEST_F(FileDialogTest, OpenMultipleQelFileAppendsAndLeavesTheListAloneOnCancel) 
 }
 
 TEST_F(FileDialogTest, CreateQtpFileCreatesOnlyAMissingFile) {
-  std::ofstream(dir_ / "have.qtp") << "template";
+  std::ofstream(FDir / "have.qtp") << "template";
   const struct {
     std::string sTyped;
     std::string sExpected;

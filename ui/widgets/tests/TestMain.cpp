@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 #include "ui/widgets/tests/QtTestSandbox.h"
 
 namespace {

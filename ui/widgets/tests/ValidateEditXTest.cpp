@@ -10,19 +10,19 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/notation/FormatSettings.h"
+#include "notation/FormatSettings.h"
 #include "ui/widgets/ValidateEditX.h"
 
 namespace qel::test {
 namespace {
 
-constexpr TEditColor kWhite = 0xFFFFFF;
-constexpr TEditColor kRed = 0x0000FF;
+constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kRed = 0x0000FF;
 
-TEditColor Background(const TValidateEditX& edit) {
+TColor Background(const TValidateEditX& edit) {
   const QColor c = edit.palette().color(QPalette::Base);
-  return static_cast<TEditColor>(c.red()) | static_cast<TEditColor>(c.green()) << 8 |
-         static_cast<TEditColor>(c.blue()) << 16;
+  return static_cast<TColor>(c.red()) | static_cast<TColor>(c.green()) << 8 |
+         static_cast<TColor>(c.blue()) << 16;
 }
 
 // Types each character as one key press that carries it, as the keyboard
@@ -242,7 +242,7 @@ TEST_F(ValidateEditTest, OnlyChecksPaintAndTheColoursAreSettable) {
   edit.SetMode(vmUnsigned);
   edit.SetColorOk(0x00FF00);
   edit.SetColorError(0x808080);
-  const TEditColor normal = Background(edit);
+  const TColor normal = Background(edit);
   edit.setText("abc");
   EXPECT_EQ(Background(edit), normal);  // setText does not check
   EXPECT_FALSE(edit.IsValid());

@@ -1,4 +1,4 @@
-#include "ui/notation/FormatSettings.h"
+#include "notation/FormatSettings.h"
 
 #include <iconv.h>
 #include <langinfo.h>

@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/notation/FormatSettings.h"
+#include "notation/FormatSettings.h"
 
 namespace qel {
 

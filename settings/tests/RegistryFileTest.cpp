@@ -1,4 +1,4 @@
-#include "settings/RegFile.h"
+#include "settings/RegistryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ const char* const kEveryForm =
     "\"x\"=\"y\"\n"
     "[-HKEY_CURRENT_USER\\Software\\Old]\n";
 
-void ExpectEveryForm(const TRegFile& f) {
+void ExpectEveryForm(const TRegistryFile& f) {
   const TRegValue* v = f.FindValue(kQel, "FileDir");
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->iType, rvString);
@@ -86,8 +86,8 @@ void ExpectEveryForm(const TRegFile& f) {
   EXPECT_FALSE(f.KeyExists("HKEY_CURRENT_USER\\Software\\Varentiks\\QE"));
 }
 
-TEST(RegFileTest, ReadsEveryValueFormOfAUtf8File) {
-  const TRegFile f = TRegFile::FromBytes(kEveryForm);
+TEST(RegistryFileTest, ReadsEveryValueFormOfAUtf8File) {
+  const TRegistryFile f = TRegistryFile::FromBytes(kEveryForm);
   ExpectEveryForm(f);
   // Names compare without regard to case, key path components too.
   const TRegValue* v = f.FindValue("hkey_current_user\\SOFTWARE\\varentiks\\qel", "LANGUAGE");
@@ -95,16 +95,16 @@ TEST(RegFileTest, ReadsEveryValueFormOfAUtf8File) {
   EXPECT_EQ(v->iDWord, 10u);
 }
 
-TEST(RegFileTest, ReadsAUtf16FileWithByteOrderMarkAndCrLf) {
+TEST(RegistryFileTest, ReadsAUtf16FileWithByteOrderMarkAndCrLf) {
   std::string text = kEveryForm;
   for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
-  const TRegFile f = TRegFile::FromBytes("\xFF\xFE" + Utf16(text + "[HKEY_CURRENT_USER\\A]\n\"G\"=\"Grüße\"\n"));
+  const TRegistryFile f = TRegistryFile::FromBytes("\xFF\xFE" + Utf16(text + "[HKEY_CURRENT_USER\\A]\n\"G\"=\"Grüße\"\n"));
   ExpectEveryForm(f);
   EXPECT_EQ(f.FindValue("HKEY_CURRENT_USER\\A", "G")->sText, "Grüße");
 }
 
-TEST(RegFileTest, ReadsARegedit4FileInTheWindowsCodePage) {
-  const TRegFile f = TRegFile::FromBytes(
+TEST(RegistryFileTest, ReadsARegedit4FileInTheWindowsCodePage) {
+  const TRegistryFile f = TRegistryFile::FromBytes(
       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL]\r\n"
       "\"Firma\"=\"M\xFCller\"\r\n"
       "\"Path\"=hex(2):25,54,25,fc,00\r\n");
@@ -112,8 +112,8 @@ TEST(RegFileTest, ReadsARegedit4FileInTheWindowsCodePage) {
   EXPECT_EQ(f.FindValue(kQel, "Path")->sText, "%T%ü");  // single bytes in REGEDIT4
 }
 
-TEST(RegFileTest, ChangesKeepEveryOtherLineAndTheLineEnds) {
-  TRegFile f = TRegFile::FromBytes(
+TEST(RegistryFileTest, ChangesKeepEveryOtherLineAndTheLineEnds) {
+  TRegistryFile f = TRegistryFile::FromBytes(
       "REGEDIT4\r\n"
       "\r\n"
       "; keep me\r\n"
@@ -147,38 +147,38 @@ TEST(RegFileTest, ChangesKeepEveryOtherLineAndTheLineEnds) {
             "\r\n");
 }
 
-TEST(RegFileTest, Utf16FileStaysUtf16AndTextsWithLineBreaksBecomeHex) {
-  TRegFile f = TRegFile::FromBytes("\xFF\xFE" + Utf16("Windows Registry Editor Version 5.00\r\n"));
+TEST(RegistryFileTest, Utf16FileStaysUtf16AndTextsWithLineBreaksBecomeHex) {
+  TRegistryFile f = TRegistryFile::FromBytes("\xFF\xFE" + Utf16("Windows Registry Editor Version 5.00\r\n"));
   f.SetString("HKEY_CURRENT_USER\\K", "Note", "a\nb");
   const std::string bytes = f.ToBytes();
   EXPECT_EQ(bytes, "\xFF\xFE" + Utf16("Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n"
                                       "\"Note\"=hex(1):61,00,0a,00,62,00,00,00\r\n\r\n"));
-  EXPECT_EQ(TRegFile::FromBytes(bytes).FindValue("HKEY_CURRENT_USER\\K", "note")->sText, "a\nb");
+  EXPECT_EQ(TRegistryFile::FromBytes(bytes).FindValue("HKEY_CURRENT_USER\\K", "note")->sText, "a\nb");
 }
 
-TEST(RegFileTest, AStrayBackslashContinuesNoKeyOrValue) {
-  TRegFile f = TRegFile::FromBytes(
+TEST(RegistryFileTest, AStrayBackslashContinuesNoKeyOrValue) {
+  TRegistryFile f = TRegistryFile::FromBytes(
       "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\\\n\"y\"=dword:1\n\"z\"=hex:02,\\\n");
   const TRegValue* y = f.FindValue("HKEY_CURRENT_USER\\A", "y");
   ASSERT_NE(y, nullptr);
   EXPECT_EQ(y->iDWord, 1u);
   f.SetDWord("HKEY_CURRENT_USER\\B", "v", 3);  // a new key right after the stray backslash
-  const TRegFile g = TRegFile::FromBytes(f.ToBytes());
+  const TRegistryFile g = TRegistryFile::FromBytes(f.ToBytes());
   ASSERT_NE(g.FindValue("HKEY_CURRENT_USER\\B", "v"), nullptr);
   EXPECT_EQ(g.FindValue("HKEY_CURRENT_USER\\B", "v")->iDWord, 3u);
 }
 
-TEST(RegFileTest, AnEmptyRegistryIsSavedAsA500File) {
-  TRegFile f;
+TEST(RegistryFileTest, AnEmptyRegistryIsSavedAsA500File) {
+  TRegistryFile f;
   f.SetDWord("HKEY_CURRENT_USER\\K", "V", 7);
   EXPECT_EQ(f.ToBytes(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n\"V\"=dword:00000007\n\n");
 }
 
-class RegFileSaveTest : public test::SandboxTest {};
+class RegistryFileSaveTest : public test::SandboxTest {};
 
-TEST_F(RegFileSaveTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
+TEST_F(RegistryFileSaveTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
   const std::string file = Box.Path("a/b/registry.reg");
-  TRegFile f;
+  TRegistryFile f;
   f.CreateKey("HKEY_CURRENT_USER\\K");
   ASSERT_TRUE(f.Save(file));
   EXPECT_EQ(test::ReadFile(file), f.ToBytes());
@@ -187,25 +187,25 @@ TEST_F(RegFileSaveTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries, 1u);
 }
 
-TEST_F(RegFileSaveTest, LoadOfAMissingFileIsAnEmptyRegistryAndSaveReplacesThroughALink) {
+TEST_F(RegistryFileSaveTest, LoadOfAMissingFileIsAnEmptyRegistryAndSaveReplacesThroughALink) {
   bool bOk = false;
-  TRegFile f = TRegFile::Load(Box.Path("missing.reg"), &bOk);
+  TRegistryFile f = TRegistryFile::Load(Box.Path("missing.reg"), &bOk);
   EXPECT_TRUE(bOk);
   EXPECT_FALSE(f.KeyExists("HKEY_CURRENT_USER"));
 
   test::WriteFile(Box.Path("real.reg"), "REGEDIT4\n");
   std::filesystem::create_symlink(Box.Path("real.reg"), Box.Path("link.reg"));
-  f = TRegFile::Load(Box.Path("link.reg"));
+  f = TRegistryFile::Load(Box.Path("link.reg"));
   f.CreateKey("HKEY_CURRENT_USER\\K");
   ASSERT_TRUE(f.Save(Box.Path("link.reg")));
   EXPECT_TRUE(std::filesystem::is_symlink(Box.Path("link.reg")));
   EXPECT_EQ(test::ReadFile(Box.Path("real.reg")), "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\n");
 }
 
-TEST_F(RegFileSaveTest, AnUnreadableFileIsReportedAsSuch) {
+TEST_F(RegistryFileSaveTest, AnUnreadableFileIsReportedAsSuch) {
   std::filesystem::create_directories(Box.Path("dir.reg"));
   bool bOk = true;
-  TRegFile::Load(Box.Path("dir.reg"), &bOk);
+  TRegistryFile::Load(Box.Path("dir.reg"), &bOk);
   EXPECT_FALSE(bOk);
 }
 

@@ -1,6 +1,7 @@
-// The registry of this platform: one text file in the Windows registry export
-// format, so that settings exported from a Windows installation of the family
-// can be used as they are.
+// Reader and writer of the registry file: the Windows registry export format.
+//
+// The registry of this platform is one such text file, so that settings
+// exported from a Windows installation of the family can be used as they are.
 //
 //   Windows Registry Editor Version 5.00        (or REGEDIT4)
 //
@@ -56,18 +57,18 @@ struct TRegValue {
   std::vector<uint8_t> Data;  // every other type: the bytes as stored
 };
 
-class TRegFile {
+class TRegistryFile {
  public:
   enum class TEncoding { Utf8, Utf8Bom, Utf16LE, Ansi };
 
   // An empty registry; saved, it becomes a UTF-8 file of the 5.00 form.
-  TRegFile() = default;
+  TRegistryFile() = default;
 
   // Reads sFile. A missing file is an empty registry; bOk is false only when
   // an existing file could not be read (it is then also empty).
-  static TRegFile Load(const std::string& sFile, bool* bOk = nullptr);
+  static TRegistryFile Load(const std::string& sFile, bool* bOk = nullptr);
   // Interprets the bytes of a file.
-  static TRegFile FromBytes(std::string_view sBytes);
+  static TRegistryFile FromBytes(std::string_view sBytes);
 
   // Key paths are full paths from the hive, e.g.
   // "HKEY_CURRENT_USER\Software\Varentiks\QEL"; empty components are ignored.
@@ -105,12 +106,12 @@ class TRegFile {
   const TKey* FindKey(std::string_view sKey) const;
   std::string StoredName(std::string_view sKey, std::string_view sName) const;
 
-  std::vector<std::string> Lines_;  // physical lines, UTF-8, without line ends
-  TEncoding Encoding_ = TEncoding::Utf8;
-  bool bCrLf_ = false;
-  bool bFinalEol_ = true;
-  bool bRegedit4_ = false;
-  std::map<std::string, TKey> Keys_;  // by folded path
+  std::vector<std::string> FLines;  // physical lines, UTF-8, without line ends
+  TEncoding FEncoding = TEncoding::Utf8;
+  bool FCrLf = false;
+  bool FFinalEol = true;
+  bool FRegedit4 = false;
+  std::map<std::string, TKey> FKeys;  // by folded path
 };
 
 }  // namespace qel

@@ -1,11 +1,11 @@
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "settings/QelRegistry.h"
+#include "settings/RegistryStore.h"
 #include "settings/tests/Sandbox.h"
 #include "storage/RecordFormat.h"
 #include "util/FileUtils.h"

@@ -1,9 +1,9 @@
-#include "settings/QelReg.h"
+#include "settings/SettingsRecord.h"
 
 #include <fstream>
 #include <string_view>
 
-#include "settings/QelRegistry.h"
+#include "settings/RegistryStore.h"
 #include "storage/RecordFormat.h"
 #include "util/FileUtils.h"
 

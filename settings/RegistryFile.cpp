@@ -1,4 +1,4 @@
-#include "settings/RegFile.h"
+#include "settings/RegistryFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -306,60 +306,60 @@ bool WriteAll(int fd, std::string_view data) {
 
 // ---- Loading ----------------------------------------------------------------
 
-TRegFile TRegFile::Load(const std::string& sFile, bool* bOk) {
+TRegistryFile TRegistryFile::Load(const std::string& sFile, bool* bOk) {
   std::string bytes;
   bool bMissing = false;
   const bool bRead = !sFile.empty() && ReadWholeFile(sFile, bytes, bMissing);
   if (bOk) *bOk = bRead || bMissing;
-  return bRead ? FromBytes(bytes) : TRegFile();
+  return bRead ? FromBytes(bytes) : TRegistryFile();
 }
 
-TRegFile TRegFile::FromBytes(std::string_view sBytes) {
-  TRegFile f;
+TRegistryFile TRegistryFile::FromBytes(std::string_view sBytes) {
+  TRegistryFile f;
   std::string text;
   if (sBytes.starts_with("\xFF\xFE")) {
-    f.Encoding_ = TEncoding::Utf16LE;
+    f.FEncoding = TEncoding::Utf16LE;
     text = Utf16LEToUtf8(sBytes.substr(2));
   } else if (sBytes.starts_with("\xEF\xBB\xBF")) {
-    f.Encoding_ = TEncoding::Utf8Bom;
+    f.FEncoding = TEncoding::Utf8Bom;
     text = sBytes.substr(3);
   } else if (IsValidUtf8(sBytes)) {
-    f.Encoding_ = TEncoding::Utf8;
+    f.FEncoding = TEncoding::Utf8;
     text = sBytes;
   } else {
-    f.Encoding_ = TEncoding::Ansi;
+    f.FEncoding = TEncoding::Ansi;
     text = AnsiToUtf8(sBytes);
   }
 
   const size_t firstLf = text.find('\n');
-  f.bCrLf_ = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r';
-  f.bFinalEol_ = text.empty() || text.back() == '\n';
+  f.FCrLf = firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r';
+  f.FFinalEol = text.empty() || text.back() == '\n';
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    f.Lines_.push_back(std::move(line));
+    f.FLines.push_back(std::move(line));
     start = end + 1;
   }
   f.Parse();
   return f;
 }
 
-void TRegFile::Parse() {
-  Keys_.clear();
-  bRegedit4_ = false;
-  for (const std::string& line : Lines_) {
+void TRegistryFile::Parse() {
+  FKeys.clear();
+  FRegedit4 = false;
+  for (const std::string& line : FLines) {
     const std::string_view t = Trim(line);
     if (t.empty()) continue;
-    bRegedit4_ = (t == kHeader4);
+    FRegedit4 = (t == kHeader4);
     break;
   }
 
   TKey* current = nullptr;
-  for (size_t i = 0; i < Lines_.size(); ++i) {
-    const std::string_view t = Trim(Lines_[i]);
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    const std::string_view t = Trim(FLines[i]);
     if (t.empty() || t[0] == ';') continue;
 
     if (t.front() == '[' && t.back() == ']' && t.size() >= 2) {
@@ -367,14 +367,14 @@ void TRegFile::Parse() {
       current = nullptr;
       if (!inner.empty() && inner[0] == '-') {
         const std::string folded = Fold(NormalizeKey(inner.substr(1)));
-        std::erase_if(Keys_, [&](const auto& kv) {
+        std::erase_if(FKeys, [&](const auto& kv) {
           return kv.first == folded || kv.first.starts_with(folded + '\\');
         });
         continue;
       }
       const std::string path = NormalizeKey(inner);
       if (path.empty()) continue;
-      TKey& key = Keys_[Fold(path)];
+      TKey& key = FKeys[Fold(path)];
       if (key.sPath.empty()) key.sPath = path;
       key.iInsertAt = i + 1;
       current = &key;
@@ -387,9 +387,9 @@ void TRegFile::Parse() {
     // blank line, a key, a value or a comment is never a continuation, so a
     // stray backslash cannot swallow what follows.
     const size_t first = i;
-    std::string logical(TrimRight(Lines_[i]));
-    while (!logical.empty() && logical.back() == '\\' && i + 1 < Lines_.size()) {
-      const std::string_view next = Trim(Lines_[i + 1]);
+    std::string logical(TrimRight(FLines[i]));
+    while (!logical.empty() && logical.back() == '\\' && i + 1 < FLines.size()) {
+      const std::string_view next = Trim(FLines[i + 1]);
       if (next.empty() || std::string_view("[\"@;").find(next.front()) != std::string_view::npos) break;
       logical.pop_back();
       ++i;
@@ -398,7 +398,7 @@ void TRegFile::Parse() {
     if (current == nullptr) continue;
 
     TRegValue v;
-    const TLineKind kind = ParseValueLine(TrimLeft(logical), bRegedit4_, v);
+    const TLineKind kind = ParseValueLine(TrimLeft(logical), FRegedit4, v);
     if (kind == TLineKind::Invalid) continue;
     const std::string folded = Fold(v.sName);
     auto same = std::find_if(current->Values.begin(), current->Values.end(),
@@ -420,20 +420,20 @@ void TRegFile::Parse() {
 
 // ---- Queries ----------------------------------------------------------------
 
-const TRegFile::TKey* TRegFile::FindKey(std::string_view sKey) const {
-  const auto it = Keys_.find(Fold(NormalizeKey(sKey)));
-  return it == Keys_.end() ? nullptr : &it->second;
+const TRegistryFile::TKey* TRegistryFile::FindKey(std::string_view sKey) const {
+  const auto it = FKeys.find(Fold(NormalizeKey(sKey)));
+  return it == FKeys.end() ? nullptr : &it->second;
 }
 
-bool TRegFile::KeyExists(std::string_view sKey) const {
+bool TRegistryFile::KeyExists(std::string_view sKey) const {
   const std::string folded = Fold(NormalizeKey(sKey));
   if (folded.empty()) return false;
-  const auto it = Keys_.lower_bound(folded);
-  if (it == Keys_.end()) return false;
+  const auto it = FKeys.lower_bound(folded);
+  if (it == FKeys.end()) return false;
   return it->first == folded || it->first.starts_with(folded + '\\');
 }
 
-const TRegValue* TRegFile::FindValue(std::string_view sKey, std::string_view sName) const {
+const TRegValue* TRegistryFile::FindValue(std::string_view sKey, std::string_view sName) const {
   const TKey* key = FindKey(sKey);
   if (key == nullptr) return nullptr;
   const std::string folded = Fold(sName);
@@ -443,12 +443,12 @@ const TRegValue* TRegFile::FindValue(std::string_view sKey, std::string_view sNa
   return nullptr;
 }
 
-std::vector<std::string> TRegFile::SubkeyNames(std::string_view sKey) const {
+std::vector<std::string> TRegistryFile::SubkeyNames(std::string_view sKey) const {
   const std::string path = NormalizeKey(sKey);
   const std::string prefix = Fold(path) + '\\';
   std::vector<std::string> names;
   std::vector<std::string> folded;
-  for (const auto& [f, key] : Keys_) {
+  for (const auto& [f, key] : FKeys) {
     if (!f.starts_with(prefix)) continue;
     const std::string rest = key.sPath.substr(prefix.size());
     const std::string child = rest.substr(0, rest.find('\\'));
@@ -459,7 +459,7 @@ std::vector<std::string> TRegFile::SubkeyNames(std::string_view sKey) const {
   return names;
 }
 
-std::vector<std::string> TRegFile::ValueNames(std::string_view sKey) const {
+std::vector<std::string> TRegistryFile::ValueNames(std::string_view sKey) const {
   std::vector<std::string> names;
   if (const TKey* key = FindKey(sKey)) {
     for (const TRegValue& v : key->Values) names.push_back(v.sName);
@@ -469,30 +469,30 @@ std::vector<std::string> TRegFile::ValueNames(std::string_view sKey) const {
 
 // ---- Changes ----------------------------------------------------------------
 
-void TRegFile::AddLine(std::string sLine) {
-  if (Lines_.empty()) {
-    Lines_.emplace_back(kHeader5);
-    Lines_.emplace_back();
+void TRegistryFile::AddLine(std::string sLine) {
+  if (FLines.empty()) {
+    FLines.emplace_back(kHeader5);
+    FLines.emplace_back();
   }
-  Lines_.push_back(std::move(sLine));
-  bFinalEol_ = true;
+  FLines.push_back(std::move(sLine));
+  FFinalEol = true;
 }
 
-void TRegFile::CreateKey(std::string_view sKey) {
+void TRegistryFile::CreateKey(std::string_view sKey) {
   const std::string path = NormalizeKey(sKey);
   if (path.empty() || KeyExists(path)) return;
-  if (!Lines_.empty() && !Trim(Lines_.back()).empty()) AddLine("");
+  if (!FLines.empty() && !Trim(FLines.back()).empty()) AddLine("");
   AddLine("[" + path + "]");
   AddLine("");
   Parse();
 }
 
-void TRegFile::SetValueLines(std::string_view sKey, std::string_view sName, std::vector<std::string> NewLines) {
+void TRegistryFile::SetValueLines(std::string_view sKey, std::string_view sName, std::vector<std::string> NewLines) {
   const std::string path = NormalizeKey(sKey);
   if (path.empty()) return;
   if (FindKey(path) == nullptr) {
     // An implied key (only keys below it have sections) gets a section too.
-    if (!Lines_.empty() && !Trim(Lines_.back()).empty()) AddLine("");
+    if (!FLines.empty() && !Trim(FLines.back()).empty()) AddLine("");
     AddLine("[" + path + "]");
     AddLine("");
     Parse();
@@ -502,33 +502,33 @@ void TRegFile::SetValueLines(std::string_view sKey, std::string_view sName, std:
   const auto at = key->ValueLines.find(Fold(sName));
   if (at != key->ValueLines.end()) {
     const auto [first, count] = at->second;
-    Lines_.erase(Lines_.begin() + static_cast<std::ptrdiff_t>(first),
-                 Lines_.begin() + static_cast<std::ptrdiff_t>(first + count));
-    Lines_.insert(Lines_.begin() + static_cast<std::ptrdiff_t>(first), NewLines.begin(), NewLines.end());
+    FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(first),
+                 FLines.begin() + static_cast<std::ptrdiff_t>(first + count));
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(first), NewLines.begin(), NewLines.end());
   } else {
-    Lines_.insert(Lines_.begin() + static_cast<std::ptrdiff_t>(key->iInsertAt), NewLines.begin(), NewLines.end());
+    FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(key->iInsertAt), NewLines.begin(), NewLines.end());
   }
   Parse();
 }
 
 // An existing value keeps the letter case of its name.
-std::string TRegFile::StoredName(std::string_view sKey, std::string_view sName) const {
+std::string TRegistryFile::StoredName(std::string_view sKey, std::string_view sName) const {
   const TRegValue* old = FindValue(sKey, sName);
   return std::string(old ? std::string_view(old->sName) : sName);
 }
 
-void TRegFile::SetString(std::string_view sKey, std::string_view sValueName, std::string_view sText) {
+void TRegistryFile::SetString(std::string_view sKey, std::string_view sValueName, std::string_view sText) {
   const std::string sName = StoredName(sKey, sValueName);
   if (sText.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) {
     SetValueLines(sKey, sName, {NamePart(sName) + "=" + Quote(sText)});
     return;
   }
   // Line breaks cannot stand inside quotes: store the text as hex(1) bytes.
-  std::string bytes = bRegedit4_ ? Utf8ToAnsi(sText) + '\0' : Utf8ToUtf16LE(sText) + std::string(2, '\0');
+  std::string bytes = FRegedit4 ? Utf8ToAnsi(sText) + '\0' : Utf8ToUtf16LE(sText) + std::string(2, '\0');
   SetValueLines(sKey, sName, HexLines(sName, rvString, bytes));
 }
 
-void TRegFile::SetDWord(std::string_view sKey, std::string_view sValueName, uint32_t iValue) {
+void TRegistryFile::SetDWord(std::string_view sKey, std::string_view sValueName, uint32_t iValue) {
   const std::string sName = StoredName(sKey, sValueName);
   char data[16];
   std::snprintf(data, sizeof data, "dword:%08x", iValue);
@@ -537,14 +537,14 @@ void TRegFile::SetDWord(std::string_view sKey, std::string_view sValueName, uint
 
 // ---- Saving -----------------------------------------------------------------
 
-std::string TRegFile::ToBytes() const {
-  const char* eol = bCrLf_ ? "\r\n" : "\n";
+std::string TRegistryFile::ToBytes() const {
+  const char* eol = FCrLf ? "\r\n" : "\n";
   std::string text;
-  for (size_t i = 0; i < Lines_.size(); ++i) {
-    text += Lines_[i];
-    if (i + 1 < Lines_.size() || bFinalEol_) text += eol;
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    text += FLines[i];
+    if (i + 1 < FLines.size() || FFinalEol) text += eol;
   }
-  switch (Encoding_) {
+  switch (FEncoding) {
     case TEncoding::Utf8: return text;
     case TEncoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
     case TEncoding::Utf16LE: return "\xFF\xFE" + Utf8ToUtf16LE(text);
@@ -553,7 +553,7 @@ std::string TRegFile::ToBytes() const {
   return text;
 }
 
-bool TRegFile::Save(const std::string& sFile) const {
+bool TRegistryFile::Save(const std::string& sFile) const {
   if (sFile.empty()) return false;
   try {
     // Through a symbolic link, the file it leads to is replaced.

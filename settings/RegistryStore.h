@@ -1,5 +1,7 @@
-// Where the family's settings live, and the registry class every program of
-// the family reads them through.
+// Where the settings tree lives, and TQELRegistry, which opens its keys.
+//
+// The registry file and the root key are chosen here; TQELRegistry is the
+// registry class every program of the family reads its settings through.
 //
 // The settings tree of the current user lies below one root key, RegRoot,
 // chosen once at start-up by SelectRegRoot:
@@ -7,7 +9,7 @@
 //   \Software\Varentiks\QEL_VAL                   validated installations
 //   \Software\Varentiks\QEL_Prototypes\<name>     redirected by "qel_reg.ini"
 //                                                 beside the executable
-// The current user's registry is the file RegistryFilePath() (see RegFile.h).
+// The current user's registry is the file RegistryFilePath() (see RegistryFile.h).
 //
 // Thread affinity: SelectRegRoot and TQELRegistry run on the main thread
 // during start-up; RegRoot is read-only afterwards.
@@ -17,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/RegFile.h"
+#include "settings/RegistryFile.h"
 
 namespace qel {
 
@@ -100,10 +102,10 @@ class TQELRegistry {
   template <typename TChange>
   bool Change(TChange change);
 
-  std::string sFile_;
-  TRegFile File_;
-  std::optional<std::string> sOpenKey_;  // full path of the open key
-  bool bWritable_ = false;
+  std::string FFileName;
+  TRegistryFile FFile;
+  std::optional<std::string> FOpenKey;  // full path of the open key
+  bool FWritable = false;
 };
 
 }  // namespace qel

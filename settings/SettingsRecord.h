@@ -1,6 +1,6 @@
-// The family's shared settings record and the edition constants.
+// The family's shared settings record, loaded at start-up, and the edition constants.
 //
-// Every program of the family loads the settings tree (QelRegistry.h) once at
+// Every program of the family loads the settings tree (RegistryStore.h) once at
 // start-up into RegSettings by calling ReadRegSettings with its own executable
 // name. This program reads the common values of the root key and the key
 // "\Prototype"; keys that belong to other programs of the family are not read.

@@ -1,4 +1,4 @@
-#include "settings/QelRegistry.h"
+#include "settings/RegistryStore.h"
 
 #include <ini.h>
 #include <pwd.h>
@@ -87,7 +87,7 @@ void SelectRegRoot(const std::string& sExeName) {
     // root: the program still starts, with the ordinary settings.
     const std::string file = RegistryFilePath();
     bool bReadable = false;
-    TRegFile reg = TRegFile::Load(file, &bReadable);
+    TRegistryFile reg = TRegistryFile::Load(file, &bReadable);
     if (!reg.KeyExists(full)) {
       if (!bReadable) return;  // never overwrite a file that could not be read
       reg.CreateKey(full);
@@ -109,10 +109,10 @@ std::string ReadPrototypeKey(const std::string& sIniFile) {
 
 TQELRegistry::TQELRegistry() {
   try {
-    sFile_ = RegistryFilePath();
-    File_ = TRegFile::Load(sFile_);
+    FFileName = RegistryFilePath();
+    FFile = TRegistryFile::Load(FFileName);
   } catch (...) {
-    File_ = TRegFile();
+    FFile = TRegistryFile();
   }
 }
 
@@ -123,20 +123,20 @@ std::string TQELRegistry::FullKey(const std::string& sKey) {
 template <typename TChange>
 bool TQELRegistry::Change(TChange change) {
   bool bReadable = false;
-  TRegFile fresh = TRegFile::Load(sFile_, &bReadable);
+  TRegistryFile fresh = TRegistryFile::Load(FFileName, &bReadable);
   if (!bReadable) return false;  // never overwrite a file that could not be read
   change(fresh);
-  if (!fresh.Save(sFile_)) return false;
-  File_ = std::move(fresh);
+  if (!fresh.Save(FFileName)) return false;
+  FFile = std::move(fresh);
   return true;
 }
 
 void TQELRegistry::OpenKeyRead(const std::string& sKey) {
   try {
     const std::string full = FullKey(sKey);
-    if (!File_.KeyExists(full)) return;
-    sOpenKey_ = full;
-    bWritable_ = false;
+    if (!FFile.KeyExists(full)) return;
+    FOpenKey = full;
+    FWritable = false;
   } catch (...) {
   }
 }
@@ -144,20 +144,20 @@ void TQELRegistry::OpenKeyRead(const std::string& sKey) {
 void TQELRegistry::OpenKeyWrite(const std::string& sKey) {
   try {
     if (!CreateKey(sKey)) return;
-    sOpenKey_ = FullKey(sKey);
-    bWritable_ = true;
+    FOpenKey = FullKey(sKey);
+    FWritable = true;
   } catch (...) {
   }
 }
 
 void TQELRegistry::CloseKey() {
-  sOpenKey_.reset();
-  bWritable_ = false;
+  FOpenKey.reset();
+  FWritable = false;
 }
 
 bool TQELRegistry::KeyExists(const std::string& sKey) const {
   try {
-    return File_.KeyExists(FullKey(sKey));
+    return FFile.KeyExists(FullKey(sKey));
   } catch (...) {
     return false;
   }
@@ -166,15 +166,15 @@ bool TQELRegistry::KeyExists(const std::string& sKey) const {
 bool TQELRegistry::CreateKey(const std::string& sKey) {
   try {
     const std::string full = FullKey(sKey);
-    if (File_.KeyExists(full)) return true;
-    return Change([&](TRegFile& f) { f.CreateKey(full); });
+    if (FFile.KeyExists(full)) return true;
+    return Change([&](TRegistryFile& f) { f.CreateKey(full); });
   } catch (...) {
     return false;
   }
 }
 
 const TRegValue* TQELRegistry::Find(const std::string& sValue) const {
-  return sOpenKey_ ? File_.FindValue(*sOpenKey_, sValue) : nullptr;
+  return FOpenKey ? FFile.FindValue(*FOpenKey, sValue) : nullptr;
 }
 
 int TQELRegistry::ReadI(const std::string& sValue, int iDefContents) const {
@@ -206,18 +206,18 @@ bool TQELRegistry::ReadB(const std::string& sValue, bool bDefContents) const {
 
 void TQELRegistry::WriteI(const std::string& sValue, int iContents) {
   try {
-    if (!sOpenKey_ || !bWritable_) return;
-    const std::string key = *sOpenKey_;
-    Change([&](TRegFile& f) { f.SetDWord(key, sValue, static_cast<uint32_t>(iContents)); });
+    if (!FOpenKey || !FWritable) return;
+    const std::string key = *FOpenKey;
+    Change([&](TRegistryFile& f) { f.SetDWord(key, sValue, static_cast<uint32_t>(iContents)); });
   } catch (...) {
   }
 }
 
 void TQELRegistry::WriteS(const std::string& sValue, const std::string& sContents) {
   try {
-    if (!sOpenKey_ || !bWritable_) return;
-    const std::string key = *sOpenKey_;
-    Change([&](TRegFile& f) { f.SetString(key, sValue, sContents); });
+    if (!FOpenKey || !FWritable) return;
+    const std::string key = *FOpenKey;
+    Change([&](TRegistryFile& f) { f.SetString(key, sValue, sContents); });
   } catch (...) {
   }
 }
@@ -227,7 +227,7 @@ void TQELRegistry::WriteB(const std::string& sValue, bool bContents) { WriteI(sV
 void TQELRegistry::GetKeyNames(std::vector<std::string>& Strings) const {
   try {
     Strings.clear();
-    if (sOpenKey_) Strings = File_.SubkeyNames(*sOpenKey_);
+    if (FOpenKey) Strings = FFile.SubkeyNames(*FOpenKey);
   } catch (...) {
   }
 }
@@ -235,7 +235,7 @@ void TQELRegistry::GetKeyNames(std::vector<std::string>& Strings) const {
 void TQELRegistry::GetValueNames(std::vector<std::string>& Strings) const {
   try {
     Strings.clear();
-    if (sOpenKey_) Strings = File_.ValueNames(*sOpenKey_);
+    if (FOpenKey) Strings = FFile.ValueNames(*FOpenKey);
   } catch (...) {
   }
 }

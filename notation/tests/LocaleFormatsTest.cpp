@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "ui/notation/DateTimeText.h"
-#include "ui/notation/FormatSettings.h"
+#include "notation/DateTimeText.h"
+#include "notation/FormatSettings.h"
 
 namespace qel {
 namespace {

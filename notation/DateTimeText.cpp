@@ -1,4 +1,4 @@
-#include "ui/notation/DateTimeText.h"
+#include "notation/DateTimeText.h"
 
 #include <cmath>
 #include <cstdio>

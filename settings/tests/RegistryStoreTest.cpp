@@ -1,4 +1,4 @@
-#include "settings/QelRegistry.h"
+#include "settings/RegistryStore.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ const char* const kRegistry =
     "\n"
     "[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL\\Viewer\\Colors]\n";
 
-class QelRegistryTest : public test::SandboxTest {
+class RegistryStoreTest : public test::SandboxTest {
  protected:
   void SetUp() override {
     SelectRegRoot(Box.Path("no-ini-here/qel_splitter"));  // the standard root
@@ -36,7 +36,7 @@ class QelRegistryTest : public test::SandboxTest {
   void WriteIni(const std::string& sText) const { test::WriteFile(Box.Path("bin/qel_reg.ini"), sText); }
 };
 
-TEST_F(QelRegistryTest, TypedReadsGiveTheDefaultForAnotherType) {
+TEST_F(RegistryStoreTest, TypedReadsGiveTheDefaultForAnotherType) {
   TQELRegistry reg;
   reg.OpenKeyRead("");
   EXPECT_EQ(reg.ReadI("Number", -1), 2);
@@ -53,7 +53,7 @@ TEST_F(QelRegistryTest, TypedReadsGiveTheDefaultForAnotherType) {
   EXPECT_TRUE(reg.ReadB("Text", true));
 }
 
-TEST_F(QelRegistryTest, AMissingKeyLeavesThePreviousKeyOpen) {
+TEST_F(RegistryStoreTest, AMissingKeyLeavesThePreviousKeyOpen) {
   TQELRegistry reg;
   reg.OpenKeyRead("\\NoSuchKey");
   EXPECT_EQ(reg.ReadI("Number", 5), 5);  // nothing open: defaults
@@ -64,7 +64,7 @@ TEST_F(QelRegistryTest, AMissingKeyLeavesThePreviousKeyOpen) {
   EXPECT_EQ(reg.ReadI("VersionPC", -1), -1);
 }
 
-TEST_F(QelRegistryTest, KeysAndNamesAreSeenBelowTheRoot) {
+TEST_F(RegistryStoreTest, KeysAndNamesAreSeenBelowTheRoot) {
   TQELRegistry reg;
   EXPECT_TRUE(reg.KeyExists(""));
   EXPECT_TRUE(reg.KeyExists("\\prototype"));
@@ -79,7 +79,7 @@ TEST_F(QelRegistryTest, KeysAndNamesAreSeenBelowTheRoot) {
   EXPECT_EQ(names, (std::vector<std::string>{"VersionPC"}));
 }
 
-TEST_F(QelRegistryTest, WritesGoToTheFileAndKeepTheRest) {
+TEST_F(RegistryStoreTest, WritesGoToTheFileAndKeepTheRest) {
   {
     TQELRegistry reg;
     reg.OpenKeyRead("");
@@ -101,13 +101,13 @@ TEST_F(QelRegistryTest, WritesGoToTheFileAndKeepTheRest) {
   EXPECT_EQ(reg.ReadI("Number", 0), 2);
 }
 
-TEST_F(QelRegistryTest, WithoutPrototypeFileTheStandardRootStays) {
+TEST_F(RegistryStoreTest, WithoutPrototypeFileTheStandardRootStays) {
   SelectRegRoot(Exe());
   EXPECT_EQ(RegRoot, "\\Software\\Varentiks\\QEL");
   EXPECT_EQ(test::ReadFile(Box.RegistryFile()), kRegistry);
 }
 
-TEST_F(QelRegistryTest, PrototypeFileSelectsAndCreatesThePrototypeRoot) {
+TEST_F(RegistryStoreTest, PrototypeFileSelectsAndCreatesThePrototypeRoot) {
   WriteIni("; lab set-up\n[settings]\nkey = lab1\n");
   SelectRegRoot(Exe());
   EXPECT_EQ(RegRoot, "\\Software\\Varentiks\\QEL_Prototypes\\lab1");
@@ -119,14 +119,14 @@ TEST_F(QelRegistryTest, PrototypeFileSelectsAndCreatesThePrototypeRoot) {
   EXPECT_EQ(test::ReadFile(Box.RegistryFile()), text);
 }
 
-TEST_F(QelRegistryTest, PrototypeFileWithoutTheKeySelectsUnknown) {
+TEST_F(RegistryStoreTest, PrototypeFileWithoutTheKeySelectsUnknown) {
   WriteIni("[Settings]\nOther=1\n[Elsewhere]\nKey=lab2\n");
   SelectRegRoot(Exe());
   EXPECT_EQ(RegRoot, "\\Software\\Varentiks\\QEL_Prototypes\\unknown");
   EXPECT_TRUE(TQELRegistry().KeyExists(""));
 }
 
-TEST_F(QelRegistryTest, APrototypeKeyThatCannotBeCreatedKeepsTheStandardRoot) {
+TEST_F(RegistryStoreTest, APrototypeKeyThatCannotBeCreatedKeepsTheStandardRoot) {
   WriteIni("[Settings]\nKey=lab1\n");
   std::filesystem::remove(Box.RegistryFile());
   std::filesystem::create_directories(Box.RegistryFile());  // a folder where the file should be
