@@ -77,7 +77,7 @@ QHBoxLayout* RowLayout(QWidget* row, int height, int inset) {
 
 }  // namespace
 
-bool NobodyWatches() {
+bool IsScreenless() {
   const QString platform = QGuiApplication::platformName();
   return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
@@ -415,7 +415,7 @@ void TForm1::FillChannelList() {
 // message box when somebody can answer it.
 void TForm1::ReportError(const std::string& sText) {
   Edit1->setText(Q(sText));
-  if (!NobodyWatches()) QelDlg.ShowErrMsg(sText);
+  if (!IsScreenless()) QelDlg.ShowErrMsg(sText);
 }
 
 std::string TForm1::StatusText() const { return Edit1->text().toStdString(); }

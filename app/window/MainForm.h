@@ -50,7 +50,7 @@ extern uint32_t LastAnswer;
 
 // True on Qt's platforms without a screen (offscreen, minimal): nobody sees
 // the window there, nor could answer a modal box.
-bool NobodyWatches();
+bool IsScreenless();
 
 class TForm1 : public QWidget {
   Q_OBJECT

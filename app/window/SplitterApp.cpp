@@ -97,7 +97,7 @@ int RunSplitterApp(int argc, char** argv) {
     form.show();
     QApplication::exec();
     // Nobody saw the window: its last status goes to stderr.
-    if (form.Unattended() && NobodyWatches() && form.StatusShown()) std::cerr << form.StatusText() << '\n';
+    if (form.Unattended() && IsScreenless() && form.StatusShown()) std::cerr << form.StatusText() << '\n';
     exitCode = form.StartRejected() ? 1 : static_cast<int>(LastAnswer);
   }  // ends a worker that still runs, and waits for it
   FreeJobRecord();

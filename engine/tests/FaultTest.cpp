@@ -87,25 +87,25 @@ Bytes Bomb(const Bytes& prefix, const Bytes& unit, uint64_t copies) {
 // the test skips.
 class SmallFileSystem {
  public:
-  SmallFileSystem(const std::string& path, size_t kib, bool bReadOnly = false) : path_(path) {
+  SmallFileSystem(const std::string& path, size_t kib, bool bReadOnly = false) : FPath(path) {
     fs::create_directories(path);
     const std::string options = "size=" + std::to_string(kib) + "k,mode=0777";
     if (::mount("qel-test", path.c_str(), "tmpfs", bReadOnly ? MS_RDONLY : 0, options.c_str()) == 0) {
-      mounted_ = true;
+      FMounted = true;
     } else {
-      why_ = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+      FWhy = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
     }
   }
   ~SmallFileSystem() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    if (FMounted) ::umount2(FPath.c_str(), MNT_DETACH);
   }
-  bool Mounted() const { return mounted_; }
-  const std::string& Why() const { return why_; }
+  bool Mounted() const { return FMounted; }
+  const std::string& Why() const { return FWhy; }
 
  private:
-  std::string path_;
-  bool mounted_ = false;
-  std::string why_;
+  std::string FPath;
+  bool FMounted = false;
+  std::string FWhy;
 };
 
 class FaultTest : public EngineTest {
@@ -147,7 +147,7 @@ class FaultTest : public EngineTest {
 
 // The output fills a small file system: in the first file, or in the first
 // continuation file after the first file was completed. Either way the pass
-// ends with LoadText(rsError) and 1000, never 3; files completed before stay whole.
+// ends with rsError and rcNoResult, never rcSplitDone; files completed before stay whole.
 TEST_F(FaultTest, FullFileSystemIsAnErrorAndEarlierFilesStayWhole) {
   TGenOptions o;
   o.channels = 2;
@@ -225,7 +225,7 @@ TEST_F(FaultTest, UnwritableOutputFolderIs1003WithTheName) {
 // ------------------------------------------------------------- stop request
 
 // Every stage of both passes on a file whose split opens a continuation file:
-// a stop before the last block ends with LoadText(rsCancel) and 2; every output file
+// a stop before the last block ends with rsCancel and rcStopped; every output file
 // is complete and holds every row of the blocks handled before the stop.
 TEST_F(FaultTest, StopAtEveryBlockOfBothPasses) {
   TGenOptions o;

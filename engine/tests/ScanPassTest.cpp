@@ -162,7 +162,7 @@ TEST_F(ScanPassTest, DamagedTailEndsLikeACompleteFile) {
   EXPECT_LT(job().GetItem(0).Amount, 5000);
 }
 
-TEST_F(ScanPassTest, StopRequestEndsWithAbbruch) {
+TEST_F(ScanPassTest, StopRequestEndsWithTheCancelText) {
   TGenOptions o;
   o.rows = 2000;
   o.rowsPerBlock = 100;

@@ -6,6 +6,8 @@
 
 #include "app/console/ChannelSpec.h"
 #include "app/console/ConsoleApp.h"
+#include "settings/Language.h"
+#include "settings/LanguageText.h"
 #include "storage/tests/TestFiles.h"
 #include "tools/RecordGen.h"
 
@@ -44,6 +46,14 @@ class ConsoleTest : public ::testing::Test {
     };
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, text(out), text(err)};
   }
+  // A text of the tool in the language of a settings file (0 German, 1
+  // English), as the tool's start-up chooses it; this process stays German.
+  static std::string ToolText(int language, uint32_t id, const std::string& sArg = "") {
+    SetLanguage(LanguageRes(), language, 0);
+    std::string text = FormatText(id, sArg);
+    SetLanguage(LanguageRes(), 0, 0);
+    return text;
+  }
   std::string Generate(const std::string& name, int channels = 4, int64_t rows = 1000) {
     TGenOptions o;
     o.channels = channels;
@@ -69,24 +79,25 @@ TEST_F(ConsoleTest, InfoJsonListsTheChannels) {
   EXPECT_TRUE(j["start_time"].is_string());
   EXPECT_NEAR(j["start_time_value"].get<double>(), 36526.0 + kGenDefaultStartTime, 1e-9);
   EXPECT_NEAR(j["last_time_s"].get<double>() - j["first_time_s"].get<double>(), 999.0, 1e-3);
-  EXPECT_NE(r.err.find("4000 Messwerte gelesen.."), std::string::npos);  // the final status text
+  EXPECT_NE(r.err.find(ToolText(0, rsValuesRead, "4000")), std::string::npos);  // the final status text
 }
 
 TEST_F(ConsoleTest, InfoTableShowsHeadingsAndStartTime) {
   const ToolRun r = Tool("info " + Generate("in.qel"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Modul"), std::string::npos);
+  EXPECT_NE(r.out.find(ToolText(0, rsModule)), std::string::npos);
   EXPECT_NE(r.out.find(GenChannelInfo(1).sensor), std::string::npos);
-  EXPECT_NE(r.out.find("Startzeit"), std::string::npos);
+  EXPECT_NE(r.out.find(ToolText(0, rsStartTime)), std::string::npos);
 }
 
 TEST_F(ConsoleTest, EnglishSettingsGiveEnglishTexts) {
   registry = WriteRegistry("English.reg", 1);
   const ToolRun r = Tool("info " + Generate("in.qel"));
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("Measurement parameter"), std::string::npos);
-  EXPECT_NE(r.out.find("Start time: 05.03.2024 14:07:09"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("Read 4000 measurement parameters.."), std::string::npos);
+  EXPECT_NE(r.out.find(ToolText(1, rsValues)), std::string::npos);
+  EXPECT_NE(r.out.find(ToolText(1, rsStartTime) + ": 05.03.2024 14:07:09"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(ToolText(1, rsValuesRead, "4000")), std::string::npos);
+  EXPECT_NE(ToolText(1, rsValuesRead, "4000"), ToolText(0, rsValuesRead, "4000"));  // the language changed
 }
 
 TEST_F(ConsoleTest, SplitJsonNamesEveryFile) {
