@@ -1,0 +1,52 @@
+#include "settings/OwnText.h"
+
+#include "settings/Language.h"
+
+namespace qel {
+namespace {
+
+struct TOwnRow {
+  TOwnText id;
+  const char* DEU;
+  const char* ENG;
+  const char* FRA;
+};
+
+// One row per text. Keep each feature's rows in its own block.
+constexpr TOwnRow kOwnTexts[] = {
+    {otNone, "", "", ""},
+
+    // Causes of failures and early ends of an input (100..199).
+
+    // Channel finding, statistics, preview and progress (200..299).
+
+    // Time ranges, CSV export and many files (300..399).
+
+    // Packaging and installation (400..499).
+};
+
+}  // namespace
+
+std::string OwnText(TOwnText id) {
+  for (const TOwnRow& row : kOwnTexts) {
+    if (row.id != id) continue;
+    switch (iLanguage) {
+      case 1: return row.ENG;
+      case 2: return row.FRA;
+      default: return row.DEU;
+    }
+  }
+  return std::string();
+}
+
+std::string FormatOwnText(TOwnText id, std::initializer_list<std::string> args) {
+  std::string text = OwnText(id);
+  int number = 1;
+  for (const std::string& arg : args) {
+    const std::string mark = "%" + std::to_string(number++);
+    if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), arg);
+  }
+  return text;
+}
+
+}  // namespace qel

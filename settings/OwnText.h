@@ -1,0 +1,30 @@
+// Texts of this program beyond the family's: messages, labels and warnings of
+// the features the family's program does not have. They live apart from the
+// family's translation table (LanguageText.h), which stays as the family has
+// it, and follow the same language index: 0 German, 1 English, 2 French
+// (German before SetLanguage has run, as LoadText answers then).
+//
+// Thread affinity: read-only after start-up; any thread.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace qel {
+
+// Numbered in blocks by feature, so that each feature adds its own rows.
+enum TOwnText : uint32_t {
+  otNone = 0,
+  // 100..199: causes of failures and early ends of an input.
+  // 200..299: channel finding, statistics, preview and progress in the window.
+  // 300..399: time ranges, CSV export and many files.
+  // 400..499: packaging and installation.
+};
+
+// The text in the language in force (UTF-8); "" for an unknown number.
+std::string OwnText(TOwnText id);
+// OwnText with "%1", "%2", ... replaced by the arguments in order.
+std::string FormatOwnText(TOwnText id, std::initializer_list<std::string> args);
+
+}  // namespace qel
