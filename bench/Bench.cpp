@@ -226,7 +226,28 @@ int main(int argc, char** argv) {
     windowSplit = RunProcess("split all (window)", {window, input, out, noLimit}, quietEnv, 3);
     figures.push_back(windowSplit);
   }
+  // The CSV export of the kept channels, beside their split.
+  const std::string exportName = "export " + std::to_string(keep) + " kept (CSV)";
+  figures.push_back(RunProcess(exportName, {split, "export", input, dir + "/bench-out.csv", "--channels", keepList}, quietEnv));
   RemoveOutputs(dir);
+
+  // A batch of four files of a quarter of the rows each, one and two at once.
+  {
+    const std::string quarter = Generate(dir, channels, rows / 4);
+    std::vector<std::string> batch = {split, "split", "--out-dir", dir + "/bench-out-batch", "--channels", keepList};
+    for (int i = 0; i < 4; ++i) {
+      const std::string copy = dir + "/bench-out-" + std::to_string(i) + ".qel";
+      fs::copy_file(quarter, copy, fs::copy_options::overwrite_existing);
+      batch.push_back(copy);
+    }
+    for (const char* jobs : {"1", "2"}) {
+      auto argv = batch;
+      argv.insert(argv.begin() + 4, {"--jobs", jobs});
+      figures.push_back(RunProcess(std::string("batch of 4, --jobs ") + jobs, argv, quietEnv));
+      fs::remove_all(dir + "/bench-out-batch");
+    }
+    RemoveOutputs(dir);
+  }
 
   std::vector<Figure> doubled;
   std::string input2;
@@ -262,5 +283,8 @@ int main(int argc, char** argv) {
   std::printf("scan / T                    %.2f   (aim <= 0.60 with ISA-L)\n", find("scan (info)") / T);
   std::printf("scan, zlib reader / T       %.2f   (aim <= 1.10)\n", find("scan, zlib reader") / T);
   if (bWindow) std::printf("window / console split      %.2f   (aim <= 1.10)\n", windowSplit.seconds / autoSplit.seconds);
+  std::printf("export / split, same kept   %.2f   (aim <= 1.50)\n", find(exportName) / S);
+  std::printf("batch --jobs 2 / --jobs 1   %.2f   (aim close to 0.50 on two cores)\n",
+              find("batch of 4, --jobs 2") / find("batch of 4, --jobs 1"));
   return 0;
 }

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "notation/TimeText.h"
 #include "storage/StorageOptions.h"
 
 namespace qel {
@@ -24,6 +26,24 @@ struct TChannel {
   float value = 0.0f;    // value of the row the split is processing
 };
 
+// The rows a split or an export keeps by their time: from <= t < to, each end
+// optional; a relative end counts from the first row of the input.
+struct TTimeRange {
+  std::optional<TTimeBound> from;
+  std::optional<TTimeBound> to;
+  bool Active() const { return from || to; }
+};
+
+// What a split writes: record files (the family's), or one CSV file.
+enum class TOutputFormat { Record, Csv };
+
+// The CSV file of an export: RFC 4180 fields, UTF-8.
+struct TCsvFormat {
+  char cDelimiter = ',';
+  char cDecimal = '.';
+  bool bBom = false;  // a byte order mark first, for spreadsheets that need it
+};
+
 class TChannelList {
  public:
   static constexpr int kMaxChannels = 65535;
@@ -35,6 +55,9 @@ class TChannelList {
   std::string sInpFile;
   std::string sOutFile;  // first output file
   TStorageOptions Storage;  // how both passes read and write; set once by the program
+  TTimeRange Range;           // split: rows outside are dropped (default: all rows)
+  TOutputFormat OutFormat = TOutputFormat::Record;
+  TCsvFormat Csv;             // OutFormat Csv only
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Throws std::out_of_range for an index outside 0..Count()-1.

@@ -4,6 +4,7 @@
 // kept in the header store and repeated at the head of each continuation
 // file, so that every output file is a complete record file by itself.
 #include "engine/ChannelList.h"
+#include "engine/KeptRows.h"
 #include "engine/OutputSeries.h"
 #include "engine/SplitterThread.h"
 #include "settings/LanguageText.h"
@@ -23,6 +24,7 @@ constexpr int32_t kMinRowLimit = 100000;
 
 void TSplitterThread::SplitFile() {
   TChannelList& list = JobRecord();
+  if (list.OutFormat == TOutputFormat::Csv) return ExportFile();
   if (list.MaxFileAmount < kMinRowLimit) list.MaxFileAmount = kMinRowLimit;
   // The output is created (and so emptied) before the input is read: refuse
   // the input under its own name and under any other name for the same file.
@@ -166,39 +168,15 @@ bool TSplitterThread::SplitDataBlock(TDataFile& input, TOutputSeries& output) {
     return false;
   }
 
-  // The channels are listed at the first row, so that a block without rows
-  // costs nothing per channel.
-  std::vector<TChannel*> channels;
-  std::vector<TChannel*> selected;
-  bool bListed = false;
-
   TDataFile& out = output.File();
   out.NewBlock(btData);
-  while (input.BlockPos() + 1 < input.BlockSize()) {
-    const double t = input.ReadDouble();
-    if (!IsPlausibleTime(t)) break;  // the rest of this block is dropped
-    if (!bListed) {
-      const int count = list.Count();
-      channels.reserve(static_cast<size_t>(count));
-      for (int i = 0; i < count; ++i) {
-        channels.push_back(&list.GetItem(i));
-        if (IsChannelActive(i)) selected.push_back(channels.back());
-      }
-      bListed = true;
-    }
-    const uint8_t* row = input.TakeBytes(channels.size() * sizeof(float));  // a short row raises the read error
-    for (TChannel* channel : channels) {
-      channel->value = LoadLittle<float>(row);
-      row += sizeof(float);
-    }
-    bool bHasValue = false;
-    for (const TChannel* channel : selected) bHasValue = bHasValue || IsValidValue(channel->value);
-    if (!bHasValue) continue;
+  ForEachKeptRow(input, [&](double t, const std::vector<TChannel*>& selected) {
     out.WriteDouble(t);
     for (const TChannel* channel : selected) out.WriteSingle(channel->value);
     FStats.Values += static_cast<int64_t>(selected.size());
+    ++FStats.RowsWritten;
     output.CountRow();
-  }
+  });
   out.WriteBlock();  // data blocks never go into the header store
   return true;
 }

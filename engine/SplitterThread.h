@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ using TAnswerProc = std::function<void(uint32_t Index, const std::string& sText)
 struct TPassStats {
   int64_t BlocksRead = 0;
   int64_t Values = 0;  // counted (scan) or written (split)
+  int64_t RowsWritten = 0;     // split: data rows written, over every output file
   uint64_t InputConsumed = 0;  // compressed bytes read so far
   uint64_t InputSize = 0;      // size of the input file
   bool bRowSeen = false;       // scan: a plausible row time was met
@@ -102,6 +104,11 @@ class TSplitterThread {
   void WriteCreatorBlocks(TOutputSeries& output);
   void CopyChannelEntries(TDataFile& input, TOutputSeries& output);
   bool SplitDataBlock(TDataFile& input, TOutputSeries& output);
+  template <typename TOnRow>
+  void ForEachKeptRow(TDataFile& input, TOnRow&& onRow);
+  // Export (a split with OutFormat Csv).
+  void ExportFile();
+  void ReadDefinitions(TDataFile& input);
 
   TSplitMode FMode;
   TPassOptions FOptions;
@@ -110,6 +117,7 @@ class TSplitterThread {
   uint32_t FResult = rcNoResult;
   std::atomic<bool> FTerminated{false};
   TPassStats FStats;
+  std::optional<int64_t> FFirstRowMs;  // split: time of the first row met, for relative range ends
 };
 
 }  // namespace qel

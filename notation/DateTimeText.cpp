@@ -148,7 +148,141 @@ void AppendFormatted(std::string& out, std::string_view fmt, const TParts& p, co
   }
 }
 
+// Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  return era * 146'097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719'468;
+}
+
+// The text reader of TextToDateTime: a position in the text and the parts read.
+class TTextReader {
+ public:
+  explicit TTextReader(std::string_view s) : FText(s) {}
+  bool AtEnd() const { return FPos == FText.size(); }
+  // Up to maxDigits digits, at least one.
+  bool Number(int maxDigits, int& value) {
+    int n = 0;
+    value = 0;
+    while (n < maxDigits && FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') {
+      value = value * 10 + (FText[FPos++] - '0');
+      ++n;
+    }
+    return n > 0;
+  }
+  bool Literal(std::string_view lit) {
+    if (FText.substr(FPos, lit.size()) != lit) return false;
+    FPos += lit.size();
+    return true;
+  }
+  // The longest of names that stands here (ASCII case ignored); its index.
+  bool Name(const std::string* names, size_t count, int& index) {
+    size_t best = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const std::string& name = names[i];
+      if (name.empty() || name.size() <= best || FPos + name.size() > FText.size()) continue;
+      bool bSame = true;
+      for (size_t k = 0; k < name.size() && bSame; ++k) bSame = Lower(FText[FPos + k]) == Lower(name[k]);
+      if (bSame) {
+        best = name.size();
+        index = static_cast<int>(i);
+      }
+    }
+    FPos += best;
+    return best > 0;
+  }
+
+ private:
+  std::string_view FText;
+  size_t FPos = 0;
+};
+
 }  // namespace
+
+std::optional<double> TextToDateTime(std::string_view fmt, std::string_view sText, const TFormatSettings& fs) {
+  if (fmt.empty()) return std::nullopt;
+  const bool b12 = HasAmPm(fmt);
+  TTextReader in(sText);
+  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, ms = 0, dayName = 0;
+  bool bPm = false, bTwoDigitYear = false;
+  char lastLetter = 0;
+  size_t i = 0;
+  while (i < fmt.size()) {
+    const char c = fmt[i];
+    if (c == '"' || c == '\'') {
+      size_t close = fmt.find(c, i + 1);
+      if (close == std::string_view::npos) close = fmt.size();
+      if (!in.Literal(fmt.substr(i + 1, close - i - 1))) return std::nullopt;
+      i = close + 1;
+      continue;
+    }
+    if (IsAmPmAt(fmt, i)) {
+      const std::string marks[] = {fs.TimeAMString, fs.TimePMString};
+      int mark = 0;
+      if (!in.Name(marks, 2, mark)) return std::nullopt;
+      bPm = mark == 1;
+      lastLetter = 'a';
+      i += 4;
+      continue;
+    }
+    const char lc = Lower(c);
+    size_t n = 1;
+    while (i + n < fmt.size() && Lower(fmt[i + n]) == lc) ++n;
+    bool ok = true;
+    switch (lc) {
+      case 'y':
+        bTwoDigitYear = n <= 2;
+        ok = in.Number(n <= 2 ? 2 : 4, year);
+        break;
+      case 'm':
+        if (lastLetter == 'h' && n <= 2) {
+          ok = in.Number(2, minute);
+        } else if (n <= 2) {
+          ok = in.Number(2, month);
+        } else {
+          ok = in.Name((n == 3 ? fs.ShortMonthNames : fs.LongMonthNames).data(), 12, month);
+          ++month;
+        }
+        break;
+      case 'd':
+        ok = n <= 2 ? in.Number(2, day) : in.Name((n == 3 ? fs.ShortDayNames : fs.LongDayNames).data(), 7, dayName);
+        break;
+      case 'h': ok = in.Number(2, hour); break;
+      case 's': ok = in.Number(2, second); break;
+      case 'z': ok = in.Number(3, ms); break;
+      case '/':
+        for (size_t k = 0; k < n && ok; ++k) ok = in.Literal(fs.DateSeparator);
+        break;
+      case ':':
+        for (size_t k = 0; k < n && ok; ++k) ok = in.Literal(fs.TimeSeparator);
+        break;
+      default: ok = in.Literal(fmt.substr(i, n)); break;
+    }
+    if (!ok) return std::nullopt;
+    if (IsLetter(c)) lastLetter = lc;
+    i += n;
+  }
+  if (!in.AtEnd()) return std::nullopt;
+  if (bTwoDigitYear) year += year < fs.TwoDigitYearCenturyWindow ? 2000 : 1900;
+  if (b12) {
+    if (hour < 1 || hour > 12) return std::nullopt;
+    hour = hour % 12 + (bPm ? 12 : 0);
+  }
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool bLeap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > kDays[month - 1] + (month == 2 && bLeap ? 1 : 0) || hour > 23 || minute > 59 || second > 59) {
+    return std::nullopt;
+  }
+  const int64_t days = DaysFromCivil(year, month, day) + kDaysTo1970;
+  const int64_t timeMs = ((hour * 60 + minute) * 60 + second) * 1000 + ms;
+  // A negative value carries the time of day as the fraction's magnitude.
+  const double dDays = static_cast<double>(days);
+  const double dTime = static_cast<double>(timeMs) / static_cast<double>(kMsPerDay);
+  return days < 0 ? dDays - dTime : dDays + dTime;
+}
 
 std::string GetDateTimeFormat(uint8_t iKind) {
   const TFormatSettings& fs = FormatSettings;

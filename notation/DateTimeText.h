@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,5 +54,15 @@ std::string DateTimeToText(uint8_t iKind, double dValue);
 
 // The same for any format and any settings record.
 std::string FormatDateTime(std::string_view sFormat, double dValue, const TFormatSettings& Settings = FormatSettings);
+
+// The reverse of FormatDateTime for a non-empty format: the date-time value of
+// a text written in it, to the millisecond, or nothing when the text does not
+// follow the format or names an impossible date or time. Numbers may have
+// fewer digits than the format writes ("5.3.2024" for dd.MM.yyyy); names
+// (months, days, AM/PM marks) match regardless of ASCII case; a day name is
+// read but not checked against the date; two-digit years below
+// TwoDigitYearCenturyWindow are 20yy, the others 19yy.
+std::optional<double> TextToDateTime(std::string_view sFormat, std::string_view sText,
+                                     const TFormatSettings& Settings = FormatSettings);
 
 }  // namespace qel

@@ -21,6 +21,12 @@ constexpr TOwnRow kOwnTexts[] = {
     // Channel finding, statistics, preview and progress (200..299).
 
     // Time ranges, CSV export and many files (300..399).
+    {otNoRowInRange, "keine Zeile im Zeitbereich", "no row in the time range", "aucune ligne dans la plage horaire"},
+    {otNoChannelMatches, "kein Kanal passt zu --select", "no channel matches --select",
+     "aucun canal ne correspond à --select"},
+    {otFilesDone, "%1 von %2 Dateien", "%1 of %2 files", "%1 fichiers sur %2"},
+    {otRangeFrom, "Von", "From", "De"},
+    {otRangeTo, "Bis", "To", "À"},
 
     // Packaging and installation (400..499).
 };

@@ -19,6 +19,11 @@ enum TOwnText : uint32_t {
   // 100..199: causes of failures and early ends of an input.
   // 200..299: channel finding, statistics, preview and progress in the window.
   // 300..399: time ranges, CSV export and many files.
+  otNoRowInRange = 300,      // an output without rows: none lies in the time range
+  otNoChannelMatches = 301,  // --select found no channel in a file
+  otFilesDone = 302,         // %1 of %2 files done
+  otRangeFrom = 303,         // label of the range's start
+  otRangeTo = 304,           // label of the range's end
   // 400..499: packaging and installation.
 };
 

@@ -15,7 +15,69 @@ bool ParseNumber(std::string_view s, long& value) {
   return ec == std::errc() && end == s.data() + s.size();
 }
 
+// The code points of a UTF-8 text, lower-cased (ASCII and Latin-1 letters);
+// a byte that starts no valid sequence stands for itself.
+std::u32string Folded(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    char32_t c = b;
+    size_t n = 1;
+    if (b >= 0xC0 && b < 0xE0 && i + 1 < s.size()) {
+      c = ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu), n = 2;
+    } else if (b >= 0xE0 && b < 0xF0 && i + 2 < s.size()) {
+      c = ((b & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
+          (static_cast<unsigned char>(s[i + 2]) & 0x3Fu),
+      n = 3;
+    } else if (b >= 0xF0 && i + 3 < s.size()) {
+      c = ((b & 0x07u) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12) |
+          ((static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(s[i + 3]) & 0x3Fu),
+      n = 4;
+    }
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+    out.push_back(c);
+    i += n;
+  }
+  return out;
+}
+
 }  // namespace
+
+bool GlobMatch(std::string_view sPattern, std::string_view sText) {
+  const std::u32string p = Folded(sPattern), t = Folded(sText);
+  // Greedy with one backtrack point: the last `*` and the text position it
+  // would swallow next. Linear in |p| * |t| at worst.
+  size_t pi = 0, ti = 0, star = std::u32string::npos, mark = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && (p[pi] == U'?' || p[pi] == t[ti])) {
+      ++pi, ++ti;
+    } else if (pi < p.size() && p[pi] == U'*') {
+      star = pi++;
+      mark = ti;
+    } else if (star != std::u32string::npos) {
+      pi = star + 1;
+      ti = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi] == U'*') ++pi;
+  return pi == p.size();
+}
+
+std::vector<int> MatchChannels(const std::vector<std::string>& patterns, const std::vector<std::string>& names) {
+  std::vector<int> matched;
+  for (size_t i = 0; i < names.size(); ++i) {
+    for (const std::string& pattern : patterns) {
+      if (GlobMatch(pattern, names[i])) {
+        matched.push_back(static_cast<int>(i));
+        break;
+      }
+    }
+  }
+  return matched;
+}
 
 std::optional<std::vector<int>> ParseChannelSpec(const std::string& sSpec, int count, std::string& sError) {
   std::set<int> chosen;

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/console/ChannelSpec.h"
+#include "app/console/ConsoleBatch.h"
 #include "app/console/ConsoleJson.h"
 #include "app/console/ConsoleOptions.h"
 #include "engine/ChannelList.h"
@@ -15,6 +16,7 @@
 #include "settings/Language.h"
 #include "notation/DateTimeText.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
 #include "settings/StorageChoice.h"
 
 namespace qel {
@@ -153,29 +155,58 @@ int DoInfo(const TConsoleOptions& options) {
   return ExitStatusOf(run.code);
 }
 
-// Without a channel list the split keeps every channel (the unattended split).
-// With one, a scan of the definitions lists the channels first, so that the
-// numbers can be checked and the chosen ones ticked.
-int DoSplit(const TConsoleOptions& options) {
+// Ticks the channels that --channels and --select name, after a scan of
+// the definitions. Returns exOk, or the exit status after saying why not.
+int ChooseChannels(const TConsoleOptions& options, const std::string& sInput) {
   TChannelList& job = JobRecord();
-  job.Clear();
-  job.sInpFile = options.sInput;
-  TSplitMode mode = TSplitMode::smAutoSplit;
+  const TWorkerResult scan = RunPass(TSplitMode::smRead, options, {.bDefinitionsOnly = true});
+  if (scan.code != rcScanDone) return ExitStatusOf(scan.code);
+  std::vector<int> chosen;
   if (!options.sChannels.empty()) {
-    const TWorkerResult scan = RunPass(TSplitMode::smRead, options, {.bDefinitionsOnly = true});
-    if (scan.code != rcScanDone) return ExitStatusOf(scan.code);
     std::string sError;
-    const auto chosen = ParseChannelSpec(options.sChannels, job.Count(), sError);
-    if (!chosen) {
+    const auto listed = ParseChannelSpec(options.sChannels, job.Count(), sError);
+    if (!listed) {
       std::cerr << kConsoleProgram << ": " << sError << '\n';
       return exUsage;
     }
-    for (int i : *chosen) job.GetItem(i).bActive = true;
+    chosen = *listed;
+  }
+  if (!options.patterns.empty()) {
+    std::vector<std::string> names;
+    for (int i = 0; i < job.Count(); ++i) names.push_back(job.GetItem(i).sModul + "/" + job.GetItem(i).sName);
+    const std::vector<int> matched = MatchChannels(options.patterns, names);
+    if (matched.empty()) {
+      std::cerr << kConsoleProgram << ": " << sInput << ": " << OwnText(otNoChannelMatches) << '\n';
+      return exFailed;
+    }
+    chosen.insert(chosen.end(), matched.begin(), matched.end());
+  }
+  for (int i : chosen) job.GetItem(i).bActive = true;
+  return exOk;
+}
+
+// Splits or exports one input. Without a channel choice every channel is
+// kept without scanning first (the unattended split); with one, a scan of the
+// definitions lists the channels first, so that the numbers can be checked
+// and the names matched.
+int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std::string& sOutput) {
+  TChannelList& job = JobRecord();
+  job.Clear();
+  job.sInpFile = sInput;
+  job.Range = options.range;
+  job.OutFormat = options.verb == TConsoleOptions::TVerb::Export ? TOutputFormat::Csv : TOutputFormat::Record;
+  job.Csv = options.csv;
+  TSplitMode mode = TSplitMode::smAutoSplit;
+  if (options.Choosing()) {
+    if (const int status = ChooseChannels(options, sInput); status != exOk) return status;
     mode = TSplitMode::smSplit;
   }
-  job.sOutFile = options.sOutput;
+  job.sOutFile = sOutput;
   job.MaxFileAmount = options.limit.value_or(200000);
   const TWorkerResult run = RunPass(mode, options);
+  if (run.code == rcSplitDone && options.range.Active() && run.stats.RowsWritten == 0) {
+    std::cerr << kConsoleProgram << ": " << sInput << ": " << OwnText(otNoRowInRange) << '\n';
+  }
   if (options.bJson) std::cout << SplitJson(run, job) << '\n';
   return ExitStatusOf(run.code);
 }
@@ -190,7 +221,18 @@ int RunConsole(int argc, char** argv) {
   InitSettingsAndLanguage("qel_splitter.exe");
   CreateJobRecord();
   JobRecord().Storage = StorageOptionsFromEnvironment();
-  status = options->verb == TConsoleOptions::TVerb::Info ? DoInfo(*options) : DoSplit(*options);
+  if (options->verb == TConsoleOptions::TVerb::Info) {
+    status = DoInfo(*options);
+  } else if (!options->Batch()) {
+    status = DoSplit(*options, options->sInput, options->sOutput);
+  } else if (options->batchItem < 0) {
+    status = RunBatch(*options, argc, argv);
+  } else if (static_cast<size_t>(options->batchItem) < options->inputs.size()) {
+    const std::string& sInput = options->inputs[static_cast<size_t>(options->batchItem)];
+    status = DoSplit(*options, sInput, BatchOutput(*options, sInput));
+  } else {
+    status = exUsage;
+  }
   TSplitterThread::WaitForAll();
   FreeJobRecord();
   return status;

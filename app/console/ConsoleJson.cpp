@@ -35,15 +35,18 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
 }
 
 std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
-  return Dump({
+  json j = {
       {"result", run.code},
       {"input", job.sInpFile},
       {"output", job.sOutFile},
       {"limit", job.MaxFileAmount},
       {"values_written", run.stats.Values},
+      {"rows_written", run.stats.RowsWritten},
       {"blocks", run.stats.BlocksRead},
       {"files", run.stats.OutFiles},
-  });
+  };
+  if (job.OutFormat == TOutputFormat::Csv) j.erase("limit");  // an export writes one file whatever the rows
+  return Dump(j);
 }
 
 }  // namespace qel

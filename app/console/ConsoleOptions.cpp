@@ -5,6 +5,7 @@
 
 #include "BuildConfig.h"
 #include "app/console/ConsoleApp.h"
+#include "notation/TimeText.h"
 #include "settings/RegistryStore.h"
 
 namespace qel {
@@ -14,29 +15,95 @@ std::string VersionText() {
          std::to_string(QEL_VERSION_MINOR) + "." + std::to_string(QEL_VERSION_RELEASE);
 }
 
+namespace {
+
+// The options split and export share.
+struct TShared {
+  std::vector<std::string> files;
+  std::string sFrom, sTo;
+};
+
+void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared) {
+  verb->add_option("FILES", shared.files, "INPUT OUTPUT, or with --out-dir every INPUT")->required();
+  verb->add_option("--channels", options.sChannels, "Channels to keep, numbered as info lists them: 1,3,5-8");
+  verb->add_option("--select", options.patterns,
+                   "Channels to keep by 'module/sensor' pattern (* and ?, any case); repeatable; "
+                   "with --channels: the union");
+  verb->add_option("--from", shared.sFrom,
+                   "Keep rows from this time on: '2024-03-05 14:07:09[.250]' or relative to the first row: +90s, "
+                   "+15m, +1h30m, +2d");
+  verb->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
+  verb->add_option("--out-dir", options.sOutDir, "Handle every INPUT into DIR/<its name>");
+  verb->add_option("--jobs", options.jobs, "Files at once with --out-dir (default: the number of cores)")
+      ->check(CLI::Range(1, 256));
+  verb->add_option("--batch-item", options.batchItem)->group("");  // a child of a batch
+  verb->add_flag("--json", options.bJson, "Print one JSON object on stdout (an array with --out-dir)");
+  verb->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
+}
+
+// One separator character for --delimiter and --decimal.
+CLI::Validator OneCharacter() {
+  return CLI::Validator(
+      [](std::string& s) { return s.size() == 1 && s != "\"" && s != "\r" && s != "\n" ? std::string() : "one character, not a quote or a line break"; },
+      "CHAR");
+}
+
+// Checks what CLI11 cannot: the file count, the time texts, the separators.
+// Returns an error text, "" when the options hold.
+std::string Complete(TConsoleOptions& options, TShared& shared, const std::string& sDelimiter,
+                     const std::string& sDecimal) {
+  if (options.Batch()) {
+    options.inputs = shared.files;
+  } else {
+    if (shared.files.size() != 2) return "expected INPUT OUTPUT (or --out-dir DIR INPUT...)";
+    if (options.jobs != 0) return "--jobs needs --out-dir";
+    options.sInput = shared.files[0];
+    options.sOutput = shared.files[1];
+  }
+  const auto bound = [](const char* name, const std::string& text, std::optional<TTimeBound>& out) -> std::string {
+    if (text.empty()) return "";
+    out = ParseTimeBound(text);
+    if (out) return "";
+    return std::string(name) + ": '" + text + "' is not a time (2024-03-05 14:07:09, 2024-03-05T14:07:09.250, " +
+           "+90s, +1h30m, +2d)";
+  };
+  if (std::string e = bound("--from", shared.sFrom, options.range.from); !e.empty()) return e;
+  if (std::string e = bound("--to", shared.sTo, options.range.to); !e.empty()) return e;
+  if (!sDelimiter.empty()) options.csv.cDelimiter = sDelimiter[0];
+  if (!sDecimal.empty()) options.csv.cDecimal = sDecimal[0];
+  if (options.csv.cDelimiter == options.csv.cDecimal) return "--delimiter and --decimal must differ";
+  return "";
+}
+
+}  // namespace
+
 std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exitStatus) {
   TConsoleOptions options;
+  TShared shared;
+  std::string sDelimiter, sDecimal;
   CLI::App app{"Lists the channels of a QEL record file and splits it into files with the chosen channels.",
                kConsoleProgram};
   app.set_version_flag("--version", VersionText());
   app.require_subcommand(1);
   app.footer(
       "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
-      "file, 4 the input cannot be opened, 5 an output file cannot be created, 130 stopped.\n"
+      "file, 4 the input cannot be opened, 5 an output file cannot be created, 130 stopped. With --out-dir: 0 when "
+      "every file completed, else the status of the first file (in the order given) that did not.\n"
       "Settings (language, date notation) are read from " +
       RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).");
   CLI::App* info = app.add_subcommand("info", "Scan a record file and list its channels.");
   info->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
   info->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   info->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
-  CLI::App* split = app.add_subcommand("split", "Write the chosen channels into new record files.");
-  split->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
-  split->add_option("OUTPUT", options.sOutput, "First output file; continuations are named OUTPUT_E001.qel, ...")
-      ->required();
+  CLI::App* split = app.add_subcommand(
+      "split", "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...).");
+  AddChoiceOptions(split, options, shared);
   split->add_option("--limit", options.limit, "Rows per output file (at least 100000; default 200000)");
-  split->add_option("--channels", options.sChannels, "Channels to keep, numbered as info lists them: 1,3,5-8");
-  split->add_flag("--json", options.bJson, "Print one JSON object on stdout");
-  split->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
+  CLI::App* exporter = app.add_subcommand("export", "Write the rows of the chosen channels into a CSV file.");
+  AddChoiceOptions(exporter, options, shared);
+  exporter->add_option("--delimiter", sDelimiter, "Field separator (default ,)")->check(OneCharacter());
+  exporter->add_option("--decimal", sDecimal, "Decimal separator (default .)")->check(OneCharacter());
+  exporter->add_flag("--bom", options.csv.bBom, "Begin with a UTF-8 byte order mark (for spreadsheets)");
 
   try {
     app.parse(argc, argv);
@@ -54,7 +121,17 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
     exitStatus = exUsage;
     return std::nullopt;
   }
-  options.verb = info->parsed() ? TConsoleOptions::TVerb::Info : TConsoleOptions::TVerb::Split;
+  options.verb = info->parsed()    ? TConsoleOptions::TVerb::Info
+                 : split->parsed() ? TConsoleOptions::TVerb::Split
+                                   : TConsoleOptions::TVerb::Export;
+  if (options.verb != TConsoleOptions::TVerb::Info) {
+    const std::string sError = Complete(options, shared, sDelimiter, sDecimal);
+    if (!sError.empty()) {
+      std::cerr << kConsoleProgram << ": " << sError << "\n" << "Run '" << kConsoleProgram << " --help' for usage.\n";
+      exitStatus = exUsage;
+      return std::nullopt;
+    }
+  }
   return options;
 }
 

@@ -6,18 +6,31 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "engine/ChannelList.h"
 
 namespace qel {
 
 struct TConsoleOptions {
-  enum class TVerb { Info, Split };
+  enum class TVerb { Info, Split, Export };
   TVerb verb = TVerb::Info;
-  std::string sInput;
-  std::string sOutput;
+  std::string sInput;   // the one input (info; split or export without --out-dir)
+  std::string sOutput;  // its output
+  std::vector<std::string> inputs;  // with --out-dir: every input, in order
+  std::string sOutDir;              // "" for one input and one output
+  int jobs = 0;                     // files at once with --out-dir; 0: the number of cores
+  int batchItem = -1;               // a child of a batch: the input it handles
   std::optional<int32_t> limit;
-  std::string sChannels;  // "" keeps every channel without a scan
+  std::string sChannels;              // "" and no patterns: every channel without a scan
+  std::vector<std::string> patterns;  // --select
+  TTimeRange range;
+  TCsvFormat csv;
   bool bJson = false;
   bool bVerbose = false;
+
+  bool Batch() const { return !sOutDir.empty(); }
+  bool Choosing() const { return !sChannels.empty() || !patterns.empty(); }
 };
 
 // Parses argv. Returns the options, or nothing with exitStatus set when the

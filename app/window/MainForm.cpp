@@ -1,6 +1,8 @@
 #include "app/window/MainForm.h"
 
 #include <QCloseEvent>
+#include <QColor>
+#include <QPalette>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,8 +23,11 @@
 #include "engine/ChannelList.h"
 #include "engine/SplitterThread.h"
 #include "notation/DateTimeText.h"
+#include "notation/TimeText.h"
+#include "storage/RecordFormat.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
 #include "settings/SettingsRecord.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/ValidateEditX.h"
@@ -91,7 +96,7 @@ TForm1::TForm1(std::vector<std::string> Params, QWidget* parent)
     return QelDlg.OpenQelFile(sStart, sFile, true);
   };
   ChooseOutputFile = [](const std::string& sStart, std::string& sFile) {
-    return QelDlg.SaveQelFile(sStart, true, sFile);
+    return QelDlg.SaveQelOrCsvFile(sStart, true, sFile);
   };
   CreateControls();
   QelDlg.SetMainWindow(this);
@@ -171,6 +176,22 @@ void TForm1::CreateControls() {
   header->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // the check box
   for (int i = 1; i <= 4; ++i) header->setSectionResizeMode(i, QHeaderView::Stretch);
 
+  // The time range: empty until a scan fills in the first and the last row.
+  PanelRange = named(new QWidget(Panel6), "PanelRange");
+  row = RowLayout(PanelRange, Px(kEditRowHeight), inset);
+  lblFrom = label(PanelRange, "lblFrom");
+  edtFrom = named(new QLineEdit(PanelRange), "edtFrom");
+  lblTo = label(PanelRange, "lblTo");
+  edtTo = named(new QLineEdit(PanelRange), "edtTo");
+  for (QLineEdit* e : {edtFrom, edtTo}) {
+    e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(e, &QLineEdit::textEdited, e, [e] { e->setPalette(QPalette()); });  // a new try: no longer marked
+  }
+  row->addWidget(lblFrom);
+  row->addWidget(edtFrom);
+  row->addWidget(lblTo);
+  row->addWidget(edtTo);
+
   Panel3 = named(new QWidget(Panel6), "Panel3");
   row = RowLayout(Panel3, Px(kEditRowHeight), inset);
   Label2 = label(Panel3, "Label2");
@@ -188,6 +209,8 @@ void TForm1::CreateControls() {
   listMargins->setContentsMargins(inset, Px(kListTopMargin), inset, Px(kListTopMargin));
   listMargins->addWidget(ListView1);
   area->addLayout(listMargins, 1);
+  spacer(area);
+  area->addWidget(PanelRange);
   spacer(area);
   area->addWidget(Panel3);
   spacer(area);
@@ -276,13 +299,15 @@ void TForm1::LoadLanguageRes() {
   Label1->setText(Q(LoadText(rsStatus)));
   Label2->setText(Q(LoadText(rsLimit)));
   Label4->setText(Q(LoadText(rsStartTime)));
+  lblFrom->setText(Q(OwnText(otRangeFrom)));
+  lblTo->setText(Q(OwnText(otRangeTo)));
   ListView1->setHeaderLabels({QString(), Q(LoadText(rsModule)), Q(LoadText(rsSensor)), Q(LoadText(rsUnit)),
                               Q(LoadText(rsValues))});
   // The desktop's font may need more room than the design width: the three
   // labels take the widest caption's width, so their edits stay aligned.
   int labelWidth = Px(kLabelWidth);
-  for (QLabel* l : {Label1, Label2, Label4}) labelWidth = std::max(labelWidth, l->sizeHint().width());
-  for (QLabel* l : {Label1, Label2, Label4}) l->setFixedWidth(labelWidth);
+  for (QLabel* l : {Label1, Label2, Label4, lblFrom}) labelWidth = std::max(labelWidth, l->sizeHint().width());
+  for (QLabel* l : {Label1, Label2, Label4, lblFrom}) l->setFixedWidth(labelWidth);
 }
 
 // The compact layout: the button row at the top and the status row right
@@ -333,6 +358,8 @@ void TForm1::btnStartClick() {
   if (!ChooseInputFile(FIn, sFile)) return;
   FIn = sFile;
   ListView1->clear();
+  edtFrom->clear();
+  edtTo->clear();
   btnStart->setEnabled(false);
   btnContinue->setEnabled(false);
   TChannelList& job = JobRecord();
@@ -343,11 +370,20 @@ void TForm1::btnStartClick() {
 
 void TForm1::btnContinueClick() {
   if (FSplitterThread) return;
+  TTimeRange range;
+  if (!ReadTimeRange(range)) return;  // the field in question is marked
   std::string sFile;
   if (!ChooseOutputFile(FOut, sFile)) return;
   FOut = sFile;
   TChannelList& job = JobRecord();
   job.sOutFile = sFile;
+  job.Range = range;
+  // A CSV file is an export, in the decimal notation in force (then with ';'
+  // between the fields where the decimal separator is ',').
+  const bool bCsv = GetFileExt(sFile).size() == 4 && QString::fromStdString(GetFileExt(sFile)).toLower() == ".csv";
+  job.OutFormat = bCsv ? TOutputFormat::Csv : TOutputFormat::Record;
+  job.Csv.cDecimal = FormatSettings.DecimalSeparator == "," ? ',' : '.';
+  job.Csv.cDelimiter = job.Csv.cDecimal == ',' ? ';' : ',';
   for (int i = 0; i < ListView1->topLevelItemCount() && i < job.Count(); ++i) {
     job.GetItem(i).bActive = ListView1->topLevelItem(i)->checkState(0) == Qt::Checked;
   }
@@ -387,12 +423,15 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   FSplitterThread = nullptr;  // it frees itself after this answer
   if (Index == rcScanDone) {
     FillChannelList();
+    FillTimeRange();
     edtStartTime->setText(Q(DateTimeToText(dkDateTime, JobRecord().StartTime)));
     btnContinue->setEnabled(true);
     return;
   }
   edtStartTime->clear();
   ListView1->clear();
+  edtFrom->clear();
+  edtTo->clear();
   if (FAutoExit > 0) close();
 }
 
@@ -409,6 +448,45 @@ void TForm1::FillChannelList() {
     rows.push_back(item);
   }
   ListView1->addTopLevelItems(rows);
+}
+
+// The first and the last row's time in the date notation in force, when the
+// scan met rows.
+void TForm1::FillTimeRange() {
+  const TChannelList& job = JobRecord();
+  bool bRows = false;
+  for (int i = 0; i < job.Count() && !bRows; ++i) bRows = job.GetItem(i).Amount > 0;
+  FFromFilled = bRows ? DateTimeToText(dkDateTime, kDateTimeOf2000 + job.FirstTime / 86400.0) : std::string();
+  FToFilled = bRows ? DateTimeToText(dkDateTime, kDateTimeOf2000 + job.LastTime / 86400.0) : std::string();
+  edtFrom->setText(Q(FFromFilled));
+  edtTo->setText(Q(FToFilled));
+  for (QLineEdit* e : {edtFrom, edtTo}) e->setPalette(QPalette());
+}
+
+// The range the fields ask for: a field left as the scan filled it, or
+// empty, sets no end (so an untouched "to" keeps the last row). A field reads
+// the date notation in force (with or without milliseconds), or the console
+// tool's forms ("2024-03-05 14:07:09", "+15m" from the first row). False,
+// with the field marked, when a text is neither.
+bool TForm1::ReadTimeRange(TTimeRange& Range) {
+  const auto read = [](QLineEdit* edit, const std::string& sFilled, std::optional<TTimeBound>& bound) {
+    const std::string text = edit->text().trimmed().toStdString();
+    if (text.empty() || text == sFilled) return true;
+    std::optional<double> value = TextToDateTime(GetDateTimeFormat(dkDateTime), text);
+    if (!value) value = TextToDateTime(GetDateTimeFormat(dkDateTimeMs), text);
+    if (value) {
+      bound = TTimeBound{false, std::llround((*value - kDateTimeOf2000) * static_cast<double>(kMsPerDay))};
+      return true;
+    }
+    bound = ParseTimeBound(text);
+    if (bound) return true;
+    QPalette marked = edit->palette();
+    marked.setColor(QPalette::Base, QColor(255, 200, 200));
+    edit->setPalette(marked);
+    edit->setFocus();
+    return false;
+  };
+  return read(edtFrom, FFromFilled, Range.from) && read(edtTo, FToFilled, Range.to);
 }
 
 // An error outside the worker's answers: into the status line, and into a

@@ -43,6 +43,7 @@ class TQtAnswerDispatcher;
 class TSplitterThread;
 class TValidateEditX;
 enum class TSplitMode : uint8_t;
+struct TTimeRange;
 
 // Code of the last answer any window received; 0 until one arrives. The
 // program's exit code (an exit status keeps its low 8 bits only).
@@ -97,6 +98,8 @@ class TForm1 : public QWidget {
   void LoadLanguageRes();
   void ShowFullLayout(bool bFull);
   void FillChannelList();
+  void FillTimeRange();
+  bool ReadTimeRange(TTimeRange& Range);
   void ThreadAnswer(uint32_t Index, const std::string& sText);
   void StartWorker(TSplitMode Mode);
   void ReportError(const std::string& sText);
@@ -110,6 +113,11 @@ class TForm1 : public QWidget {
   QLabel* Label4 = nullptr;
   QLineEdit* edtStartTime = nullptr;
   QTreeWidget* ListView1 = nullptr;
+  QWidget* PanelRange = nullptr;  // time range row: rows from .. to
+  QLabel* lblFrom = nullptr;
+  QLineEdit* edtFrom = nullptr;
+  QLabel* lblTo = nullptr;
+  QLineEdit* edtTo = nullptr;
   QWidget* Panel3 = nullptr;  // limit row
   QLabel* Label2 = nullptr;
   TValidateEditX* ValidateEditX1 = nullptr;
@@ -130,6 +138,7 @@ class TForm1 : public QWidget {
   std::string FOut;                            // last output file, first the working folder
   bool FShown = false;
   bool FStartRejected = false;
+  std::string FFromFilled, FToFilled;  // the range fields as the scan filled them
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
 };
 

@@ -146,5 +146,41 @@ TEST(FormatDateTimeTest, MillisecondsWithoutPaddingForASingleZ) {
   EXPECT_EQ(FormatDateTime("z|zzz", At(kDay20240305, 0, 0, 0.005), fs), "5|005");
 }
 
+// What FormatDateTime writes, TextToDateTime reads back to the millisecond,
+// in every date notation of the settings and in 12-hour and named forms.
+TEST(TextToDateTimeTest, ReadsBackWhatIsWritten) {
+  TFormatSettings fs;
+  fs.TimeAMString = "vorm.";
+  fs.TimePMString = "nachm.";
+  fs.DateSeparator = ".";
+  const double values[] = {At(kDay20240305, 14, 7, 9.25), At(kDay20240305, 0, 0, 0), At(kDay20240305, 12, 0, 0.001),
+                           At(kDay20240305, 23, 59, 59.999), 2.0 + 0.75, -700.5, 2958465.999};
+  const char* formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "dd/MM/yyyy HH:mm:ss.zzz", "MM/dd/yyyy h:mm:ss.zzz AMPM",
+                           "dd-MMM-yyyy HH:mm:ss.zzz", "yyyy-MMMM-dd HH:mm:ss.zzz", "dddd, d. MMMM yyyy H:mm:ss.zzz",
+                           "\"Tag\" d/M/yyyy HH:mm:ss.z", "yyyyMMddHHmmsszzz"};
+  for (const char* format : formats) {
+    for (const double v : values) {
+      const std::string text = FormatDateTime(format, v, fs);
+      const std::optional<double> back = TextToDateTime(format, text, fs);
+      ASSERT_TRUE(back) << format << ": " << text;
+      EXPECT_EQ(std::llround(*back * 86400000.0), std::llround(v * 86400000.0)) << format << ": " << text;
+    }
+  }
+}
+
+TEST(TextToDateTimeTest, ShortNumbersTwoDigitYearsAndRefusals) {
+  const TFormatSettings fs;  // '-' and ':' as separators
+  EXPECT_EQ(TextToDateTime("dd/MM/yyyy HH:mm:ss", "5-3-2024 4:07:09", fs), At(kDay20240305, 4, 7, 9));
+  EXPECT_EQ(TextToDateTime("dd/MM/yy", "05-03-24", fs), At(kDay20240305, 0, 0, 0));
+  EXPECT_EQ(TextToDateTime("dd/MMM/yyyy", "05-mar-2024", fs), At(kDay20240305, 0, 0, 0));
+  for (const char* bad : {"", "05-03-2024", "05-03-2024 14:07", "05-03-2024 14:07:09 ", "31-02-2024 00:00:00",
+                          "05-13-2024 00:00:00", "05-03-2024 24:00:00", "05-03-2024 14:60:00", "xx-03-2024 14:07:09",
+                          "05-03-10000 14:07:09"}) {
+    EXPECT_FALSE(TextToDateTime("dd/MM/yyyy HH:mm:ss", bad, fs)) << bad;
+  }
+  EXPECT_FALSE(TextToDateTime("h AMPM", "13 pm", fs));
+  EXPECT_FALSE(TextToDateTime("", "2024-03-05", fs));
+}
+
 }  // namespace
 }  // namespace qel

@@ -364,6 +364,12 @@ bool TQelDlg::SaveFile(const std::string& sTitle, const std::string& sInFile, co
   TFileDialog dlg(OwnerWindow(), kSaveDialogOptions);
   Prepare(dlg, sTitle, sInFile, sDefExt, sFilter, kSaveDialogOptions);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
+  // With several kinds to choose from, a name typed without an extension gets
+  // the one of the kind chosen ("CSV (*.csv)" -> ".csv").
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& filter) {
+    const qsizetype at = filter.lastIndexOf(QStringLiteral("*."));
+    if (at >= 0) dlg.setDefaultSuffix(filter.mid(at + 2).remove(QLatin1Char(')')).section(QLatin1Char(' '), 0, 0));
+  });
   std::string sName;
   if (!bOnlyDir) {
     sName = GetFileName(sInFile);
@@ -415,6 +421,12 @@ bool TQelDlg::OpenMultipleQelFile(const std::string& sInDir, std::vector<std::st
 bool TQelDlg::SaveQelFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile) {
   const std::string& ext = RegSettings.sRegFileExt;
   return SaveFile("", sInFile, ext, Pair(RecordLabel(), ext), kWrapperSaveOptions, bOnlyDir, sOutFile);
+}
+
+bool TQelDlg::SaveQelOrCsvFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile) {
+  const std::string& ext = RegSettings.sRegFileExt;
+  return SaveFile("", sInFile, ext, Pair(RecordLabel(), ext) + "|" + Pair("CSV", ".csv"), kWrapperSaveOptions,
+                  bOnlyDir, sOutFile);
 }
 
 bool TQelDlg::SaveQShockFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile) {

@@ -139,6 +139,8 @@ class TQelDlg {
   // Appends the chosen files to sOutFile (not cleared); nothing on cancel.
   bool OpenMultipleQelFile(const std::string& sInDir, std::vector<std::string>& sOutFile, bool showQShock);
   bool SaveQelFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);
+  // A record file or, as the second kind to choose, a CSV file ("CSV (*.csv)").
+  bool SaveQelOrCsvFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);
   bool SaveQShockFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);
   bool SaveQtpFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);
   bool SaveMatlabFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);

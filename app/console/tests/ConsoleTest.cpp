@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "app/console/ChannelSpec.h"
 #include "app/console/ConsoleApp.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
 #include "storage/tests/TestFiles.h"
 #include "tools/RecordGen.h"
 
@@ -170,6 +173,93 @@ TEST_F(ConsoleTest, StopRequestEndsWithStatus130) {
   gStopRequested = false;
   EXPECT_EQ(status, exStopped);
   EXPECT_FALSE(Decompress(ReadAll(out)).empty());  // what was written is a complete stream
+}
+
+TEST_F(ConsoleTest, ExportWithSelectRangeAndGermanForm) {
+  const std::string in = Generate("in.qel", 6, 3000);
+  const ToolRun r = Tool("export " + in + " " + dir / "out.csv --select '*/temp*' --select '*/DRUCK*' --from +10s "
+                         "--to '2024-03-05 14:07:21' --delimiter ';' --decimal , --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["rows_written"], 2);
+  EXPECT_FALSE(j.contains("limit"));
+  const Bytes bytes = ReadAll(dir / "out.csv");
+  const std::string csv(bytes.begin(), bytes.end());
+  const std::string header = "time;" + GenChannelInfo(0).module + "/" + GenChannelInfo(0).sensor + " [" +
+                             GenChannelInfo(0).unit + "];" + GenChannelInfo(2).module + "/" + GenChannelInfo(2).sensor +
+                             " [" + GenChannelInfo(2).unit + "]\r\n";
+  EXPECT_EQ(csv.substr(0, header.size()), header);
+  EXPECT_NE(csv.find("\r\n2024-03-05 14:07:19.000;"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n2024-03-05 14:07:20.000;"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("14:07:21"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(','), std::string::npos);  // decimal commas
+}
+
+TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
+  const std::string in = Generate("in.qel");
+  const struct {
+    std::string args;
+    int status;
+    std::string err;  // a part of stderr
+  } cases[] = {
+      {"split " + in + " " + dir / "o.qel --from soon", 2, "--from: 'soon' is not a time"},
+      {"split " + in + " " + dir / "o.qel --to +1h30", 2, "--to: '+1h30' is not a time"},
+      {"export " + in + " " + dir / "o.csv --delimiter , --decimal ,", 2, "must differ"},
+      {"split " + in + " " + dir / "o.qel --from '2030-01-01 00:00:00'", 0, in + ": " + OwnText(otNoRowInRange)},
+      {"split " + in + " " + dir / "o.qel --select 'nothing/*'", 1, in + ": " + OwnText(otNoChannelMatches)},
+      {"split " + in, 2, "expected INPUT OUTPUT"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+// Many inputs: each into DIR/<its name>; a failing file does not stop the
+// others, and the exit status is that of the first file that failed.
+TEST_F(ConsoleTest, ManyFilesIntoAFolder) {
+  const std::string a = Generate("a.qel", 3, 500), b = Generate("b.qel", 2, 700);
+  WriteAll(dir / "notes.qel", Bytes{'n', 'o'});
+  const ToolRun r = Tool("split --out-dir " + dir / "out " + a + " " + dir / "notes.qel " + b + " --jobs 2 --json");
+  EXPECT_EQ(r.status, 1) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[0]["files"], std::vector<std::string>{dir / "out/a.qel"});
+  EXPECT_EQ(j[0]["exit_status"], 0);
+  EXPECT_EQ(j[1]["exit_status"], 1);
+  EXPECT_EQ(j[2]["values_written"], 1400);
+  const ToolRun info = Tool("info " + dir / "out/b.qel --json");
+  EXPECT_EQ(nlohmann::json::parse(info.out)["values"], 1400);
+
+  const ToolRun csv = Tool("export --out-dir " + dir / "csv " + a + " " + b);
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_FALSE(ReadAll(dir / "csv/a.csv").empty());
+  EXPECT_FALSE(ReadAll(dir / "csv/b.csv").empty());
+
+  // Refused before anything is written.
+  std::filesystem::create_directories(dir / "x");
+  WriteAll(dir / "x/a.qel", ReadAll(a));
+  EXPECT_EQ(Tool("split --out-dir " + dir / "shared " + a + " " + dir / "x/a.qel").status, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir / "shared"));
+  EXPECT_EQ(Tool("split --out-dir " + dir.path().string() + " " + a).status, 3);
+}
+
+TEST(ChannelSpec, GlobMatch) {
+  const struct {
+    const char* pattern;
+    const char* text;
+    bool match;
+  } cases[] = {
+      {"Kessel 1/Temp*", "Kessel 1/Temperatur 1", true}, {"kessel 1/temp*", "KESSEL 1/TEMPERATUR", true},
+      {"*/Druck?", "Halle/Druck1", true},                {"*/Druck?", "Halle/Druck", false},
+      {"*/druck ü*", "K/Druck Ü 3", true},              {"süd/*", "SÜD/x", true},
+      {"*", "", true},                                   {"?", "ü", true},
+      {"a*b*c", "aXXbYYc", true},                        {"a*b*c", "aXXbYY", false},
+      {"*x", "xxxxxxxxxxxxxxxxxxxxy", false},            {"", "a", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
+  EXPECT_EQ(MatchChannels({"*/b*", "x/*"}, {"x/a", "y/b", "y/c", "z/bb"}), (std::vector<int>{0, 1, 3}));
 }
 
 TEST(ChannelSpec, Parsing) {

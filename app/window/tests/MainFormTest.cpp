@@ -179,6 +179,45 @@ TEST_F(WindowTest, WindowGoneWhileSplitRuns) {
   EXPECT_TRUE(std::filesystem::exists(Path("out.qel")));
 }
 
+// The time range fields: filled by the scan, edited in the date notation or
+// in the console's forms, a text that is neither marked and nothing started;
+// a ".csv" output is an export of the rows in the range.
+TEST_F(WindowTest, TimeRangeFieldsAndCsvExport) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 3, 1000)));
+  QLineEdit* from = Control<QLineEdit>("edtFrom");
+  QLineEdit* to = Control<QLineEdit>("edtTo");
+  EXPECT_EQ(from->text().toStdString(), "2024-03-05 14:07:09");
+  EXPECT_EQ(to->text().toStdString(), "2024-03-05 14:23:48");  // 999 rows of one second later
+
+  to->setText(QStringLiteral("in a while"));
+  output = Path("never.qel");
+  Button("btnContinue")->click();
+  EXPECT_TRUE(outputStarts.empty());  // not asked for a file
+  EXPECT_NE(to->palette().color(QPalette::Base), from->palette().color(QPalette::Base));
+  EXPECT_TRUE(ContinueOn());
+
+  from->setText(QStringLiteral("2024-03-05 14:07:19"));
+  to->setText(QStringLiteral("+20s"));
+  output = Path("out.csv");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  EXPECT_EQ(LastAnswer, rcSplitDone);
+  std::ifstream csv(Path("out.csv"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(csv, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 11u);  // the header and the rows 10..19
+  EXPECT_EQ(lines[0].rfind("time", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("2024-03-05 14:07:19.000", 0), 0u);
+  EXPECT_EQ(lines[10].rfind("2024-03-05 14:07:28.000", 0), 0u);
+  EXPECT_TRUE(from->text().isEmpty());  // back to idle
+
+  // Untouched fields keep every row, the last one included.
+  ASSERT_TRUE(Scan(Path("in.qel")));
+  output = Path("all.qel");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  EXPECT_EQ(Status(), FormatText(rsConverted, "3000"));
+}
+
 TEST_F(WindowTest, UnattendedWindowIsCompactSplitsAndClosesItself) {
   const std::string in = Generate("in.qel", 4, 3000);
   bool asked = false;

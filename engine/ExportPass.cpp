@@ -1,0 +1,117 @@
+// The export: the rows a split would keep (the same channels, row filter and
+// time range) written into one CSV file instead of record files. A line per
+// row: the row time "YYYY-MM-DD HH:MM:SS.mmm", then one field per kept channel
+// (empty for an empty cell). Answers as the split pass gives them.
+#include <string>
+
+#include "engine/ChannelList.h"
+#include "engine/KeptRows.h"
+#include "engine/OutputSeries.h"
+#include "engine/SplitterThread.h"
+#include "notation/TimeText.h"
+#include "settings/LanguageText.h"
+#include "storage/CsvFile.h"
+#include "storage/DataFile.h"
+#include "storage/RecordFormat.h"
+
+namespace qel {
+namespace {
+
+// "time", then "module/sensor [unit]" per selected channel.
+std::string HeaderLine(const TChannelList& list, char cDelimiter) {
+  std::string line = "time";
+  for (int i = 0; i < list.Count(); ++i) {
+    const TChannel& c = list.GetItem(i);
+    if (!c.bActive) continue;
+    line += cDelimiter;
+    line += CsvField(c.sModul + "/" + c.sName + " [" + c.sUnit + "]", cDelimiter);
+  }
+  line += "\r\n";
+  return line;
+}
+
+}  // namespace
+
+void TSplitterThread::ExportFile() {
+  TChannelList& list = JobRecord();
+  if (IsSameFile(list.sInpFile, list.sOutFile)) return EndWith(rcSameFile, LoadText(rsSameFile));
+  const std::unique_ptr<TDataFile> input = OpenInput();
+  if (!input) return;
+  std::unique_ptr<TCsvFile> csv;
+  try {
+    csv = std::make_unique<TCsvFile>(list.sOutFile);
+  } catch (const std::exception&) {
+    return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, list.sOutFile));
+  }
+  FStats.OutFiles.push_back(list.sOutFile);
+
+  const TCsvFormat& format = list.Csv;
+  if (format.bBom) csv->Append("\xEF\xBB\xBF");
+  bool bHeaderWritten = false;
+  std::string line;
+  try {
+    for (;;) {
+      if (!input->ReadBlock()) {
+        FResult = rcSplitDone;
+        break;
+      }
+      if (Terminated()) break;
+      ReportBlockRead(*input);
+      if (input->BlockType() != btData) {
+        ReadDefinitions(*input);
+        continue;
+      }
+      if (!bHeaderWritten) {
+        csv->Append(HeaderLine(list, format.cDelimiter));
+        bHeaderWritten = true;
+      }
+      ForEachKeptRow(*input, [&](double t, const std::vector<TChannel*>& selected) {
+        line = TimeText(RowTimeMs(t));
+        for (const TChannel* channel : selected) {
+          line += format.cDelimiter;
+          if (IsValidValue(channel->value)) AppendFloatText(line, channel->value, format.cDecimal);
+        }
+        line += "\r\n";
+        csv->Append(line);
+        FStats.Values += static_cast<int64_t>(selected.size());
+        ++FStats.RowsWritten;
+      });
+    }
+    if (!bHeaderWritten) csv->Append(HeaderLine(list, format.cDelimiter));  // a recording without rows
+    csv->Close();
+  } catch (...) {
+    FResult = rcNoResult;
+  }
+  EndOfPassReport(rcSplitDone, rsConverted);
+}
+
+// The channels and their names from a definitions block. The unattended
+// export lists the channels itself, every one kept, as the unattended split
+// does; otherwise the channels come from a scan and only the names are read
+// again (they are the same).
+void TSplitterThread::ReadDefinitions(TDataFile& input) {
+  TChannelList& list = JobRecord();
+  switch (input.BlockType()) {
+    case btModules:
+      if (FMode != TSplitMode::smAutoSplit) return;
+      while (input.BlockPos() + 1 < input.BlockSize()) {
+        TChannel& channel = list.Add();
+        channel.sModul = input.ReadText();
+        channel.bActive = true;
+      }
+      return;
+    case btSensorNames:
+    case btUnits: {
+      const bool bNames = input.BlockType() == btSensorNames;
+      for (int i = 0; input.BlockPos() + 1 < input.BlockSize(); ++i) {
+        std::string text = input.ReadText();
+        if (i < list.Count()) (bNames ? list.GetItem(i).sName : list.GetItem(i).sUnit) = std::move(text);
+      }
+      return;
+    }
+    default:
+      return;  // the rest of the definitions has no place in a CSV file
+  }
+}
+
+}  // namespace qel

@@ -1,0 +1,39 @@
+// Row times as the console tool and the CSV export write and read them, apart
+// from the family's date notation: "YYYY-MM-DD HH:MM:SS.mmm", always the same
+// whatever the language or locale.
+//
+// Times count milliseconds since 2000-01-01 00:00 (the record files' epoch);
+// a record file's row time t (days since 2000-01-01) is llround(t * 86400000).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qel {
+
+inline constexpr int64_t kMsPerDay = 86400000;
+
+// One end of a time range: an absolute time, or an offset from the first row
+// of the recording.
+struct TTimeBound {
+  bool bRelative = false;
+  int64_t ms = 0;  // since 2000-01-01, or since the first row when relative
+  bool operator==(const TTimeBound&) const = default;
+};
+
+// "2024-03-05 14:07:09", optionally with ".2", ".25" or ".250" and with "T"
+// between date and time; or "+90s", "+15m", "+1h30m", "+2d" (whole numbers of
+// d, h, m, s in this order, each at most once). Nothing for any other text,
+// an impossible date (2023-02-29) or a value outside years 1..9999.
+std::optional<TTimeBound> ParseTimeBound(std::string_view sText);
+
+// Milliseconds since 2000-01-01 as "YYYY-MM-DD HH:MM:SS.mmm". Precondition:
+// within years 1..9999.
+std::string TimeText(int64_t ms);
+
+// A row time of a record file (days since 2000-01-01) in milliseconds.
+int64_t RowTimeMs(double days);
+
+}  // namespace qel

@@ -1,0 +1,62 @@
+#include "notation/TimeText.h"
+
+#include <gtest/gtest.h>
+
+namespace qel {
+namespace {
+
+constexpr int64_t kDay = kMsPerDay;
+
+TEST(TimeText, AbsoluteAndRelativeForms) {
+  const int64_t t2024 = 8830 * kDay + (14 * 3600 + 7 * 60 + 9) * 1000;  // 2024-03-05 14:07:09
+  const struct {
+    const char* text;
+    TTimeBound bound;
+  } cases[] = {
+      {"2000-01-01 00:00:00", {false, 0}},
+      {"2024-03-05 14:07:09", {false, t2024}},
+      {"2024-03-05T14:07:09", {false, t2024}},
+      {"2024-03-05 14:07:09.250", {false, t2024 + 250}},
+      {"2024-03-05 14:07:09.25", {false, t2024 + 250}},
+      {"2024-03-05 14:07:09.2", {false, t2024 + 200}},
+      {"2024-02-29 00:00:00", {false, 8825 * kDay}},
+      {"1999-12-31 23:59:59.999", {false, -1}},
+      {"+90s", {true, 90000}},
+      {"+15m", {true, 900000}},
+      {"+1h30m", {true, 5400000}},
+      {"+2d", {true, 2 * kDay}},
+      {"+1d2h3m4s", {true, kDay + 7384000}},
+      {"+0s", {true, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseTimeBound(c.text), c.bound) << c.text;
+  }
+}
+
+TEST(TimeText, RefusesWhatIsNeither) {
+  for (const char* bad : {"", "+", "+5", "+5x", "+30m1h", "+1h1h", "+m", "5m", "2024-03-05", "2024-03-05 14:07",
+                          "2024-3-05 14:07:09", "2023-02-29 00:00:00", "2024-13-01 00:00:00", "2024-03-05 24:00:00",
+                          "2024-03-05 14:60:00", "2024-03-05 14:07:60", "2024-03-05 14:07:09.", "2024-03-05 14:07:09.1234",
+                          "2024-03-05  14:07:09", "0000-01-01 00:00:00", "2024-03-05 14:07:09 ", "+99999999999999999999d"}) {
+    EXPECT_FALSE(ParseTimeBound(bad)) << bad;
+  }
+}
+
+TEST(TimeText, PrintsBackToItself) {
+  for (const char* text : {"2000-01-01 00:00:00.000", "2024-03-05 14:07:09.250", "1999-12-31 23:59:59.999",
+                           "1900-02-28 12:00:00.001", "9999-12-31 23:59:59.999", "0001-01-01 00:00:00.000"}) {
+    const auto bound = ParseTimeBound(text);
+    ASSERT_TRUE(bound) << text;
+    EXPECT_EQ(TimeText(bound->ms), text);
+  }
+}
+
+TEST(TimeText, RowTimesInMilliseconds) {
+  EXPECT_EQ(RowTimeMs(0.0), 0);
+  EXPECT_EQ(RowTimeMs(1.5), kDay + kDay / 2);
+  // A time of day written as seconds / 86400 comes back to the same millisecond.
+  EXPECT_EQ(RowTimeMs((8830.0 * 86400.0 + 50829.25) / 86400.0), 8830 * kDay + 50829250);
+}
+
+}  // namespace
+}  // namespace qel

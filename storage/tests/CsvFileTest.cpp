@@ -1,0 +1,87 @@
+#include "storage/CsvFile.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "storage/Errors.h"
+#include "storage/tests/TestFiles.h"
+
+namespace qel::test {
+namespace {
+
+std::string FloatText(float v, char decimal = '.') {
+  std::string s;
+  AppendFloatText(s, v, decimal);
+  return s;
+}
+
+TEST(CsvFile, FieldsAreQuotedWhereTheyNeedIt) {
+  const struct {
+    const char* field;
+    char delimiter;
+    const char* written;
+  } cases[] = {
+      {"Kessel 1/Temperatur [°C]", ',', "Kessel 1/Temperatur [°C]"},
+      {"a,b", ',', "\"a,b\""},
+      {"a,b", ';', "a,b"},
+      {"a;b", ';', "\"a;b\""},
+      {"say \"hi\"", ',', "\"say \"\"hi\"\"\""},
+      {"two\nlines", ',', "\"two\nlines\""},
+      {" padded", ',', "\" padded\""},
+      {"", ',', ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CsvField(c.field, c.delimiter), c.written) << c.field;
+}
+
+// Every float reads back as itself from its text: random bit patterns over
+// the whole range, the edges, and the decimal comma.
+TEST(CsvFile, FloatTextsReadBackExactly) {
+  std::mt19937 random(7);
+  std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.1f, -2.5f, 1e-45f, std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::min(), 16777217.0f, 123456.789f};
+  for (int i = 0; i < 20000; ++i) {
+    const float v = std::bit_cast<float>(static_cast<uint32_t>(random()));
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  for (const float v : values) {
+    const std::string text = FloatText(v);
+    float back = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), back);
+    ASSERT_EQ(result.ec, std::errc()) << text;
+    EXPECT_EQ(std::bit_cast<uint32_t>(back), std::bit_cast<uint32_t>(v)) << text;
+  }
+  EXPECT_EQ(FloatText(0.25f), "0.25");
+  EXPECT_EQ(FloatText(0.25f, ','), "0,25");
+  EXPECT_EQ(FloatText(std::numeric_limits<float>::quiet_NaN()), "NaN");
+  EXPECT_EQ(FloatText(std::numeric_limits<float>::infinity()), "inf");
+  EXPECT_EQ(FloatText(-std::numeric_limits<float>::infinity()), "-inf");
+}
+
+TEST(CsvFile, WritesWhatWasAppendedAndReportsAFullDisk) {
+  TempDir dir;
+  {
+    TCsvFile csv(dir / "a.csv");
+    csv.Append("time,x\r\n");
+    for (int i = 0; i < 100000; ++i) csv.Append("2024-03-05 14:07:09.250,1.5\r\n");  // past the buffer
+    csv.Close();
+  }
+  const Bytes bytes = ReadAll(dir / "a.csv");
+  EXPECT_EQ(bytes.size(), 8u + 100000u * 29u);
+
+  TCsvFile full("/dev/full");
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 20000; ++i) full.Append("2024-03-05 14:07:09.250,1.5\r\n");
+        full.Close();
+      },
+      EWriteError);
+  EXPECT_THROW(TCsvFile(dir / "no/such/folder.csv"), EFCreateError);
+}
+
+}  // namespace
+}  // namespace qel::test
