@@ -11,6 +11,7 @@
 #include "app/console/ConsoleJson.h"
 #include "app/console/ConsoleOptions.h"
 #include "engine/ChannelList.h"
+#include "engine/PassReport.h"
 #include "engine/WorkerRun.h"
 #include "settings/Language.h"
 #include "notation/DateTimeText.h"
@@ -85,6 +86,16 @@ TWorkerResult RunPass(TSplitMode mode, const TConsoleOptions& options, TPassOpti
   return run;
 }
 
+// The end of a pass on stderr beside the status texts: the cause of a failure,
+// a stop, a warning about an input that ended early, a note about bytes after
+// the record; then the exit status (exEndedEarly for an early end with --strict).
+int FinishPass(const TWorkerResult& run, const TConsoleOptions& options) {
+  std::cerr << PassProblemLines(kConsoleProgram, run.code, run.stats, options.sInput) << std::flush;
+  const int status = ExitStatusOf(run.code);
+  if (status == exOk && options.bStrict && EndedEarly(run.stats.InputEnd)) return exEndedEarly;
+  return status;
+}
+
 // Number of characters (code points) of a UTF-8 text, for column widths.
 size_t DisplayWidth(const std::string& s) {
   size_t n = 0;
@@ -150,7 +161,7 @@ int DoInfo(const TConsoleOptions& options) {
   } else if (run.code == rcScanDone) {
     PrintInfoTable(run, job);
   }
-  return ExitStatusOf(run.code);
+  return FinishPass(run, options);
 }
 
 // Without a channel list the split keeps every channel (the unattended split).
@@ -163,7 +174,7 @@ int DoSplit(const TConsoleOptions& options) {
   TSplitMode mode = TSplitMode::smAutoSplit;
   if (!options.sChannels.empty()) {
     const TWorkerResult scan = RunPass(TSplitMode::smRead, options, {.bDefinitionsOnly = true});
-    if (scan.code != rcScanDone) return ExitStatusOf(scan.code);
+    if (scan.code != rcScanDone) return FinishPass(scan, options);
     std::string sError;
     const auto chosen = ParseChannelSpec(options.sChannels, job.Count(), sError);
     if (!chosen) {
@@ -177,7 +188,7 @@ int DoSplit(const TConsoleOptions& options) {
   job.MaxFileAmount = options.limit.value_or(200000);
   const TWorkerResult run = RunPass(mode, options);
   if (options.bJson) std::cout << SplitJson(run, job) << '\n';
-  return ExitStatusOf(run.code);
+  return FinishPass(run, options);
 }
 
 }  // namespace

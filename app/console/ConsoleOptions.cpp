@@ -22,13 +22,15 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   app.require_subcommand(1);
   app.footer(
       "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
-      "file, 4 the input cannot be opened, 5 an output file cannot be created, 130 stopped.\n"
+      "file, 4 the input cannot be opened, 5 an output file cannot be created, 6 the input ended early (cut off, "
+      "damaged or a read error; with --strict only), 130 stopped.\n"
       "Settings (language, date notation) are read from " +
       RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).");
   CLI::App* info = app.add_subcommand("info", "Scan a record file and list its channels.");
   info->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
   info->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   info->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
+  info->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error)");
   CLI::App* split = app.add_subcommand("split", "Write the chosen channels into new record files.");
   split->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
   split->add_option("OUTPUT", options.sOutput, "First output file; continuations are named OUTPUT_E001.qel, ...")
@@ -37,6 +39,7 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   split->add_option("--channels", options.sChannels, "Channels to keep, numbered as info lists them: 1,3,5-8");
   split->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   split->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
+  split->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error)");
 
   try {
     app.parse(argc, argv);

@@ -18,6 +18,7 @@ struct TConsoleOptions {
   std::string sChannels;  // "" keeps every channel without a scan
   bool bJson = false;
   bool bVerbose = false;
+  bool bStrict = false;  // an input that ended early exits with exEndedEarly
 };
 
 // Parses argv. Returns the options, or nothing with exitStatus set when the
