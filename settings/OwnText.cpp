@@ -46,10 +46,9 @@ constexpr TOwnRow kOwnTexts[] = {
      "précédentes sont conservées"},
     {otTrailingBytes, "%1 Bytes nach dem Ende der Aufzeichnung übergangen",
      "%1 bytes after the end of the record ignored", "%1 octets après la fin de l’enregistrement ignorés"},
-    {otShortCutOff, "Eingabedatei abgeschnitten", "Input file cut off", "Fichier d’entrée tronqué"},
-    {otShortDamaged, "Eingabedatei beschädigt", "Input file damaged", "Fichier d’entrée endommagé"},
-    {otShortReadError, "Lesefehler in der Eingabedatei", "Read error in the input file",
-     "Erreur de lecture du fichier d’entrée"},
+    {otShortCutOff, "Eingabe abgeschnitten", "Input cut off", "Entrée tronquée"},
+    {otShortDamaged, "Eingabe beschädigt", "Input damaged", "Entrée endommagée"},
+    {otShortReadError, "Lesefehler der Eingabe", "Input read error", "Erreur de lecture"},
 
     // Channel finding, statistics, preview and progress (200..299).
 
