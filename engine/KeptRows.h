@@ -40,7 +40,8 @@ void TSplitterThread::ForEachKeptRow(TDataFile& input, TOnRow&& onRow) {
       }
       bListed = true;
     }
-    const uint8_t* row = input.TakeBytes(channels.size() * sizeof(float));
+    const uint8_t* row = input.TakeBytes(channels.size() * sizeof(float));  // a short row raises the read error
+    ++FStats.RowsRead;
     if (range.Active()) {
       const int64_t ms = RowTimeMs(t);
       if (!FFirstRowMs) FFirstRowMs = ms;

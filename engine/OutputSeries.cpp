@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "settings/OwnText.h"
 #include "storage/Errors.h"
 #include "util/FileUtils.h"
 
@@ -36,6 +37,7 @@ bool TOutputSeries::OpenNext() {
   const std::string name = ContinuationName(FFirstFile, FContinuation);
   if (IsSameFile(FInputFile, name)) {
     FFileName = name;
+    FFailureCause = OwnText(otIsTheInput);
     return false;
   }
   if (!Create(name)) return false;
@@ -48,8 +50,13 @@ bool TOutputSeries::Create(const std::string& sName) {
   FFileName = sName;
   try {
     FFile = TDataFile::CreateSave(sName, FMode);
-  } catch (const std::exception&) {
+  } catch (const EQelError& e) {
     FFile.reset();
+    FFailureCause = e.Cause();
+    return false;
+  } catch (const std::exception& e) {
+    FFile.reset();
+    FFailureCause = e.what();
     return false;
   }
   FCreated.push_back(sName);

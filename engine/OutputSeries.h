@@ -42,6 +42,9 @@ class TOutputSeries {
   // The file being written; valid after a successful OpenFirst/OpenNext.
   TDataFile& File() { return *FFile; }
   const std::string& FileName() const { return FFileName; }
+  // After OpenFirst or OpenNext answered false: why FileName() could not be
+  // created (the system's text, or that it is the input file).
+  const std::string& FailureCause() const { return FFailureCause; }
   int64_t RowsInFile() const { return FRowsInFile; }
   void CountRow() { ++FRowsInFile; }
 
@@ -61,6 +64,7 @@ class TOutputSeries {
   std::vector<std::string>& FCreated;
   std::unique_ptr<TDataFile> FFile;  // null between files and after a failure
   std::string FFileName;
+  std::string FFailureCause;
   int32_t FContinuation = 0;  // 0 for the first output, then 1, 2, ...
   int64_t FRowsInFile = 0;
   TMemoryStream FHeaderStore;  // every non-data block written so far

@@ -56,9 +56,11 @@ void TSplitterThread::ScanFile() {
           break;  // other types are counted and skipped
       }
     }
+    FStats.InputEnd = input->InputEnd();
     FResult = rcScanDone;
     if (!FOptions.bDefinitionsOnly) PostAnswer(0, FormatText(rsValuesRead, std::to_string(FStats.Values)));
   } catch (...) {
+    NoteFailure(input.get(), std::string());
     EndOfPassReport(rcScanDone, rsValuesRead);
     throw;
   }
@@ -102,6 +104,7 @@ void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
     }
     input.SkipBytes(rowValueBytes);
     FStats.Values += rowWidth;
+    ++FStats.RowsRead;
     ++rows;
   }
   addCounts(rows, 0);

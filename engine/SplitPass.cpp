@@ -8,6 +8,7 @@
 #include "engine/OutputSeries.h"
 #include "engine/SplitterThread.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
 #include "storage/ByteOrder.h"
 #include "storage/DataFile.h"
 #include "storage/Errors.h"
@@ -28,16 +29,23 @@ void TSplitterThread::SplitFile() {
   if (list.MaxFileAmount < kMinRowLimit) list.MaxFileAmount = kMinRowLimit;
   // The output is created (and so emptied) before the input is read: refuse
   // the input under its own name and under any other name for the same file.
-  if (IsSameFile(list.sInpFile, list.sOutFile)) return EndWith(rcSameFile, LoadText(rsSameFile));
+  if (IsSameFile(list.sInpFile, list.sOutFile)) {
+    NoteError(list.sOutFile, OwnText(otIsTheInput));
+    return EndWith(rcSameFile, LoadText(rsSameFile));
+  }
   const std::unique_ptr<TDataFile> input = OpenInput();
   if (!input) return;
   TOutputSeries output(list.sOutFile, list.sInpFile, list.Storage.write, FStats.OutFiles);
-  if (!output.OpenFirst()) return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, list.sOutFile));
+  if (!output.OpenFirst()) {
+    NoteError(list.sOutFile, output.FailureCause());
+    return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, list.sOutFile));
+  }
 
   bool bCreatorWritten = false;
   try {
     for (;;) {
       if (!input->ReadBlock()) {
+        FStats.InputEnd = input->InputEnd();
         FResult = rcSplitDone;
         break;
       }
@@ -49,6 +57,7 @@ void TSplitterThread::SplitFile() {
     output.Close();
   } catch (...) {
     FResult = rcNoResult;
+    NoteFailure(input.get(), output.FileName());
   }
   EndOfPassReport(rcSplitDone, rsConverted);
   // After a failure the output closes quietly here, keeping what was written.
@@ -164,6 +173,7 @@ void TSplitterThread::CopyChannelEntries(TDataFile& input, TOutputSeries& output
 bool TSplitterThread::SplitDataBlock(TDataFile& input, TOutputSeries& output) {
   TChannelList& list = JobRecord();
   if (output.RowsInFile() > list.MaxFileAmount && !output.OpenNext()) {
+    NoteError(output.FileName(), output.FailureCause());
     EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, output.FileName()));
     return false;
   }

@@ -1,10 +1,14 @@
 #include "engine/SplitterThread.h"
 
+#include <stdexcept>
+
 #include "engine/AnswerDispatch.h"
 #include "engine/ChannelList.h"
 #include "engine/WorkerThreads.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
 #include "storage/DataFile.h"
+#include "storage/Errors.h"
 
 namespace qel {
 
@@ -71,6 +75,7 @@ void TSplitterThread::EndOfPassReport(uint32_t successCode, uint32_t successText
   } else if (Terminated()) {
     PostAnswer(0, LoadText(rsCancel));
     FResult = rcStopped;
+    NoteError(std::string(), std::string());  // a stop is no failure, whatever interrupted it
   } else {
     PostAnswer(0, LoadText(rsError));
   }
@@ -80,18 +85,67 @@ void TSplitterThread::EndOfPassReport(uint32_t successCode, uint32_t successText
 // Null after the answers of a failure: rsCannotOpenInput with rcInputFailed
 // when it cannot be opened (or its signature runs past the header block),
 // nothing with rcNoResult when it is not a record file.
+//
+// The cause in FStats: the system's text when the file cannot be opened,
+// "not a record file (reason)" otherwise, with the input's end when the
+// header block could not be read.
 std::unique_ptr<TDataFile> TSplitterThread::OpenInput() {
   const TChannelList& list = JobRecord();
   std::unique_ptr<TDataFile> input;
+  auto notARecordFile = [&] {
+    const THeaderFault fault = input->HeaderFault();
+    const TOwnText reason = fault == THeaderFault::WrongSignature  ? otWrongSignature
+                            : fault == THeaderFault::DamagedHeader ? otDamagedHeader
+                                                                   : otNoHeaderBlock;
+    NoteError(list.sInpFile, FormatOwnText(otNotARecordFile, {OwnText(reason)}));
+    FStats.InputEnd = input->InputEnd();
+  };
   try {
     input = TDataFile::CreateLoad(list.sInpFile, list.Storage.inflate);
-    if (!input->IsLoadOk()) return nullptr;
-  } catch (const std::exception&) {
+    if (!input->IsLoadOk()) {
+      notARecordFile();
+      return nullptr;
+    }
+  } catch (const std::exception& e) {
+    if (input) {
+      notARecordFile();  // the header block's signature runs past its end
+    } else {
+      const auto* error = dynamic_cast<const EQelError*>(&e);
+      NoteError(list.sInpFile, error ? error->Cause() : std::string(e.what()));
+    }
     EndWith(rcInputFailed, FormatText(rsCannotOpenInput, list.sInpFile));
     return nullptr;
   }
   FStats.InputSize = input->FileSize();
   return input;
+}
+
+void TSplitterThread::NoteError(const std::string& sFile, const std::string& sCause) {
+  FStats.sErrorFile = sFile;
+  FStats.sError = sCause;
+}
+
+// Keeps the cause of the exception in flight (call inside a catch): a value
+// that runs past its block names the input's block; an error about a file
+// names that file; another storage error (a block the format cannot hold)
+// names the output being written, or the input in a scan.
+void TSplitterThread::NoteFailure(const TDataFile* input, const std::string& sOutFile) {
+  const std::string& sInput = JobRecord().sInpFile;
+  const std::string& sOther = sOutFile.empty() ? sInput : sOutFile;
+  try {
+    throw;
+  } catch (const EReadError&) {
+    const std::string type = input ? std::to_string(input->BlockType()) : std::string("?");
+    NoteError(sInput, FormatOwnText(otDamagedBlock, {std::to_string(FStats.BlocksRead), type}));
+  } catch (const EQelError& e) {
+    NoteError(e.FileName().empty() ? sOther : e.FileName(), e.Cause());
+  } catch (const std::length_error&) {
+    NoteError(sInput, FormatOwnText(otTooManyChannels, {std::to_string(TChannelList::kMaxChannels)}));
+  } catch (const std::exception& e) {
+    NoteError(sOther, e.what());
+  } catch (...) {
+    NoteError(sOther, "?");
+  }
 }
 
 bool TSplitterThread::IsChannelActive(int Index) const {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/InputEnd.h"
 
 namespace qel {
 
@@ -52,6 +53,19 @@ struct TPassStats {
   bool bRowSeen = false;       // scan: a plausible row time was met
   bool bStartTimeSeen = false; // scan: a start time block was met
   std::vector<std::string> OutFiles;  // split: every output file created, in order
+
+  // Why the pass failed, beside its result code; both "" unless the result is
+  // a failure (1000..1003). sError is the cause: the system's text for an
+  // open, read, write or close failure, "not a record file (reason)", the
+  // message of a write error, a damaged block; our own texts in the language
+  // in force. sErrorFile is the file it concerns (input or an output file).
+  std::string sErrorFile;
+  std::string sError;
+  // How the input ended, once the pass read to its end (kind None after a
+  // stop, an error inside the loop, or when the input never opened); also set
+  // when the header block could not be read. Blocks until then: BlocksRead.
+  TInputEnd InputEnd;
+  int64_t RowsRead = 0;  // data rows read from the input (those with a plausible time)
 };
 
 // How a pass runs beyond its mode.
@@ -93,6 +107,8 @@ class TSplitterThread {
   void ReportBlockRead(const TDataFile& input);
   void EndOfPassReport(uint32_t successCode, uint32_t successText);
   std::unique_ptr<TDataFile> OpenInput();
+  void NoteError(const std::string& sFile, const std::string& sCause);
+  void NoteFailure(const TDataFile* input, const std::string& sOutFile);
   bool IsChannelActive(int Index) const;
 
   // Scan pass.

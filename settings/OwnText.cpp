@@ -17,6 +17,38 @@ constexpr TOwnRow kOwnTexts[] = {
     {otNone, "", "", ""},
 
     // Causes of failures and early ends of an input (100..199).
+    {otNotARecordFile, "keine Aufzeichnungsdatei (%1)", "not a record file (%1)",
+     "pas un fichier d’enregistrement (%1)"},
+    {otNoHeaderBlock, "kein Kopfblock", "no header block", "pas de bloc d’en-tête"},
+    {otWrongSignature, "falsche Signatur", "wrong signature", "signature incorrecte"},
+    {otDamagedHeader, "Kopfblock beschädigt", "damaged header block", "bloc d’en-tête endommagé"},
+    {otIsTheInput, "ist die Eingabedatei", "is the input file", "est le fichier d’entrée"},
+    {otDamagedBlock, "Block %1 (Typ %2) beschädigt: ein Wert reicht über sein Ende hinaus",
+     "block %1 (type %2) is damaged: a value runs past its end",
+     "bloc %1 (type %2) endommagé : une valeur dépasse sa fin"},
+    {otTooManyChannels, "mehr als %1 Kanäle", "more than %1 channels", "plus de %1 voies"},
+    {otStopped, "auf Wunsch abgebrochen", "stopped on request", "arrêté à la demande"},
+    {otWarning, "Warnung", "warning", "avertissement"},
+    {otEndCutOff,
+     "abgeschnitten bei Byte %1 von %2, nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
+     "cut off at byte %1 of %2, after block %3 and %4 rows; every row before it was kept",
+     "tronqué à l’octet %1 sur %2, après le bloc %3 et %4 lignes ; toutes les lignes précédentes sont "
+     "conservées"},
+    {otEndDamaged,
+     "beschädigt bei Byte %1 von %2, nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
+     "damaged at byte %1 of %2, after block %3 and %4 rows; every row before it was kept",
+     "endommagé à l’octet %1 sur %2, après le bloc %3 et %4 lignes ; toutes les lignes précédentes sont "
+     "conservées"},
+    {otEndReadError,
+     "Lesefehler bei Byte %1 von %2 (%5), nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
+     "read error at byte %1 of %2 (%5), after block %3 and %4 rows; every row before it was kept",
+     "erreur de lecture à l’octet %1 sur %2 (%5), après le bloc %3 et %4 lignes ; toutes les lignes "
+     "précédentes sont conservées"},
+    {otTrailingBytes, "%1 Bytes nach dem Ende der Aufzeichnung übergangen",
+     "%1 bytes after the end of the record ignored", "%1 octets après la fin de l’enregistrement ignorés"},
+    {otShortCutOff, "Eingabe abgeschnitten", "Input cut off", "Entrée tronquée"},
+    {otShortDamaged, "Eingabe beschädigt", "Input damaged", "Entrée endommagée"},
+    {otShortReadError, "Lesefehler der Eingabe", "Input read error", "Erreur de lecture"},
 
     // Channel finding, statistics, preview and progress (200..299).
 

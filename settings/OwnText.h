@@ -17,6 +17,25 @@ namespace qel {
 enum TOwnText : uint32_t {
   otNone = 0,
   // 100..199: causes of failures and early ends of an input.
+  otNotARecordFile = 100,  // %1: one of the three reasons below
+  otNoHeaderBlock = 101,
+  otWrongSignature = 102,
+  otDamagedHeader = 103,
+  otIsTheInput = 104,       // an output that is the input file
+  otDamagedBlock = 105,     // %1 block number, %2 block type
+  otTooManyChannels = 106,  // %1 the most channels a list holds
+  otStopped = 107,
+  otWarning = 108,          // the word before a warning on stderr
+  // How an input ended early: %1 byte, %2 file size, %3 blocks, %4 rows,
+  // %5 (read error) the system's text.
+  otEndCutOff = 110,
+  otEndDamaged = 111,
+  otEndReadError = 112,
+  otTrailingBytes = 113,    // %1 bytes after a complete stream
+  // The window's short line beside the status line.
+  otShortCutOff = 120,
+  otShortDamaged = 121,
+  otShortReadError = 122,
   // 200..299: channel finding, statistics, preview and progress in the window.
   // 300..399: time ranges, CSV export and many files.
   otNoRowInRange = 300,      // an output without rows: none lies in the time range

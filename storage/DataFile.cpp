@@ -44,10 +44,15 @@ void TDataFile::Close() {
 }
 
 bool TDataFile::IsLoadOk() {
-  if (!ReadBlock() || BlockType() != btHeader || BlockSize() != kHeaderBlockSize) return false;
+  if (!ReadBlock() || BlockType() != btHeader || BlockSize() != kHeaderBlockSize) {
+    FHeaderFault = THeaderFault::NoHeaderBlock;
+    return false;
+  }
+  FHeaderFault = THeaderFault::DamagedHeader;  // kept when ReadString raises
   const std::string signature = ReadString();  // may raise EReadError
-  if (signature == kSignature) return true;
-  return IsInternalMode() && signature == kInternalSignature;
+  const bool bOk = signature == kSignature || (IsInternalMode() && signature == kInternalSignature);
+  FHeaderFault = bOk ? THeaderFault::None : THeaderFault::WrongSignature;
+  return bOk;
 }
 
 void TDataFile::NewBlock(uint16_t wsType) {
@@ -74,17 +79,36 @@ bool TDataFile::ReadBlock() {
   FBuf.Clear();
   if (!FSource) return false;
   uint8_t head[4];
-  if (FSource->Read(head, sizeof head) != sizeof head) return false;
+  const size_t got = FSource->Read(head, sizeof head);
+  if (got != sizeof head) return EndBlocks(got == 0);
   const uint16_t size = LoadLittle<uint16_t>(head + 2);
-  if (size == 0) return false;
+  if (size == 0) return EndBlocks(false);
   FBlockType = LoadLittle<uint16_t>(head);
   FBuf.Resize(size);
   if (FSource->Read(FBuf.Data(), size) != size) {
     FBuf.Clear();  // never part of a block
-    return false;
+    return EndBlocks(false);
   }
   FBuf.SetPosition(0);
   return true;
+}
+
+// Records how the blocks ended (the first time) and answers false. The
+// source's end stands, except that a proper end of the stream anywhere but
+// between two blocks, and a block of size 0 (the stream goes on or not), are
+// damage in the content.
+bool TDataFile::EndBlocks(bool bAtBlockBoundary) {
+  if (FInputEnd.kind != TInputEndKind::None) return false;
+  FInputEnd = FSource->End();
+  FInputEnd.fileSize = FSource->FileSize();
+  if (FInputEnd.kind == TInputEndKind::None) {  // a size-0 block inside the stream
+    FInputEnd.kind = TInputEndKind::Damaged;
+    FInputEnd.compressedOffset = FSource->CompressedPos();
+  } else if (FInputEnd.kind == TInputEndKind::Complete && !bAtBlockBoundary) {
+    FInputEnd.kind = TInputEndKind::Damaged;
+    FInputEnd.trailingBytes = 0;
+  }
+  return false;
 }
 
 void TDataFile::CopyBlock(const TDataFile& DataFile) {

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "storage/ByteOrder.h"
+#include "storage/InputEnd.h"
 #include "storage/MemoryStream.h"
 #include "storage/StorageOptions.h"
 
@@ -23,6 +24,14 @@ namespace qel {
 
 class TByteSink;
 class TInflateSource;
+
+// Why IsLoadOk refused a file.
+enum class THeaderFault : uint8_t {
+  None,            // accepted, or not checked yet
+  NoHeaderBlock,   // no first block, or one that is not a header block
+  WrongSignature,  // a header block with another signature
+  DamagedHeader,   // the signature's length runs past the header block (IsLoadOk threw)
+};
 
 class TDataFile {
  public:
@@ -51,7 +60,9 @@ class TDataFile {
 
   // Reads the first block and tells whether it is an acceptable header block.
   // Throws EReadError only when the signature's length runs past the payload.
+  // HeaderFault() then tells why it refused.
   bool IsLoadOk();
+  THeaderFault HeaderFault() const { return FHeaderFault; }
 
   // Empties the buffer and sets the block type.
   void NewBlock(uint16_t wsType);
@@ -61,8 +72,13 @@ class TDataFile {
   void WriteBlock();
   // Loads the next block with the position at 0. False when no further block
   // can be read: end of stream, damaged data, cut-off file, short head, size 0.
-  // Never throws and never delivers part of a block.
+  // Never throws and never delivers part of a block. InputEnd() then tells
+  // which: a stream that ends properly inside a block, or a block of size 0,
+  // counts as Damaged.
   bool ReadBlock();
+  // Reader: how the blocks ended, as the first false ReadBlock found it; kind
+  // None before that.
+  const TInputEnd& InputEnd() const { return FInputEnd; }
   // Makes the current block a copy of DataFile's current block.
   void CopyBlock(const TDataFile& DataFile);
   // Appends the current block to a header store: uint32 type, uint32 size,
@@ -119,6 +135,7 @@ class TDataFile {
  private:
   TDataFile();
   [[noreturn]] void RaiseReadError(size_t needed) const;
+  bool EndBlocks(bool bAtBlockBoundary);
 
   template <typename T>
   T ReadValue() {
@@ -137,6 +154,8 @@ class TDataFile {
   uint16_t FBlockType = 0;
   std::unique_ptr<TInflateSource> FSource;  // reader only
   std::unique_ptr<TByteSink> FSink;         // writer only
+  TInputEnd FInputEnd;                      // reader only
+  THeaderFault FHeaderFault = THeaderFault::None;
 };
 
 }  // namespace qel

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "storage/Errors.h"
 #include "storage/SysError.h"
@@ -18,11 +19,12 @@ constexpr size_t kOutChunk = 128 * 1024;  // compressed bytes per write()
 
 TDeflateSink::TDeflateSink(const std::string& sFileName) : FFileName(sFileName), FOut(kOutChunk) {
   FFd = ::open(sFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FFd < 0) throw EFCreateError(SysError("Cannot create file", sFileName, errno));
+  if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", sFileName, errno);
   if (deflateInit2(&FStream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     ::close(FFd);
     FFd = -1;
-    throw EFCreateError("Cannot create file \"" + sFileName + "\": zlib initialisation failed");
+    throw EFCreateError("Cannot create file \"" + sFileName + "\": zlib initialisation failed", sFileName,
+                        "zlib initialisation failed");
   }
   FStreamOpen = true;
 }
@@ -47,14 +49,17 @@ void TDeflateSink::Release() noexcept {
 
 // Records the first failure (Write and Finish raise it from then on) and
 // raises this one.
-void TDeflateSink::Fail(const std::string& sMessage) {
-  if (!FFailed) FFailure = sMessage;
+void TDeflateSink::Fail(const std::string& sMessage, const std::string& sCause) {
+  if (!FFailed) {
+    FFailure = sMessage;
+    FFailureCause = sCause;
+  }
   FFailed = true;
-  throw EWriteError(sMessage);
+  throw EWriteError(sMessage, FFileName, sCause);
 }
 
 void TDeflateSink::RaiseFailure() const {
-  throw EWriteError(FFailure.empty() ? "Cannot write file \"" + FFileName + "\"" : FFailure);
+  throw EWriteError(FFailure.empty() ? "Cannot write file \"" + FFileName + "\"" : FFailure, FFileName, FFailureCause);
 }
 
 void TDeflateSink::Flush(size_t n) {
@@ -62,7 +67,10 @@ void TDeflateSink::Flush(size_t n) {
   while (n > 0) {
     const ssize_t put = ::write(FFd, p, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) Fail(SysError("Cannot write file", FFileName, put < 0 ? errno : EIO));
+    if (put <= 0) {
+      const int err = put < 0 ? errno : EIO;
+      Fail(SysError("Cannot write file", FFileName, err), std::strerror(err));
+    }
     p += put;
     n -= static_cast<size_t>(put);
   }
@@ -103,7 +111,10 @@ void TDeflateSink::FinishStream() {
   FStreamOpen = false;
   const int fd = FFd;
   FFd = -1;
-  if (::close(fd) != 0) Fail(SysError("Cannot close file", FFileName, errno));
+  if (::close(fd) != 0) {
+    const int err = errno;
+    Fail(SysError("Cannot close file", FFileName, err), std::strerror(err));
+  }
 }
 
 void TDeflateSink::Write(const void* src, size_t n) {

@@ -39,7 +39,7 @@ class TDeflateSink final : public TByteSink {
   void Flush(size_t n);
   void FinishStream();
   void Release() noexcept;
-  [[noreturn]] void Fail(const std::string& sMessage);
+  [[noreturn]] void Fail(const std::string& sMessage, const std::string& sCause = {});
   [[noreturn]] void RaiseFailure() const;
 
   std::string FFileName;
@@ -51,6 +51,7 @@ class TDeflateSink final : public TByteSink {
   size_t FOutUsed = 0;  // compressed bytes in FOut not yet written
   bool FFailed = false;
   std::string FFailure;  // the first failure's message
+  std::string FFailureCause;  // its cause apart (the system's text), or ""
 };
 
 }  // namespace qel

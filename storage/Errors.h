@@ -4,12 +4,27 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace qel {
 
+// what() is the whole message. Errors about one file also keep the file's
+// name and the bare cause apart (the system's text, e.g. "No space left on
+// device"), so that a front end can name both its own way.
 class EQelError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit EQelError(const std::string& sWhat) : std::runtime_error(sWhat) {}
+  EQelError(const std::string& sWhat, std::string sFileName, std::string sCause)
+      : std::runtime_error(sWhat), FFileName(std::move(sFileName)), FCause(std::move(sCause)) {}
+
+  // The file concerned; "" when the error names none.
+  const std::string& FileName() const { return FFileName; }
+  // The cause without the file's name; what() when none was given apart.
+  std::string Cause() const { return FCause.empty() ? std::string(what()) : FCause; }
+
+ private:
+  std::string FFileName;
+  std::string FCause;
 };
 
 // A file could not be opened for reading.

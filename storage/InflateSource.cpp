@@ -28,19 +28,21 @@ constexpr size_t kOutChunk = 128 * 1024;  // decompressed bytes per engine step
 TInflateSource::TInflateSource(const std::string& sFileName, TInflateEngine engine)
     : FEngine(HaveIsal() ? engine : TInflateEngine::Zlib), FIn(kInChunk), FOut(kOutChunk) {
   FFd = ::open(sFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (FFd < 0) throw EFOpenError(SysError("Cannot open file", sFileName, errno));
+  if (FFd < 0) throw SysFailure<EFOpenError>("Cannot open file", sFileName, errno);
   struct stat st {};
   const bool bStat = ::fstat(FFd, &st) == 0;
   if (!bStat || S_ISDIR(st.st_mode)) {
     const int err = bStat ? EISDIR : errno;
     Close();
-    throw EFOpenError(SysError("Cannot open file", sFileName, err));
+    throw SysFailure<EFOpenError>("Cannot open file", sFileName, err);
   }
   FFileSize = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  FEnd.fileSize = FFileSize;
   if (FEngine == TInflateEngine::Zlib) {
     if (inflateInit2(&FStream, 15) != Z_OK) {
       Close();
-      throw EFOpenError("Cannot open file \"" + sFileName + "\": zlib initialisation failed");
+      throw EFOpenError("Cannot open file \"" + sFileName + "\": zlib initialisation failed", sFileName,
+                        "zlib initialisation failed");
     }
   } else {
 #ifdef QEL_HAVE_ISAL
@@ -68,10 +70,40 @@ bool TInflateSource::ReadInput() {
   do {
     got = ::read(FFd, FIn.data(), FIn.size());
   } while (got < 0 && errno == EINTR);
-  if (got <= 0) return false;
+  if (got < 0) {
+    EndAs(TInputEndKind::ReadError, FFileRead, std::strerror(errno));
+    return false;
+  }
+  if (got == 0) {
+    EndAs(TInputEndKind::CutOff, FFileRead);  // the file ends, the stream does not
+    return false;
+  }
+  FFileRead += static_cast<uint64_t>(got);
   FInNext = FIn.data();
   FInAvail = static_cast<size_t>(got);
   return true;
+}
+
+// Records the first end only; sets FDone.
+void TInflateSource::EndAs(TInputEndKind kind, uint64_t offset, std::string sCause) {
+  FDone = true;
+  if (FEnd.kind != TInputEndKind::None) return;
+  FEnd.kind = kind;
+  FEnd.compressedOffset = offset;
+  FEnd.sCause = std::move(sCause);
+}
+
+// The bytes after the stream: those the engine holds unused (held), those
+// read already and not handed to it, and for a regular file the rest of it,
+// by its present size (nothing more is read).
+void TInflateSource::EndComplete(uint64_t held) {
+  EndAs(TInputEndKind::Complete, FConsumed);
+  uint64_t rest = 0;
+  struct stat st {};
+  if (::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > FFileRead) {
+    rest = static_cast<uint64_t>(st.st_size) - FFileRead;
+  }
+  FEnd.trailingBytes = held + FInAvail + rest;
 }
 
 void TInflateSource::InflateZlib() {
@@ -86,11 +118,13 @@ void TInflateSource::InflateZlib() {
   FConsumed += used;
   FOutTail = FOut.size() - FStream.avail_out;
   if (rc == Z_STREAM_END) {
-    FDone = true;  // bytes after the stream are ignored
+    EndComplete();  // bytes after the stream are ignored
+  } else if (rc == Z_MEM_ERROR) {
+    EndAs(TInputEndKind::ReadError, FConsumed, std::strerror(ENOMEM));
   } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-    FDone = true;  // Z_DATA_ERROR, Z_NEED_DICT, Z_MEM_ERROR, Z_STREAM_ERROR
+    EndAs(TInputEndKind::Damaged, FConsumed);  // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR
   } else if (used == 0 && FOutTail == 0 && FInAvail != 0) {
-    FDone = true;  // no progress with input at hand: treat as damage
+    EndAs(TInputEndKind::Damaged, FConsumed);  // no progress with input at hand
   }
 }
 
@@ -109,12 +143,20 @@ void TInflateSource::InflateIsal() {
   FInAvail -= used;
   FConsumed += used;
   FOutTail = FOut.size() - st.avail_out;
-  if (st.block_state == ISAL_BLOCK_FINISH) {
-    FDone = true;  // bytes after the stream are ignored
-  } else if (rc < 0 || rc == ISAL_NEED_DICT) {
-    FDone = true;  // invalid block, symbol, distance, wrapper or checksum
+  // Where ISA-L handed back an impossible input count, the damage is placed
+  // at the start of this step, which can be before where zlib stops.
+  // A wrong checksum comes with the block state at its end: the result first.
+  if (rc < 0 || rc == ISAL_NEED_DICT) {
+    EndAs(TInputEndKind::Damaged, FConsumed);  // invalid block, symbol, distance, wrapper or checksum
+  } else if (st.block_state == ISAL_BLOCK_FINISH) {
+    // ISA-L takes its input 8 bytes at a time: bytes past the stream's end
+    // can wait in its bit buffer. They belong to the trailing bytes.
+    const uint64_t held = std::min<uint64_t>(st.read_in_length > 0 ? static_cast<uint64_t>(st.read_in_length) / 8 : 0,
+                                             FConsumed);
+    FConsumed -= held;
+    EndComplete(held);  // bytes after the stream are ignored
   } else if (used == 0 && FOutTail == 0 && FInAvail != 0) {
-    FDone = true;
+    EndAs(TInputEndKind::Damaged, FConsumed);
   }
 #endif
 }
@@ -128,10 +170,7 @@ bool TInflateSource::Refill() {
   FOutHead = FOutTail = 0;
   bool bNeedInput = FInAvail == 0;
   while (!FDone && FOutTail == 0) {
-    if (bNeedInput && FInAvail == 0 && !ReadInput()) {
-      FDone = true;  // cut-off tail or read error
-      break;
-    }
+    if (bNeedInput && FInAvail == 0 && !ReadInput()) break;  // cut-off tail or read error
     if (FEngine == TInflateEngine::Zlib) {
       InflateZlib();
     } else {

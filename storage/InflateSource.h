@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/InputEnd.h"
 #include "storage/StorageOptions.h"
 
 struct inflate_state;
@@ -20,11 +21,15 @@ namespace qel {
 // Decompressed bytes of one zlib stream in a file. Bytes after the end of the
 // stream are ignored. Damaged data, a read error and a stream cut off before
 // its end all end the bytes: Read then delivers fewer than asked and
-// everything after is empty. Never throws after construction.
+// everything after is empty. Never throws after construction. End() tells
+// which of these ended the bytes.
 //
 // Both engines deliver the same bytes from every valid or cut-off stream; on
 // damaged data ISA-L may deliver a few bytes more before it stops, never
-// other bytes. Asking for ISA-L in a build without it reads through zlib.
+// other bytes. Both report the same kind of end for the same file; on damaged
+// data the offsets at which they stop may differ by the few bytes one engine
+// decodes further (see End). Asking for ISA-L in a build without it reads
+// through zlib.
 class TInflateSource {
  public:
   // Throws EFOpenError when the file cannot be opened or is a folder.
@@ -39,12 +44,17 @@ class TInflateSource {
   // regular file).
   uint64_t CompressedPos() const { return FConsumed; }
   uint64_t FileSize() const { return FFileSize; }
+  // How the bytes ended; kind None until Read has met the end (or after a
+  // Close before it).
+  const TInputEnd& End() const { return FEnd; }
   // Ends the stream and closes the file; Read delivers nothing after it.
   void Close();
 
  private:
   bool Refill();       // false once the stream has ended or failed
   bool ReadInput();    // false at the end of the file or on a read error
+  void EndAs(TInputEndKind kind, uint64_t offset, std::string sCause = {});
+  void EndComplete(uint64_t held = 0);  // the stream's end: counts the bytes after it
   void InflateZlib();  // one step of each engine into FOut
   void InflateIsal();
 
@@ -52,6 +62,8 @@ class TInflateSource {
   int FFd = -1;
   uint64_t FFileSize = 0;
   uint64_t FConsumed = 0;  // compressed bytes handed to the engine and used
+  uint64_t FFileRead = 0;  // bytes read from the file
+  TInputEnd FEnd;
   z_stream FStream{};
   std::unique_ptr<inflate_state> FIsal;
   bool FStreamOpen = false;

@@ -12,4 +12,11 @@ inline std::string SysError(const char* what, const std::string& sFileName, int 
   return std::string(what) + " \"" + sFileName + "\": " + std::strerror(err);
 }
 
+// An error of kind E (EFOpenError, EWriteError, ...) with the message of
+// SysError, the file's name and the system's text kept apart.
+template <typename E>
+E SysFailure(const char* what, const std::string& sFileName, int err) {
+  return E(SysError(what, sFileName, err), sFileName, std::strerror(err));
+}
+
 }  // namespace qel

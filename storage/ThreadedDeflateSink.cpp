@@ -25,20 +25,24 @@ TThreadedDeflateSink::~TThreadedDeflateSink() {
   // FSink's destructor closes the file.
 }
 
-void TThreadedDeflateSink::Fail(const std::string& sMessage) {
+void TThreadedDeflateSink::Fail(const std::string& sMessage, const std::string& sCause) {
   std::lock_guard lock(FMutex);
-  if (!FFailed) FFailure = sMessage;
+  if (!FFailed) {
+    FFailure = sMessage;
+    FFailureCause = sCause;
+  }
   FFailed = true;
   FChanged.notify_all();
 }
 
 void TThreadedDeflateSink::RaiseFailure() {
-  std::string message;
+  std::string message, cause;
   {
     std::lock_guard lock(FMutex);
     message = FFailure.empty() ? "Cannot write file \"" + FFileName + "\"" : FFailure;
+    cause = FFailureCause;
   }
-  throw EWriteError(message);
+  throw EWriteError(message, FFileName, cause);
 }
 
 void TThreadedDeflateSink::Write(const void* src, size_t n) {
@@ -92,6 +96,8 @@ void TThreadedDeflateSink::WriterLoop() {
     if (!bFailed) {
       try {
         FSink->Write(chunk.data(), chunk.size());
+      } catch (const EQelError& e) {
+        Fail(e.what(), e.Cause());
       } catch (const std::exception& e) {
         Fail(e.what());
       }
@@ -109,6 +115,8 @@ void TThreadedDeflateSink::WriterLoop() {
   if (!bFailed) {
     try {
       FSink->Finish();
+    } catch (const EQelError& e) {
+      Fail(e.what(), e.Cause());
     } catch (const std::exception& e) {
       Fail(e.what());
     }

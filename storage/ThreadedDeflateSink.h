@@ -52,7 +52,7 @@ class TThreadedDeflateSink final : public TByteSink {
   void HandOver();
   void WriterLoop();
   void StopWriter() noexcept;
-  void Fail(const std::string& sMessage);
+  void Fail(const std::string& sMessage, const std::string& sCause = {});
   [[noreturn]] void RaiseFailure();
 
   std::string FFileName;
@@ -72,6 +72,7 @@ class TThreadedDeflateSink final : public TByteSink {
   bool FClosing = false;  // no more chunks will come
   bool FFailed = false;
   std::string FFailure;
+  std::string FFailureCause;  // the cause apart (the system's text), or ""
   std::thread FWriter;
 };
 

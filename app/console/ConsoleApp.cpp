@@ -12,6 +12,7 @@
 #include "app/console/ConsoleJson.h"
 #include "app/console/ConsoleOptions.h"
 #include "engine/ChannelList.h"
+#include "engine/PassReport.h"
 #include "engine/WorkerRun.h"
 #include "settings/Language.h"
 #include "notation/DateTimeText.h"
@@ -87,6 +88,16 @@ TWorkerResult RunPass(TSplitMode mode, const TConsoleOptions& options, TPassOpti
   return run;
 }
 
+// The end of a pass on stderr beside the status texts: the cause of a failure,
+// a stop, a warning about an input that ended early, a note about bytes after
+// the record; then the exit status (exEndedEarly for an early end with --strict).
+int FinishPass(const TWorkerResult& run, const TConsoleOptions& options, const std::string& sInput) {
+  std::cerr << PassProblemLines(kConsoleProgram, run.code, run.stats, sInput) << std::flush;
+  const int status = ExitStatusOf(run.code);
+  if (status == exOk && options.bStrict && EndedEarly(run.stats.InputEnd)) return exEndedEarly;
+  return status;
+}
+
 // Number of characters (code points) of a UTF-8 text, for column widths.
 size_t DisplayWidth(const std::string& s) {
   size_t n = 0;
@@ -152,7 +163,7 @@ int DoInfo(const TConsoleOptions& options) {
   } else if (run.code == rcScanDone) {
     PrintInfoTable(run, job);
   }
-  return ExitStatusOf(run.code);
+  return FinishPass(run, options, options.sInput);
 }
 
 // Ticks the channels that --channels and --select name, after a scan of
@@ -160,7 +171,7 @@ int DoInfo(const TConsoleOptions& options) {
 int ChooseChannels(const TConsoleOptions& options, const std::string& sInput) {
   TChannelList& job = JobRecord();
   const TWorkerResult scan = RunPass(TSplitMode::smRead, options, {.bDefinitionsOnly = true});
-  if (scan.code != rcScanDone) return ExitStatusOf(scan.code);
+  if (scan.code != rcScanDone) return FinishPass(scan, options, sInput);
   std::vector<int> chosen;
   if (!options.sChannels.empty()) {
     std::string sError;
@@ -208,7 +219,7 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
     std::cerr << kConsoleProgram << ": " << sInput << ": " << OwnText(otNoRowInRange) << '\n';
   }
   if (options.bJson) std::cout << SplitJson(run, job) << '\n';
-  return ExitStatusOf(run.code);
+  return FinishPass(run, options, sInput);
 }
 
 }  // namespace

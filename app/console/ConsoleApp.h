@@ -1,11 +1,13 @@
 // qel-split: the splitting engine without a window, for scripts and servers.
 //
-//   qel-split info INPUT [--json]
-//   qel-split split INPUT OUTPUT [--limit N] [--channels LIST] [--json]
+//   qel-split info INPUT [--json] [--strict]
+//   qel-split split INPUT OUTPUT [--limit N] [--channels LIST] [--json] [--strict]
 //
 // Exit status: 0 completed, 1 not a record file or an error, 2 usage error,
 // 3 input and output are the same file, 4 the input cannot be opened, 5 an
-// output file cannot be created, 130 stopped (Ctrl-C).
+// output file cannot be created, 6 the input ended early (--strict only),
+// 130 stopped (Ctrl-C). Every exit but 0 and 2 prints one line on stderr
+// naming the file and the cause; an input that ended early prints a warning.
 #pragma once
 
 #include <atomic>
@@ -22,6 +24,7 @@ enum TExitStatus : int {
   exSameFile = 3,
   exInputFailed = 4,
   exOutputFailed = 5,
+  exEndedEarly = 6,  // completed, but the input ended early; with --strict only
   exStopped = 130,
 };
 

@@ -11,6 +11,37 @@ using nlohmann::json;
 
 std::string Dump(const json& j) { return j.dump(2, ' ', false, json::error_handler_t::replace); }
 
+const char* KindName(TInputEndKind kind) {
+  switch (kind) {
+    case TInputEndKind::Complete: return "complete";
+    case TInputEndKind::CutOff: return "cut_off";
+    case TInputEndKind::Damaged: return "damaged";
+    case TInputEndKind::ReadError: return "read_error";
+    default: return "";
+  }
+}
+
+// The fields both objects share: the cause of a failure and how the input
+// ended (null when the pass did not read to its end).
+void AddCauseAndEnd(json& j, const TPassStats& stats) {
+  j["error"] = stats.sError.empty() ? json(nullptr) : json(stats.sError);
+  j["error_file"] = stats.sError.empty() ? json(nullptr) : json(stats.sErrorFile);
+  const TInputEnd& end = stats.InputEnd;
+  if (end.kind == TInputEndKind::None) {
+    j["input_end"] = nullptr;
+    return;
+  }
+  j["input_end"] = {
+      {"kind", KindName(end.kind)},
+      {"compressed_offset", end.compressedOffset},
+      {"file_size", end.fileSize},
+      {"blocks", stats.BlocksRead},
+      {"rows", stats.RowsRead},
+      {"trailing_bytes", end.trailingBytes},
+      {"read_error", end.sCause.empty() ? json(nullptr) : json(end.sCause)},
+  };
+}
+
 }  // namespace
 
 std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
@@ -21,7 +52,7 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
   }
   const bool bStart = run.code == rcScanDone && run.stats.bStartTimeSeen;
   const bool bRows = run.code == rcScanDone && run.stats.bRowSeen;
-  return Dump({
+  json j = {
       {"result", run.code},
       {"input", job.sInpFile},
       {"start_time", bStart ? json(DateTimeToText(0, job.StartTime)) : json(nullptr)},
@@ -31,7 +62,9 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
       {"values", run.stats.Values},
       {"blocks", run.stats.BlocksRead},
       {"channels", channels},
-  });
+  };
+  AddCauseAndEnd(j, run.stats);
+  return Dump(j);
 }
 
 std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
@@ -46,6 +79,7 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
       {"files", run.stats.OutFiles},
   };
   if (job.OutFormat == TOutputFormat::Csv) j.erase("limit");  // an export writes one file whatever the rows
+  AddCauseAndEnd(j, run.stats);
   return Dump(j);
 }
 

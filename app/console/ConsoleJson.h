@@ -14,6 +14,10 @@ namespace qel {
 // UTF-8; invalid bytes in names from a damaged file are replaced, not thrown on.
 std::string InfoJson(const TWorkerResult& run, const TChannelList& job);
 // After a split: the result, the limit in force and every file written.
+// Both also carry "error" (null, or the cause of a failure), "error_file" and
+// "input_end" (null, or how the input ended: kind "complete", "cut_off",
+// "damaged" or "read_error", compressed_offset, file_size, blocks, rows,
+// trailing_bytes, read_error).
 std::string SplitJson(const TWorkerResult& run, const TChannelList& job);
 
 }  // namespace qel

@@ -39,6 +39,7 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
   verb->add_option("--batch-item", options.batchItem)->group("");  // a child of a batch
   verb->add_flag("--json", options.bJson, "Print one JSON object on stdout (an array with --out-dir)");
   verb->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
+  verb->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error)");
 }
 
 // One separator character for --delimiter and --decimal.
@@ -87,14 +88,16 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   app.require_subcommand(1);
   app.footer(
       "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
-      "file, 4 the input cannot be opened, 5 an output file cannot be created, 130 stopped. With --out-dir: 0 when "
-      "every file completed, else the status of the first file (in the order given) that did not.\n"
+      "file, 4 the input cannot be opened, 5 an output file cannot be created, 6 the input ended early (cut off, "
+      "damaged or a read error; with --strict only), 130 stopped. With --out-dir: 0 when every file completed, else "
+      "the status of the first file (in the order given) that did not.\n"
       "Settings (language, date notation) are read from " +
       RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).");
   CLI::App* info = app.add_subcommand("info", "Scan a record file and list its channels.");
   info->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
   info->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   info->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
+  info->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error)");
   CLI::App* split = app.add_subcommand(
       "split", "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...).");
   AddChoiceOptions(split, options, shared);

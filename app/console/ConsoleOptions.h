@@ -28,6 +28,7 @@ struct TConsoleOptions {
   TCsvFormat csv;
   bool bJson = false;
   bool bVerbose = false;
+  bool bStrict = false;  // an input that ended early exits with exEndedEarly
 
   bool Batch() const { return !sOutDir.empty(); }
   bool Choosing() const { return !sChannels.empty() || !patterns.empty(); }

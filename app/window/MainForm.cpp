@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -21,6 +22,7 @@
 
 #include "app/window/QtAnswerDispatch.h"
 #include "engine/ChannelList.h"
+#include "engine/PassReport.h"
 #include "engine/SplitterThread.h"
 #include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
@@ -50,6 +52,9 @@ constexpr int kRowSpacing = 10;       // free above and below each row
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 38;
 constexpr int kLabelWidth = 137;
+constexpr int kOutcomeIconSize = 16;   // the icon beside the status line
+constexpr int kOutcomeMaxWidth = 260;  // its short line, elided beyond, and at most
+constexpr int kOutcomeMaxShare = 50;   // this percentage of the row beside the status caption
 constexpr int kListSideMargin = 8;    // list view, and the rows' contents
 constexpr int kListTopMargin = 4;
 constexpr int kExitDelayMs = 1000;
@@ -57,6 +62,7 @@ constexpr int32_t kDefaultAutoLimit = 200000;
 constexpr const char* kStatusInitial = "..";
 constexpr const char* kLimitInitial = "100000";
 constexpr const char* kAppTitle = "Splitter ";
+constexpr const char* kToolName = "qel_splitter";  // in the lines on stderr
 
 // The runtime's message for a text that is no whole number, as it stores
 // it (doubled quotes around the text).
@@ -231,6 +237,14 @@ void TForm1::CreateControls() {
   Edit1->setText(QString::fromLatin1(kStatusInitial));
   row->addWidget(Label1);
   row->addWidget(Edit1);
+  lblOutcomeIcon = label(Panel5, "lblOutcomeIcon");
+  lblOutcomeIcon->setFixedSize(Px(kOutcomeIconSize), Px(kOutcomeIconSize));
+  lblOutcome = label(Panel5, "lblOutcome");
+  lblOutcome->setMaximumWidth(Px(kOutcomeMaxWidth));
+  lblOutcomeIcon->hide();  // hidden, they take no room: the row is as designed
+  lblOutcome->hide();
+  row->addWidget(lblOutcomeIcon);
+  row->addWidget(lblOutcome);
 
   auto* client = new QVBoxLayout(this);
   client->setContentsMargins(0, 0, 0, 0);
@@ -398,6 +412,9 @@ void TForm1::btnExitClick() { close(); }
 void TForm1::ExitTimerTimer() { close(); }
 
 void TForm1::StartWorker(TSplitMode Mode) {
+  lblOutcomeIcon->hide();
+  lblOutcome->hide();
+  FProblemLines.clear();
   try {
     FSplitterThread = TSplitterThread::Create(
         Mode, [this](uint32_t Index, const std::string& sText) { ThreadAnswer(Index, sText); }, *FDispatcher);
@@ -420,6 +437,7 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
     return;
   }
   btnStart->setEnabled(true);
+  if (FSplitterThread) ShowPassOutcome(Index, FSplitterThread->Stats());  // valid while it waits here
   FSplitterThread = nullptr;  // it frees itself after this answer
   if (Index == rcScanDone) {
     FillChannelList();
@@ -494,6 +512,39 @@ bool TForm1::ReadTimeRange(TTimeRange& Range) {
 void TForm1::ReportError(const std::string& sText) {
   Edit1->setText(Q(sText));
   if (!IsScreenless()) QelDlg.ShowErrMsg(sText);
+}
+
+// Beside the status line, which keeps the family's text: the cause of a
+// failure (the file's path and the cause on hover), else a warning
+// about an input that ended early (a few words; the offset, block and rows
+// on hover). Hidden when there is neither.
+void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
+  FProblemLines = PassProblemLines(kToolName, Index, stats, JobRecord().sInpFile);
+  std::string sShort, sDetail;
+  QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
+  if (!stats.sError.empty()) {
+    sShort = stats.sError;
+    sDetail = ToolLine(std::string(), stats.sErrorFile, stats.sError);
+    icon = QStyle::SP_MessageBoxCritical;
+  } else if (EndedEarly(stats.InputEnd)) {
+    sShort = InputEndShort(stats);
+    sDetail = ToolLine(std::string(), JobRecord().sInpFile, InputEndDetail(stats));
+  }
+  if (sShort.empty()) {
+    lblOutcomeIcon->hide();
+    lblOutcome->hide();
+    return;
+  }
+  const int side = Px(kOutcomeIconSize);
+  lblOutcomeIcon->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(side, side));
+  // The status line keeps most of the row: a long cause is elided, whole on hover.
+  const int room = std::min(Px(kOutcomeMaxWidth), (Panel5->width() - Label1->width()) * kOutcomeMaxShare / 100);
+  lblOutcome->setMaximumWidth(room);
+  lblOutcome->setText(lblOutcome->fontMetrics().elidedText(Q(sShort), Qt::ElideRight, room));
+  lblOutcomeIcon->setToolTip(Q(sDetail));
+  lblOutcome->setToolTip(Q(sDetail));
+  lblOutcomeIcon->show();
+  lblOutcome->show();
 }
 
 std::string TForm1::StatusText() const { return Edit1->text().toStdString(); }

@@ -42,6 +42,7 @@ namespace qel {
 class TQtAnswerDispatcher;
 class TSplitterThread;
 class TValidateEditX;
+struct TPassStats;
 enum class TSplitMode : uint8_t;
 struct TTimeRange;
 
@@ -81,6 +82,10 @@ class TForm1 : public QWidget {
   std::string StatusText() const;
   // Whether the status line shows anything but its initial "..".
   bool StatusShown() const;
+  // After the last final answer: the lines an unattended run prints on
+  // stderr (the cause of a failure, a warning about an input that ended
+  // early), each ending in '\n'; "" when there is nothing to say.
+  const std::string& ProblemLines() const { return FProblemLines; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -103,6 +108,7 @@ class TForm1 : public QWidget {
   void ThreadAnswer(uint32_t Index, const std::string& sText);
   void StartWorker(TSplitMode Mode);
   void ReportError(const std::string& sText);
+  void ShowPassOutcome(uint32_t Index, const TPassStats& stats);
   int Px(int iDesign) const;   // a design size (120 dpi) on this screen
 
   QWidget* Panel1 = nullptr;  // button row
@@ -126,6 +132,10 @@ class TForm1 : public QWidget {
   QWidget* Panel5 = nullptr;  // status row
   QLabel* Label1 = nullptr;
   QLineEdit* Edit1 = nullptr;
+  // Beside the status line, hidden until a pass fails or its input ends
+  // early: an icon and one short line, the details on hover.
+  QLabel* lblOutcomeIcon = nullptr;
+  QLabel* lblOutcome = nullptr;
   QTimer* ExitTimer = nullptr;
   // Free space above and below the rows of the client area, and the space
   // below the last row that takes up a taller compact window.
@@ -140,6 +150,7 @@ class TForm1 : public QWidget {
   bool FStartRejected = false;
   std::string FFromFilled, FToFilled;  // the range fields as the scan filled them
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
+  std::string FProblemLines;
 };
 
 }  // namespace qel

@@ -5,6 +5,7 @@
 // saves what the screen shows of it as PNG files in OUTDIR:
 //   window-de.png, window-en.png   interactive, a scanned recording listed
 //   window-unattended.png          the compact window during a split
+//   window-warning.png             a scanned recording that was cut off (English)
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -76,6 +78,26 @@ bool ShootInteractive(const QString& outDir, int language, const std::string& sa
   return Save(form, outDir + (language == 0 ? "/window-de.png" : "/window-en.png"));
 }
 
+// The warning beside the status line after a scan of a recording of which
+// only the first third arrived.
+bool ShootCutOff(const QString& outDir, const std::string& sample) {
+  SetLanguage(LanguageRes(), 1, 0);
+  const std::string cut = sample + ".cut.qel";
+  std::filesystem::copy_file(sample, cut, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(sample) / 3);
+  TForm1 form({});
+  form.ChooseInputFile = [&](const std::string&, std::string& sFile) {
+    sFile = cut;
+    return true;
+  };
+  form.show();
+  form.findChild<QPushButton*>(QStringLiteral("btnStart"))->click();
+  if (!ServeUntil([&] { return form.findChild<QPushButton*>(QStringLiteral("btnContinue"))->isEnabled(); })) {
+    return false;
+  }
+  return Save(form, outDir + "/window-warning.png");
+}
+
 bool ShootUnattended(const QString& outDir, const std::string& sample, const std::string& output) {
   SetLanguage(LanguageRes(), 0, 0);
   TForm1 form({sample, output, "100000"});
@@ -114,7 +136,7 @@ int main(int argc, char** argv) {
   const std::string sample = GenerateRecordFile(work + "/sample.qel", o).path;
 
   const bool ok = ShootInteractive(outDir, 0, sample) && ShootInteractive(outDir, 1, sample) &&
-                  ShootUnattended(outDir, sample, work + "/sample_part.qel");
+                  ShootCutOff(outDir, sample) && ShootUnattended(outDir, sample, work + "/sample_part.qel");
   TSplitterThread::WaitForAll();
   FreeJobRecord();
   QDir(QString::fromStdString(work)).removeRecursively();

@@ -98,6 +98,9 @@ int RunSplitterApp(int argc, char** argv) {
     QApplication::exec();
     // Nobody saw the window: its last status goes to stderr.
     if (form.Unattended() && IsScreenless() && form.StatusShown()) std::cerr << form.StatusText() << '\n';
+    // The cause of a failure and a warning about the input: a window that
+    // closes itself shows them too briefly, so every unattended run prints them.
+    if (form.Unattended()) std::cerr << form.ProblemLines() << std::flush;
     exitCode = form.StartRejected() ? 1 : static_cast<int>(LastAnswer);
   }  // ends a worker that still runs, and waits for it
   FreeJobRecord();

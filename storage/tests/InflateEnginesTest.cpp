@@ -17,7 +17,8 @@ namespace {
 using test::Bytes;
 using Blocks = std::vector<std::pair<uint16_t, Bytes>>;
 
-Blocks ReadWith(const std::string& path, TInflateEngine engine, bool* headerOk = nullptr) {
+Blocks ReadWith(const std::string& path, TInflateEngine engine, bool* headerOk = nullptr,
+               TInputEndKind* endKind = nullptr) {
   Blocks blocks;
   auto f = TDataFile::CreateLoad(path, engine);
   bool ok = false;
@@ -26,8 +27,10 @@ Blocks ReadWith(const std::string& path, TInflateEngine engine, bool* headerOk =
   } catch (const EReadError&) {
   }
   if (headerOk) *headerOk = ok;
-  if (!ok) return blocks;
-  while (f->ReadBlock()) blocks.emplace_back(f->BlockType(), Bytes(f->Buffer().Data(), f->Buffer().Data() + f->BlockSize()));
+  if (ok) {
+    while (f->ReadBlock()) blocks.emplace_back(f->BlockType(), Bytes(f->Buffer().Data(), f->Buffer().Data() + f->BlockSize()));
+  }
+  if (endKind) *endKind = f->InputEnd().kind;
   return blocks;
 }
 
@@ -72,7 +75,8 @@ TEST_F(InflateEnginesTest, EveryCutOffStream) {
   }
 }
 
-// Random byte flips. Where the engines differ, one must have delivered a
+// Random byte flips. Both engines name the same kind of end. Where the engines
+// differ in blocks, one must have delivered a
 // prefix of what the other delivered: they agree on every block both
 // delivered, and differ only in how far they read into the damage. Kinds seen:
 // a back-reference before the start of the output ("invalid distance too far
@@ -89,8 +93,14 @@ TEST_F(InflateEnginesTest, DamagedStreamsDifferOnlyInWhereTheyStop) {
     for (int k = 0; k < flips; ++k) bad[rng() % bad.size()] ^= static_cast<uint8_t>(1 + rng() % 255);
     test::WriteAll(path, bad);
     bool okZ = false, okI = false;
-    const Blocks a = ReadWith(path, TInflateEngine::Zlib, &okZ);
-    const Blocks b = ReadWith(path, TInflateEngine::Isal, &okI);
+    TInputEndKind endZ, endI;
+    const Blocks a = ReadWith(path, TInflateEngine::Zlib, &okZ, &endZ);
+    const Blocks b = ReadWith(path, TInflateEngine::Isal, &okI, &endI);
+    // Both engines name the same kind of end wherever both read to one (a
+    // header block that only ISA-L decodes leaves nothing more to read).
+    if (endZ != TInputEndKind::None && endI != TInputEndKind::None) {
+      EXPECT_EQ(endZ, endI) << "round " << round;
+    }
     if (a == b && okZ == okI) {
       ++kinds["same"];
       continue;

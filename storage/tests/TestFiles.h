@@ -33,6 +33,29 @@ inline Bytes Compress(const Bytes& raw, int level = 6) {
   return out;
 }
 
+// zlib stream of the pieces in order, with a full flush after each but the
+// last: boundaries[i] is the compressed length up to the end of piece i, so a
+// file cut there ends exactly after that piece's bytes.
+inline Bytes CompressFlushed(const std::vector<Bytes>& pieces, std::vector<size_t>& boundaries, int level = 6) {
+  size_t total = 64;
+  for (const Bytes& p : pieces) total += p.size() + p.size() / 8 + 64;
+  z_stream s{};
+  deflateInit(&s, level);
+  Bytes out(total);
+  s.next_out = out.data();
+  s.avail_out = static_cast<uInt>(out.size());
+  boundaries.clear();
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    s.next_in = const_cast<Bytef*>(pieces[i].data());
+    s.avail_in = static_cast<uInt>(pieces[i].size());
+    deflate(&s, i + 1 == pieces.size() ? Z_FINISH : Z_FULL_FLUSH);
+    boundaries.push_back(out.size() - s.avail_out);
+  }
+  deflateEnd(&s);
+  out.resize(out.size() - s.avail_out);
+  return out;
+}
+
 // Whole decompressed content of a zlib file (empty on error).
 inline Bytes Decompress(const Bytes& z) {
   z_stream s{};

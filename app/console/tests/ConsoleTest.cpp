@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +13,7 @@
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
+#include "storage/RecordFormat.h"
 #include "storage/tests/TestFiles.h"
 #include "tools/RecordGen.h"
 
@@ -260,6 +263,160 @@ TEST(ChannelSpec, GlobMatch) {
   };
   for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
   EXPECT_EQ(MatchChannels({"*/b*", "x/*"}, {"x/a", "y/b", "y/c", "z/bb"}), (std::vector<int>{0, 1, 3}));
+// A recording built block by block with a full flush after each block, so
+// that a cut at a block boundary is known: the header, modules, sensor names
+// and units of 2 channels, then 5 data blocks of 10 rows. boundaries[i] ends
+// block i (0 the header).
+Bytes FlushedRecording(std::vector<size_t>& boundaries) {
+  auto strings = [](uint16_t type) {
+    Bytes payload, block;
+    PutString(payload, "a");
+    PutString(payload, "b");
+    PutBlock(block, type, payload);
+    return block;
+  };
+  std::vector<Bytes> blocks;
+  Bytes header;
+  PutBlock(header, btHeader, HeaderPayload());
+  blocks.push_back(header);
+  blocks.push_back(strings(btModules));
+  blocks.push_back(strings(btSensorNames));
+  blocks.push_back(strings(btUnits));
+  for (int b = 0; b < 5; ++b) {
+    Bytes rows, block;
+    for (int r = 0; r < 10; ++r) {
+      const double t = 9000.0 + (b * 10 + r) / 86400.0;
+      uint64_t bits;
+      std::memcpy(&bits, &t, 8);
+      for (int i = 0; i < 8; ++i) rows.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+      for (int v = 0; v < 8; ++v) rows.push_back(static_cast<uint8_t>(0x3F * (v % 4 == 3)));  // two floats
+    }
+    PutBlock(block, btData, rows);
+    blocks.push_back(block);
+  }
+  return CompressFlushed(blocks, boundaries);
+}
+
+// Each way an input can end or fail: the line on stderr, the exit status
+// with and without --strict, and the JSON fields. The family's result codes
+// and status texts stay as they are (a cut-off file still ends with 1 or 3).
+TEST_F(ConsoleTest, EveryEndAndFailureNamesItsCause) {
+  std::vector<size_t> at;
+  const Bytes whole = FlushedRecording(at);
+  const auto first = [&](size_t n) { return Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)); };
+  const std::string complete = dir / "complete.qel";
+  WriteAll(complete, whole);
+  WriteAll(dir / "inside.qel", first((at[5] + at[6]) / 2));   // inside data block 3 (block 6)
+  WriteAll(dir / "boundary.qel", first(at[5]));               // right after block 5
+  WriteAll(dir / "trailer.qel", first(whole.size() - 2));     // inside the Adler-32
+  Bytes damaged = whole;
+  damaged[at[6]] = 0x07;  // block 7's deflate data begins with a reserved block type
+  WriteAll(dir / "damaged.qel", damaged);
+  Bytes trailing = whole;
+  trailing.insert(trailing.end(), {'t', 'a', 'i', 'l'});
+  WriteAll(dir / "trailing.qel", trailing);
+  const std::string notes = "Shopping: milk, bread\n";
+  WriteAll(dir / "notes.txt", Bytes(notes.begin(), notes.end()));
+  std::filesystem::create_directories(dir / "folder");
+  const bool bFull = std::filesystem::exists("/dev/full");
+
+  const std::string notARecord = FormatOwnText(otNotARecordFile, {OwnText(otNoHeaderBlock)});
+  const struct {
+    const char* what;
+    std::string verb, in, out;
+    int status, strictStatus;
+    const char* kind;     // input_end.kind; "" for null
+    int64_t blocks;       // input_end.blocks; -1: not checked
+    TOwnText warning;     // otNone, or the early end's sentence
+    std::string cause;    // the error's cause; "" for none
+    std::string errorFile;
+    int64_t trailingBytes;
+  } cases[] = {
+      {"complete", "info", complete, "", 0, 0, "complete", 8, otNone, "", "", 0},
+      {"cut inside a block", "info", dir / "inside.qel", "", 0, exEndedEarly, "cut_off", 5, otEndCutOff, "", "", 0},
+      {"cut at a block boundary", "split", dir / "boundary.qel", dir / "o1.qel", 0, exEndedEarly, "cut_off", 5,
+       otEndCutOff, "", "", 0},
+      {"cut inside the trailer", "info", dir / "trailer.qel", "", 0, exEndedEarly, "cut_off", 8, otEndCutOff, "", "",
+       0},
+      {"damaged byte", "split", dir / "damaged.qel", dir / "o2.qel", 0, exEndedEarly, "damaged", 6, otEndDamaged, "",
+       "", 0},
+      {"trailing bytes", "info", dir / "trailing.qel", "", 0, 0, "complete", 8, otNone, "", "", 4},
+      {"folder", "info", dir / "folder", "", exInputFailed, exInputFailed, "", -1, otNone, std::strerror(EISDIR),
+       dir / "folder", 0},
+      {"missing", "info", dir / "missing.qel", "", exInputFailed, exInputFailed, "", -1, otNone,
+       std::strerror(ENOENT), dir / "missing.qel", 0},
+      {"text file", "info", dir / "notes.txt", "", exFailed, exFailed, "damaged", 0, otNone, notARecord,
+       dir / "notes.txt", 0},
+      {"full device", "split", complete, bFull ? "/dev/full" : "", exFailed, exFailed, "complete", 8, otNone,
+       std::strerror(ENOSPC), "/dev/full", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.verb == "split" && c.out.empty()) continue;  // no /dev/full here
+    const std::string args = c.verb + " " + c.in + (c.out.empty() ? "" : " " + c.out);
+    const ToolRun r = Tool(args + " --json");
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(Tool(args + " --strict").status, c.strictStatus);
+    const auto j = nlohmann::json::parse(r.out);
+    if (c.cause.empty()) {
+      EXPECT_TRUE(j["error"].is_null());
+    } else {
+      EXPECT_EQ(j["error"], c.cause);
+      EXPECT_EQ(j["error_file"], c.errorFile);
+      EXPECT_NE(r.err.find("qel-split: " + c.errorFile + ": " + c.cause + "\n"), std::string::npos) << r.err;
+    }
+    if (*c.kind == '\0') {
+      EXPECT_TRUE(j["input_end"].is_null());
+      continue;
+    }
+    const auto& end = j["input_end"];
+    EXPECT_EQ(end["kind"], c.kind);
+    EXPECT_EQ(end["file_size"], std::filesystem::file_size(c.in));
+    EXPECT_EQ(end["trailing_bytes"], c.trailingBytes);
+    if (c.blocks >= 0) EXPECT_EQ(end["blocks"], c.blocks);
+    const uint64_t offset = end["compressed_offset"];
+    if (std::string(c.kind) == "cut_off") EXPECT_EQ(offset, std::filesystem::file_size(c.in));
+    if (std::string(c.kind) == "damaged" && c.cause.empty()) EXPECT_GT(offset, at[6]);
+    if (c.warning != otNone) {
+      const std::string sentence = FormatOwnText(
+          c.warning, {std::to_string(offset), std::to_string(std::filesystem::file_size(c.in)),
+                      std::to_string(end["blocks"].get<int64_t>()), std::to_string(end["rows"].get<int64_t>())});
+      EXPECT_NE(r.err.find("qel-split: " + c.in + ": " + OwnText(otWarning) + ": " + sentence + "\n"),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(end["rows"], (c.blocks - 3) * 10);  // every row of the blocks before the end
+    }
+    if (c.trailingBytes > 0) {
+      EXPECT_NE(r.err.find("qel-split: " + c.in + ": " +
+                           FormatOwnText(otTrailingBytes, {std::to_string(c.trailingBytes)}) + "\n"),
+                std::string::npos)
+          << r.err;
+    }
+    if (c.status == 0 && c.warning == otNone && c.trailingBytes == 0) {
+      EXPECT_EQ(r.err.find("qel-split: "), std::string::npos) << r.err;  // nothing to say
+    }
+  }
+}
+
+// The cause and the warning come in the language of the settings.
+TEST_F(ConsoleTest, CauseAndWarningInTheLanguageInForce) {
+  registry = WriteRegistry("English.reg", 1);
+  WriteAll(dir / "notes.txt", Bytes{'n', 'o'});
+  const ToolRun r = Tool("info " + dir / "notes.txt");
+  SetLanguage(LanguageRes(), 1, 0);
+  const std::string english = FormatOwnText(otNotARecordFile, {OwnText(otNoHeaderBlock)});
+  SetLanguage(LanguageRes(), 0, 0);
+  EXPECT_NE(english, FormatOwnText(otNotARecordFile, {OwnText(otNoHeaderBlock)}));
+  EXPECT_EQ(r.status, exFailed);
+  EXPECT_NE(r.err.find("qel-split: " + dir / "notes.txt" + ": " + english + "\n"), std::string::npos) << r.err;
+}
+
+TEST_F(ConsoleTest, StrictAndTheNewExitStatusAreInTheHelp) {
+  for (const char* verb : {"info", "split"}) {
+    const ToolRun help = Tool(std::string(verb) + " --help");
+    EXPECT_NE(help.out.find("--strict"), std::string::npos) << verb;
+  }
+  EXPECT_NE(Tool("--help").out.find("6 the input ended early"), std::string::npos);
 }
 
 TEST(ChannelSpec, Parsing) {

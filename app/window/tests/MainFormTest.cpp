@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QLabel>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +12,8 @@
 #include "app/window/tests/WindowFixture.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
+#include "engine/PassReport.h"
 #include "settings/SettingsRecord.h"
 #include "util/FileUtils.h"
 #include "util/Version.h"
@@ -240,6 +244,95 @@ TEST_F(WindowTest, UnattendedWindowIsCompactSplitsAndClosesItself) {
   EXPECT_EQ(Status(), FormatText(rsConverted, "12000"));
   EXPECT_EQ(JobRecord().MaxFileAmount, 100000);  // the limit 7, raised
   EXPECT_FALSE(w.StartRejected());
+}
+
+// The short line beside the status shows the whole text or, where the row
+// has no room for it, its start and an ellipsis.
+::testing::AssertionResult ShowsTextOrItsStart(const std::string& shown, const std::string& full) {
+  const std::string ellipsis = "\u2026";
+  if (shown == full) return ::testing::AssertionSuccess();
+  if (shown.size() > ellipsis.size() && shown.ends_with(ellipsis) &&
+      full.starts_with(shown.substr(0, shown.size() - ellipsis.size()))) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "\"" << shown << "\" shows no start of \"" << full << "\"";
+}
+
+// A copy of the first `share` of a file's bytes.
+std::string CutCopy(const std::string& from, const std::string& to, double share) {
+  std::ifstream in(from, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(to, std::ios::binary) << bytes.substr(0, static_cast<size_t>(bytes.size() * share));
+  return to;
+}
+
+// After a scan of a cut-off recording the status line keeps the family's
+// text and a warning appears beside it, the details on hover; a scan of a
+// complete file hides it again. The row keeps its height.
+TEST_F(WindowTest, WarningBesideTheStatusAfterScanningACutOffFile) {
+  const std::string whole = Generate("in.qel");
+  const std::string cut = CutCopy(whole, Path("cut.qel"), 0.2);
+  TForm1& w = Open();
+  auto* icon = Control<QLabel>("lblOutcomeIcon");
+  auto* line = Control<QLabel>("lblOutcome");
+  const int rowHeight = Control<QWidget>("Panel5")->height();
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_FALSE(icon->isVisible());
+
+  ASSERT_TRUE(Scan(cut));
+  EXPECT_EQ(LastAnswer, rcScanDone);  // as the family ends a cut-off file
+  EXPECT_TRUE(ContinueOn());
+  EXPECT_TRUE(icon->isVisible());
+  ASSERT_TRUE(line->isVisible());
+  EXPECT_TRUE(ShowsTextOrItsStart(Text(line->text()), OwnText(otShortCutOff)));
+  EXPECT_FALSE(icon->pixmap().isNull());
+
+  // The same scan once more, for the figures the details are made of.
+  JobRecord().Clear();
+  JobRecord().sInpFile = cut;
+  const TWorkerResult again = RunWorker(TSplitMode::smRead, {});
+  ASSERT_EQ(again.stats.InputEnd.kind, TInputEndKind::CutOff);
+  EXPECT_EQ(Status(), FormatText(rsValuesRead, std::to_string(again.stats.Values)));
+  EXPECT_EQ(Text(line->toolTip()), cut + ": " + InputEndDetail(again.stats));
+  EXPECT_EQ(Control<QWidget>("Panel5")->height(), rowHeight);
+  EXPECT_GE(Control<QLineEdit>("Edit1")->width(), line->width());  // the status keeps at least half the row
+  EXPECT_EQ(Text(line->text()), OwnText(otShortCutOff));  // a short text is never elided
+
+  ASSERT_TRUE(Scan(whole));
+  EXPECT_FALSE(line->isVisible());
+  EXPECT_FALSE(icon->isVisible());
+  (void)w;
+}
+
+// A failure names its cause beside the status line, which keeps the family's
+// text: "FEHLER !" after a split onto a full device; the status as it was
+// when the input is no record file (the family sends no text then).
+TEST_F(WindowTest, CauseBesideTheStatusAfterAFailure) {
+  const std::string in = Generate("in.qel");
+  std::ofstream(Path("notes.txt")) << "no record file here\n";
+  TForm1& w = Open();
+  auto* line = Control<QLabel>("lblOutcome");
+
+  ASSERT_TRUE(Scan(Path("notes.txt")));
+  EXPECT_EQ(LastAnswer, rcNoResult);
+  EXPECT_EQ(Status(), "..");
+  ASSERT_TRUE(line->isVisible());
+  const std::string notARecord = FormatOwnText(otNotARecordFile, {OwnText(otNoHeaderBlock)});
+  EXPECT_TRUE(ShowsTextOrItsStart(Text(line->text()), notARecord));
+  EXPECT_EQ(Text(line->toolTip()), Path("notes.txt") + ": " + notARecord);
+
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  ASSERT_TRUE(Scan(in));
+  EXPECT_FALSE(line->isVisible());
+  output = "/dev/full";
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  EXPECT_EQ(LastAnswer, rcNoResult);
+  EXPECT_EQ(Status(), LoadText(rsError));
+  ASSERT_TRUE(line->isVisible());
+  EXPECT_TRUE(ShowsTextOrItsStart(Text(line->text()), std::strerror(ENOSPC)));
+  EXPECT_GT(Control<QLineEdit>("Edit1")->width(), line->width());
+  EXPECT_EQ(Text(line->toolTip()), "/dev/full: " + std::string(std::strerror(ENOSPC)));
+  (void)w;
 }
 
 TEST_F(WindowTest, DesignSizesAreScaledAndTheWindowCannotShrink) {

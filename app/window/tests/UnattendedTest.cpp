@@ -6,11 +6,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <locale.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "engine/ChannelList.h"
+#include "engine/PassReport.h"
 #include "engine/SplitterThread.h"
+#include "engine/WorkerRun.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
 #include "tools/RecordGen.h"
 
 namespace qel::test {
@@ -67,6 +75,17 @@ class UnattendedTest : public ::testing::Test {
   }
 };
 
+// The system's text for err as the program run here gives it: in the
+// messages' language of the German locale it is started with (the C text
+// where that locale is not installed).
+std::string GermanSystemText(int err) {
+  const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+  if (german == static_cast<locale_t>(nullptr)) return std::strerror(err);
+  std::string text = strerror_l(err, german);
+  freelocale(german);
+  return text;
+}
+
 struct RunCase {
   const char* name;
   std::vector<std::string> args;  // "@in" the recording, "@x" a file named x in the folder
@@ -78,6 +97,9 @@ struct RunCase {
   const char* err;
   std::vector<std::string> created;  // output files that must exist afterwards
   std::vector<std::string> absent;   // and those that must not
+  // The line naming the cause (the folder of the test's files given, ending
+  // in '/'); with neither text nor err it is all that stderr holds.
+  std::string (*line)(const std::string& folder) = nullptr;
 };
 
 class UnattendedRuns : public UnattendedTest, public ::testing::WithParamInterface<RunCase> {};
@@ -91,14 +113,16 @@ TEST_P(UnattendedRuns, ExitCodeStatusAndFiles) {
 
   const ProgramRun r = Run(args);
   EXPECT_EQ(r.status, c.status) << r.err;
+  const std::string line = c.line ? c.line(Path("")) + "\n" : std::string();
   if (c.text != 0) {
     const std::string arg = c.textArg[0] == '@' ? Path(c.textArg + 1) : c.textArg;
     EXPECT_NE(r.err.find(FormatText(c.text, arg)), std::string::npos) << r.err;
   } else if (*c.err) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   } else {
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, line);
   }
+  if (!line.empty()) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
   for (const std::string& f : c.created) EXPECT_TRUE(std::filesystem::exists(Path(f))) << f;
   for (const std::string& f : c.absent) EXPECT_FALSE(std::filesystem::exists(Path(f))) << f;
 }
@@ -111,15 +135,44 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"DefaultLimit", {"@in", "@out.qel"}, 3, rsConverted, "450000", "", {"out.qel"}, {"out_E001.qel"}},
         RunCase{"SmallLimitIsRaised", {"@in", "@out.qel", "5"}, 3, rsConverted, "450000", "",
                 {"out.qel", "out_E001.qel"}, {"out_E002.qel"}},
-        RunCase{"SameNames", {"@in", "@in"}, rcSameFile & 0xFF, rsSameFile, "", "", {}, {}},
-        RunCase{"NotARecordFile", {"@notes.qel", "@out.qel"}, rcNoResult & 0xFF, 0, "", "", {}, {}},
+        RunCase{"SameNames", {"@in", "@in"}, rcSameFile & 0xFF, rsSameFile, "", "", {}, {},
+                [](const std::string& folder) { return "qel_splitter: " + folder + "in.qel: " + OwnText(otIsTheInput); }},
+        RunCase{"NotARecordFile", {"@notes.qel", "@out.qel"}, rcNoResult & 0xFF, 0, "", "", {}, {},
+                [](const std::string& folder) {
+                  return "qel_splitter: " + folder + "notes.qel: " +
+                         FormatOwnText(otNotARecordFile, {OwnText(otNoHeaderBlock)});
+                }},
         RunCase{"InputMissing", {"@none.qel", "@out.qel"}, rcInputFailed & 0xFF, rsCannotOpenInput, "@none.qel", "", {},
-                {"out.qel"}},
+                {"out.qel"},
+                [](const std::string& folder) { return "qel_splitter: " + folder + "none.qel: " + GermanSystemText(ENOENT); }},
         RunCase{"LimitNotAnInteger", {"@in", "@out.qel", "12x"}, 1, 0, "", "''12x'' ist kein gültiger Integer-Wert", {},
                 {"out.qel"}},
         RunCase{"InteractiveNeedsADisplay", {}, 1, 0, "", "no display", {}, {}},
         RunCase{"FourParametersAreInteractive", {"@in", "@out.qel", "5", "x"}, 1, 0, "", "no display", {}, {"out.qel"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A cut-off recording split unattended: the family's exit code 3 and its
+// status text, and the warning on stderr.
+TEST_F(UnattendedTest, CutOffInputWarnsAndKeepsTheExitCode) {
+  const std::string whole = Generate("in.qel", 20000);
+  std::ifstream in(whole, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string cut = Path("cut.qel");
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 5);
+  const ProgramRun r = Run({cut, Path("out.qel")});
+  EXPECT_EQ(r.status, rcSplitDone);
+  EXPECT_NE(r.err.find(FormatText(rsConverted, "")), std::string::npos) << r.err;
+  // The same split in this process, for the figures of the warning.
+  TChannelList& job = JobRecord();
+  job.Clear();
+  job.sInpFile = cut;
+  job.sOutFile = Path("again.qel");
+  const TWorkerResult again = RunWorker(TSplitMode::smAutoSplit, {});
+  ASSERT_EQ(again.stats.InputEnd.kind, TInputEndKind::CutOff);
+  EXPECT_NE(r.err.find("qel_splitter: " + cut + ": " + OwnText(otWarning) + ": " + InputEndDetail(again.stats) + "\n"),
+            std::string::npos)
+      << r.err;
+}
 
 }  // namespace
 }  // namespace qel::test

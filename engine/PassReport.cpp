@@ -1,0 +1,56 @@
+#include "engine/PassReport.h"
+
+#include "settings/OwnText.h"
+
+namespace qel {
+
+std::string InputEndDetail(const TPassStats& stats) {
+  const TInputEnd& end = stats.InputEnd;
+  TOwnText id;
+  switch (end.kind) {
+    case TInputEndKind::CutOff: id = otEndCutOff; break;
+    case TInputEndKind::Damaged: id = otEndDamaged; break;
+    case TInputEndKind::ReadError: id = otEndReadError; break;
+    default: return std::string();
+  }
+  // A size of 0 is a file that is not a regular one (a pipe): its size is unknown.
+  const std::string size = end.fileSize > 0 || end.compressedOffset == 0 ? std::to_string(end.fileSize) : "?";
+  return FormatOwnText(id, {std::to_string(end.compressedOffset), size, std::to_string(stats.BlocksRead),
+                            std::to_string(stats.RowsRead), end.sCause});
+}
+
+std::string InputEndShort(const TPassStats& stats) {
+  switch (stats.InputEnd.kind) {
+    case TInputEndKind::CutOff: return OwnText(otShortCutOff);
+    case TInputEndKind::Damaged: return OwnText(otShortDamaged);
+    case TInputEndKind::ReadError: return OwnText(otShortReadError);
+    default: return std::string();
+  }
+}
+
+std::string ToolLine(const std::string& sProgram, const std::string& sFile, const std::string& sText) {
+  std::string line = sProgram.empty() ? std::string() : sProgram + ": ";
+  if (!sFile.empty()) line += sFile + ": ";
+  return line + sText;
+}
+
+std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, const TPassStats& stats,
+                             const std::string& sInput) {
+  std::string lines;
+  if (!stats.sError.empty()) {
+    lines += ToolLine(sProgram, stats.sErrorFile, stats.sError) + '\n';
+  } else if (resultCode == rcStopped) {
+    lines += ToolLine(sProgram, sInput, OwnText(otStopped)) + '\n';
+  }
+  // Not for an input refused at its header block: the cause says it all.
+  if (EndedEarly(stats.InputEnd) && (stats.sError.empty() || stats.BlocksRead > 0)) {
+    lines += ToolLine(sProgram, sInput, OwnText(otWarning) + ": " + InputEndDetail(stats)) + '\n';
+  }
+  if (stats.InputEnd.kind == TInputEndKind::Complete && stats.InputEnd.trailingBytes > 0) {
+    lines += ToolLine(sProgram, sInput, FormatOwnText(otTrailingBytes, {std::to_string(stats.InputEnd.trailingBytes)})) +
+             '\n';
+  }
+  return lines;
+}
+
+}  // namespace qel

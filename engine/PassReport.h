@@ -1,0 +1,34 @@
+// What a front end says about a pass beside the family's status texts: the
+// cause of a failure and how the input ended, in the language in force
+// (settings/OwnText.h), one line each in the style of the standard tools:
+//   qel-split: out.qel: No space left on device
+//   qel-split: in.qel: warning: cut off at byte 4096 of 20480, after block 17 and 1200 rows; ...
+//
+// Thread affinity: any thread; reads only its arguments and the language.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/SplitterThread.h"
+
+namespace qel {
+
+// How the input ended early, one sentence without the file ("" unless it
+// ended early): "cut off at byte 4096 of 20480, after block 17 and 1200 rows;
+// every row before it was kept".
+std::string InputEndDetail(const TPassStats& stats);
+// The same in a few words for the window's status row ("" unless early).
+std::string InputEndShort(const TPassStats& stats);
+
+// "program: file: text". An empty program leaves out its part.
+std::string ToolLine(const std::string& sProgram, const std::string& sFile, const std::string& sText);
+
+// The lines a front end prints on stderr at the end of a pass, in order, each
+// ending in '\n' ("" when there is nothing to say): the cause of a failure,
+// a stop, the warning about an input that ended early, the note about bytes
+// after a complete record.
+std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, const TPassStats& stats,
+                             const std::string& sInput);
+
+}  // namespace qel

@@ -1,0 +1,38 @@
+// How the reading of a record file ended. The reader keeps reading tolerantly
+// (every block before the end is delivered, as ever); this only tells why the
+// blocks ended, so that the passes can say so beside their result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qel {
+
+enum class TInputEndKind : uint8_t {
+  None,       // the blocks have not ended yet (or the reader was never asked past them)
+  Complete,   // the zlib stream ended properly, after a whole block
+  CutOff,     // the file ended inside the stream
+  Damaged,    // the stream's data is invalid, or its content ends inside a
+              // block or at a block of size 0
+  ReadError,  // reading the file failed; sCause holds the system's text
+};
+
+struct TInputEnd {
+  TInputEndKind kind = TInputEndKind::None;
+  // Compressed bytes of the file used when the end was found: the stream's
+  // length (Complete), the file's length (CutOff), where the engine stopped
+  // at the damage (Damaged; zlib and ISA-L may stop a few bytes apart), the
+  // bytes read before the failure (ReadError).
+  uint64_t compressedOffset = 0;
+  uint64_t fileSize = 0;       // bytes of the file when it was opened; 0 when not a regular file
+  uint64_t trailingBytes = 0;  // Complete: bytes after the stream's end (ignored)
+  std::string sCause;          // ReadError: the system's text, e.g. "Input/output error"
+};
+
+// True for every end but a proper one: the input ended early.
+inline bool EndedEarly(const TInputEnd& end) {
+  return end.kind == TInputEndKind::CutOff || end.kind == TInputEndKind::Damaged ||
+         end.kind == TInputEndKind::ReadError;
+}
+
+}  // namespace qel
