@@ -125,7 +125,9 @@ TEST_F(InputEndTest, KindOffsetBlocksAndTrailingBytes) {
       EXPECT_EQ(r.end.trailingBytes, c.trailingBytes);
       EXPECT_TRUE(r.end.sCause.empty());
       // The size-0 block is found wherever the engine has got to by then.
-      if (c.offset != 0) EXPECT_EQ(r.end.compressedOffset, c.offset);
+      if (c.offset != 0) {
+        EXPECT_EQ(r.end.compressedOffset, c.offset);
+      }
       EXPECT_LE(r.end.compressedOffset, c.file.size());
     }
   }
@@ -163,7 +165,9 @@ TEST_F(InputEndTest, DamagedByteAndDamagedChecksum) {
       EXPECT_EQ(r.end.kind, TInputEndKind::Damaged);
       EXPECT_GT(r.end.compressedOffset, c.damagedAt);
       EXPECT_LE(r.end.compressedOffset, c.file.size());
-      if (engine == TInflateEngine::Zlib && c.blocks == 5) EXPECT_EQ(r.end.compressedOffset, c.damagedAt + 1);
+      if (engine == TInflateEngine::Zlib && c.blocks == 5) {
+        EXPECT_EQ(r.end.compressedOffset, c.damagedAt + 1);
+      }
     }
   }
 }
@@ -196,7 +200,9 @@ TEST_F(InputEndTest, RefusedHeaders) {
       EXPECT_FALSE(r.bHeaderOk);
       EXPECT_EQ(r.fault, c.fault);
       EXPECT_EQ(r.end.kind, c.kind);
-      if (c.kind != TInputEndKind::None) EXPECT_LE(r.end.compressedOffset, 2u);  // the zlib header is wrong
+      if (c.kind != TInputEndKind::None) {
+        EXPECT_LE(r.end.compressedOffset, 2u);  // the zlib header is wrong
+      }
     }
   }
 }

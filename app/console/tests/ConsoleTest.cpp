@@ -263,6 +263,8 @@ TEST(ChannelSpec, GlobMatch) {
   };
   for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
   EXPECT_EQ(MatchChannels({"*/b*", "x/*"}, {"x/a", "y/b", "y/c", "z/bb"}), (std::vector<int>{0, 1, 3}));
+}
+
 // A recording built block by block with a full flush after each block, so
 // that a cut at a block boundary is known: the header, modules, sensor names
 // and units of 2 channels, then 5 data blocks of 10 rows. boundaries[i] ends
@@ -373,10 +375,16 @@ TEST_F(ConsoleTest, EveryEndAndFailureNamesItsCause) {
     EXPECT_EQ(end["kind"], c.kind);
     EXPECT_EQ(end["file_size"], std::filesystem::file_size(c.in));
     EXPECT_EQ(end["trailing_bytes"], c.trailingBytes);
-    if (c.blocks >= 0) EXPECT_EQ(end["blocks"], c.blocks);
+    if (c.blocks >= 0) {
+      EXPECT_EQ(end["blocks"], c.blocks);
+    }
     const uint64_t offset = end["compressed_offset"];
-    if (std::string(c.kind) == "cut_off") EXPECT_EQ(offset, std::filesystem::file_size(c.in));
-    if (std::string(c.kind) == "damaged" && c.cause.empty()) EXPECT_GT(offset, at[6]);
+    if (std::string(c.kind) == "cut_off") {
+      EXPECT_EQ(offset, std::filesystem::file_size(c.in));
+    }
+    if (std::string(c.kind) == "damaged" && c.cause.empty()) {
+      EXPECT_GT(offset, at[6]);
+    }
     if (c.warning != otNone) {
       const std::string sentence = FormatOwnText(
           c.warning, {std::to_string(offset), std::to_string(std::filesystem::file_size(c.in)),

@@ -122,7 +122,9 @@ TEST_P(UnattendedRuns, ExitCodeStatusAndFiles) {
   } else {
     EXPECT_EQ(r.err, line);
   }
-  if (!line.empty()) EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+  if (!line.empty()) {
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+  }
   for (const std::string& f : c.created) EXPECT_TRUE(std::filesystem::exists(Path(f))) << f;
   for (const std::string& f : c.absent) EXPECT_FALSE(std::filesystem::exists(Path(f))) << f;
 }
