@@ -100,6 +100,7 @@ std::optional<TTimeBound> ParseRelative(std::string_view s) {
     if (pos == start || pos >= s.size()) return std::nullopt;
     while (nextUnit < std::size(kUnits) && kUnits[nextUnit].unit != s[pos]) ++nextUnit;
     if (nextUnit == std::size(kUnits)) return std::nullopt;  // unknown, repeated or out of order
+    if (number > kMaxMs / kUnits[nextUnit].ms) return std::nullopt;  // before the product can overflow
     total += number * kUnits[nextUnit].ms;
     if (total > kMaxMs) return std::nullopt;
     ++nextUnit;

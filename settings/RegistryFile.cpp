@@ -443,6 +443,12 @@ const TRegValue* TRegistryFile::FindValue(std::string_view sKey, std::string_vie
   return nullptr;
 }
 
+std::vector<std::string> TRegistryFile::KeyPaths() const {
+  std::vector<std::string> paths;
+  for (const auto& [folded, key] : FKeys) paths.push_back(key.sPath);
+  return paths;
+}
+
 std::vector<std::string> TRegistryFile::SubkeyNames(std::string_view sKey) const {
   const std::string path = NormalizeKey(sKey);
   const std::string prefix = Fold(path) + '\\';

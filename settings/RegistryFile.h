@@ -78,6 +78,9 @@ class TRegistryFile {
   // Names of the direct subkeys and of the values, in file order, once each.
   std::vector<std::string> SubkeyNames(std::string_view sKey) const;
   std::vector<std::string> ValueNames(std::string_view sKey) const;
+  // Every key that has a section of its own, as first written, sorted by its
+  // folded path.
+  std::vector<std::string> KeyPaths() const;
 
   // Changes in memory; Save writes them. CreateKey of an existing key changes
   // nothing. SetString and SetDWord replace the value where it stands or add it

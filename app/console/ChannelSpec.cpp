@@ -50,11 +50,11 @@ bool GlobMatch(std::string_view sPattern, std::string_view sText) {
   // would swallow next. Linear in |p| * |t| at worst.
   size_t pi = 0, ti = 0, star = std::u32string::npos, mark = 0;
   while (ti < t.size()) {
-    if (pi < p.size() && (p[pi] == U'?' || p[pi] == t[ti])) {
-      ++pi, ++ti;
-    } else if (pi < p.size() && p[pi] == U'*') {
+    if (pi < p.size() && p[pi] == U'*') {  // before the literal test: a '*' in the name is no match for it
       star = pi++;
       mark = ti;
+    } else if (pi < p.size() && (p[pi] == U'?' || p[pi] == t[ti])) {
+      ++pi, ++ti;
     } else if (star != std::u32string::npos) {
       pi = star + 1;
       ti = ++mark;

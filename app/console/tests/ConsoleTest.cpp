@@ -260,6 +260,7 @@ TEST(ChannelSpec, GlobMatch) {
       {"*", "", true},                                   {"?", "ü", true},
       {"a*b*c", "aXXbYYc", true},                        {"a*b*c", "aXXbYY", false},
       {"*x", "xxxxxxxxxxxxxxxxxxxxy", false},            {"", "a", false},
+      {"*", "*m", true},                                 {"a*", "a*b", true},  // a '*' in the name
   };
   for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
   EXPECT_EQ(MatchChannels({"*/b*", "x/*"}, {"x/a", "y/b", "y/c", "z/bb"}), (std::vector<int>{0, 1, 3}));
