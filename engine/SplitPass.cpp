@@ -167,9 +167,9 @@ bool TSplitterThread::SplitDataBlock(TDataFile& input, TOutputSeries& output) {
   }
 
   // The channels are listed at the first row, so that a block without rows
-  // costs nothing per channel.
-  std::vector<TChannel*> channels;
-  std::vector<TChannel*> selected;
+  // costs nothing per channel; the lists keep their room from block to block.
+  std::vector<TChannel*>& channels = FRowChannels;
+  std::vector<TChannel*>& selected = FRowSelected;
   bool bListed = false;
 
   TDataFile& out = output.File();
@@ -179,7 +179,8 @@ bool TSplitterThread::SplitDataBlock(TDataFile& input, TOutputSeries& output) {
     if (!IsPlausibleTime(t)) break;  // the rest of this block is dropped
     if (!bListed) {
       const int count = list.Count();
-      channels.reserve(static_cast<size_t>(count));
+      channels.clear();
+      selected.clear();
       for (int i = 0; i < count; ++i) {
         channels.push_back(&list.GetItem(i));
         if (IsChannelActive(i)) selected.push_back(channels.back());
