@@ -29,7 +29,7 @@ void TSplitterThread::SplitFile() {
   if (IsSameFile(list.sInpFile, list.sOutFile)) return EndWith(rcSameFile, LoadText(rsSameFile));
   const std::unique_ptr<TDataFile> input = OpenInput();
   if (!input) return;
-  TOutputSeries output(list.sOutFile, list.sInpFile, list.Storage.write, FStats.OutFiles);
+  TOutputSeries output(list.sOutFile, list.sInpFile, list.Storage, FStats.OutFiles);
   if (!output.OpenFirst()) return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, list.sOutFile));
 
   bool bCreatorWritten = false;

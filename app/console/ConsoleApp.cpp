@@ -175,6 +175,8 @@ int DoSplit(const TConsoleOptions& options) {
   }
   job.sOutFile = options.sOutput;
   job.MaxFileAmount = options.limit.value_or(200000);
+  if (options.threads) job.Storage.deflateThreads = *options.threads;
+  if (const auto compressor = CompressorNamed(options.sCompressor)) job.Storage.compressor = *compressor;
   const TWorkerResult run = RunPass(mode, options);
   if (options.bJson) std::cout << SplitJson(run, job) << '\n';
   return ExitStatusOf(run.code);

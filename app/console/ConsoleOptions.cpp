@@ -6,6 +6,7 @@
 #include "BuildConfig.h"
 #include "app/console/ConsoleApp.h"
 #include "settings/RegistryStore.h"
+#include "storage/StorageOptions.h"
 
 namespace qel {
 
@@ -37,6 +38,15 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   split->add_option("--channels", options.sChannels, "Channels to keep, numbered as info lists them: 1,3,5-8");
   split->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   split->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
+  split->add_option("--threads", options.threads,
+                    "Threads that compress the output with zlib (default: the number of cores, " +
+                        std::to_string(DefaultDeflateThreads()) + " here); 1 writes the one-thread stream")
+      ->check(CLI::Range(1, 256));
+  split->add_option("--compressor", options.sCompressor,
+                    HaveIsal() ? "zlib (default, level 1 as the family writes) or isal (several times faster, "
+                                 "files some 3 % larger)"
+                               : "zlib (this build has no ISA-L)")
+      ->check(HaveIsal() ? CLI::IsMember({"zlib", "isal"}) : CLI::IsMember({"zlib"}));
 
   try {
     app.parse(argc, argv);

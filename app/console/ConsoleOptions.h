@@ -18,6 +18,10 @@ struct TConsoleOptions {
   std::string sChannels;  // "" keeps every channel without a scan
   bool bJson = false;
   bool bVerbose = false;
+  // split: deflate threads (zlib; 1 = the one-thread writer) and the
+  // compressor ("zlib" or "isal"); unset keeps the defaults of TStorageOptions.
+  std::optional<int> threads;
+  std::string sCompressor;
 };
 
 // Parses argv. Returns the options, or nothing with exitStatus set when the
