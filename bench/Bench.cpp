@@ -49,6 +49,7 @@ struct Figure {
   double seconds = 0;
   long peakKiB = 0;    // 0: measured in-process, not shown
   uint64_t bytes = 0;  // size of what it wrote; 0: not shown
+  double cpu = 0;      // user + system seconds of a program, all its threads
 };
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
@@ -73,7 +74,8 @@ Figure RunProcess(const std::string& name, const std::vector<std::string>& argv,
   int status = 0;
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
-  Figure f{name, Seconds(start), usage.ru_maxrss};
+  const auto tv = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  Figure f{name, Seconds(start), usage.ru_maxrss, 0, tv(usage.ru_utime) + tv(usage.ru_stime)};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
     std::fprintf(stderr, "qel-bench: %s ended with status %d\n", argv[0].c_str(), status);
     std::exit(1);
@@ -184,9 +186,11 @@ struct Setup {
 };
 
 void PrintTable(const std::vector<Figure>& figures, double T, double I) {
-  std::printf("%-34s %9s %7s %7s %10s %12s\n", "step", "seconds", "x T", "x I", "peak MiB", "bytes");
+  std::printf("%-34s %9s %7s %7s %8s %10s %12s\n", "step", "seconds", "x T", "x I", "cpu s", "peak MiB", "bytes");
   for (const Figure& f : figures) {
     std::printf("%-34s %9.3f %7.2f %7.2f ", f.name.c_str(), f.seconds, f.seconds / T, I > 0 ? f.seconds / I : 0.0);
+    if (f.cpu > 0) std::printf("%8.3f ", f.cpu);
+    else std::printf("%8s ", "-");
     if (f.peakKiB) std::printf("%10.1f ", static_cast<double>(f.peakKiB) / 1024.0);
     else std::printf("%10s ", "-");
     if (f.bytes) std::printf("%12llu\n", static_cast<unsigned long long>(f.bytes));
@@ -361,15 +365,17 @@ void BenchTinyBlocks(const Setup& su, int64_t blocks) {
   }
   RemoveOutputs(su.dir);
   std::printf("\n== many tiny blocks: %s, %lld blocks of one row\n\n", input.c_str(), static_cast<long long>(blocks));
-  std::printf("%-34s %9s %10s %12s\n", "step", "seconds", "peak MiB", "us / block");
+  std::printf("%-34s %9s %8s %10s %12s\n", "step", "seconds", "cpu s", "peak MiB", "us / block");
   for (const Figure& f : figures) {
-    std::printf("%-34s %9.3f %10.1f %12.3f\n", f.name.c_str(), f.seconds, static_cast<double>(f.peakKiB) / 1024.0,
-                f.seconds * 1e6 / static_cast<double>(blocks));
+    std::printf("%-34s %9.3f %8.3f %10.1f %12.3f\n", f.name.c_str(), f.seconds, f.cpu,
+                static_cast<double>(f.peakKiB) / 1024.0, f.seconds * 1e6 / static_cast<double>(blocks));
   }
   std::printf("\nscan / 7 s (before)                %.3f   (aim < 0.10)\n", figures[0].seconds / 7.0);
+  std::printf("console split, all its work       %.3f us cpu / block\n", console.cpu * 1e6 / static_cast<double>(blocks));
   if (su.bWindow) {
-    std::printf("window's dispatcher per block      %.2f us   ((window - console split) / blocks)\n",
-                (window.seconds - console.seconds) * 1e6 / static_cast<double>(blocks));
+    std::printf("window's dispatcher per block      %.2f us wall, %.2f us cpu   ((window - console split) / blocks)\n",
+                (window.seconds - console.seconds) * 1e6 / static_cast<double>(blocks),
+                (window.cpu - console.cpu) * 1e6 / static_cast<double>(blocks));
   }
 }
 
