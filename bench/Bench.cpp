@@ -1,8 +1,13 @@
-// qel-bench: times the scan and the split against plain inflate and deflate on
-// one generated recording, in one run, and prints the figures and their ratios
-// to T, the plain zlib inflate of the whole file.
+// qel-bench: times the scan and the split against plain inflate and deflate,
+// in one run, on two generated recordings (the generator's, and a smoother one
+// like a plant's temperatures), and prints the figures with their ratios to T,
+// the plain zlib inflate of the whole file, and I, ISA-L's inflate of it (the
+// reader's floor). The writers' yardsticks are zlib's one-thread deflate (D),
+// `pigz -1 -z -p N` and ISA-L's deflate of exactly the bytes the split kept.
+// Last it times a file of many tiny blocks.
 //
 //   qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double]
+//             [--tiny-blocks N]
 //
 // The programs run as separate processes so that their peak memory (maximum
 // resident set size) can be read from wait4(). Unless --no-double is given, the
@@ -19,6 +24,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/RecordGen.h"
@@ -40,7 +47,9 @@ using Clock = std::chrono::steady_clock;
 struct Figure {
   std::string name;
   double seconds = 0;
-  long peakKiB = 0;  // 0: measured in-process, not shown
+  long peakKiB = 0;    // 0: measured in-process, not shown
+  uint64_t bytes = 0;  // size of what it wrote; 0: not shown
+  double cpu = 0;      // user + system seconds of a program, all its threads
 };
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
@@ -65,7 +74,8 @@ Figure RunProcess(const std::string& name, const std::vector<std::string>& argv,
   int status = 0;
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
-  Figure f{name, Seconds(start), usage.ru_maxrss};
+  const auto tv = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  Figure f{name, Seconds(start), usage.ru_maxrss, 0, tv(usage.ru_utime) + tv(usage.ru_stime)};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
     std::fprintf(stderr, "qel-bench: %s ended with status %d\n", argv[0].c_str(), status);
     std::exit(1);
@@ -123,15 +133,38 @@ uint64_t IsalInflate(const std::vector<uint8_t>& z) {
 #endif
 }
 
-std::string Generate(const std::string& dir, int channels, int64_t rows) {
-  const std::string path = dir + "/bench-" + std::to_string(channels) + "x" + std::to_string(rows) + ".qel";
+
+#ifdef QEL_HAVE_ISAL
+// ISA-L's deflate of a buffer at a level (1 to 3), raw; returns the size.
+uint64_t IsalDeflate(const std::vector<uint8_t>& raw, int level) {
+  static const uint32_t kLevelBuf[] = {0, ISAL_DEF_LVL1_DEFAULT, ISAL_DEF_LVL2_DEFAULT, ISAL_DEF_LVL3_DEFAULT};
+  std::vector<uint8_t> levelBuf(kLevelBuf[level]);
+  auto st = std::make_unique<isal_zstream>();
+  isal_deflate_init(st.get());
+  st->level = static_cast<uint32_t>(level);
+  st->level_buf = levelBuf.data();
+  st->level_buf_size = static_cast<uint32_t>(levelBuf.size());
+  st->end_of_stream = 1;
+  st->next_in = const_cast<uint8_t*>(raw.data());
+  st->avail_in = static_cast<uint32_t>(raw.size());
+  std::vector<uint8_t> out(1 << 17);
+  uint64_t total = 0;
+  do {
+    st->next_out = out.data();
+    st->avail_out = static_cast<uint32_t>(out.size());
+    if (isal_deflate(st.get()) != COMP_OK) break;
+    total += out.size() - st->avail_out;
+  } while (st->internal_state.state != ZSTATE_END);
+  return total;
+}
+#endif
+
+std::string Generate(const std::string& dir, const std::string& tag, qel::TGenOptions o) {
+  const std::string path = dir + "/bench-" + tag + "-" + std::to_string(o.channels) + "x" + std::to_string(o.rows) +
+                           "x" + std::to_string(o.rowsPerBlock) + ".qel";
   if (!fs::exists(path)) {
     std::printf("generating %s ...\n", path.c_str());
     std::fflush(stdout);
-    qel::TGenOptions o;
-    o.channels = channels;
-    o.rows = rows;
-    o.seed = 42;
     qel::GenerateRecordFile(path, o);
   }
   return path;
@@ -142,63 +175,83 @@ void RemoveOutputs(const std::string& dir) {
     if (e.path().filename().string().rfind("bench-out", 0) == 0) fs::remove(e.path());
 }
 
-}  // namespace
+uint64_t SizeOf(const std::string& path) { return fs::exists(path) ? fs::file_size(path) : 0; }
 
-int main(int argc, char** argv) {
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);  // large buffers go back to the system when freed
-  int64_t rows = 3000000;
-  int channels = 32;
+struct Setup {
+  std::string split, window, pigz, dir;
+  bool bWindow = false;
   int keep = 8;
-  bool bDouble = true;
-  std::string dir = (fs::temp_directory_path() / "qel-bench").string();
-  for (int i = 1; i < argc; ++i) {
-    const std::string opt = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (opt == "--rows" && hasValue) rows = std::stoll(argv[++i]);
-    else if (opt == "--channels" && hasValue) channels = std::stoi(argv[++i]);
-    else if (opt == "--keep" && hasValue) keep = std::stoi(argv[++i]);
-    else if (opt == "--dir" && hasValue) dir = argv[++i];
-    else if (opt == "--no-double") bDouble = false;
-    else {
-      std::fprintf(stderr, "usage: qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double]\n");
-      return 2;
-    }
+  int cores = 1;
+  std::vector<std::pair<std::string, std::string>> env;
+};
+
+void PrintTable(const std::vector<Figure>& figures, double T, double I) {
+  std::printf("%-34s %9s %7s %7s %8s %10s %12s\n", "step", "seconds", "x T", "x I", "cpu s", "peak MiB", "bytes");
+  for (const Figure& f : figures) {
+    std::printf("%-34s %9.3f %7.2f %7.2f ", f.name.c_str(), f.seconds, f.seconds / T, I > 0 ? f.seconds / I : 0.0);
+    if (f.cpu > 0) std::printf("%8.3f ", f.cpu);
+    else std::printf("%8s ", "-");
+    if (f.peakKiB) std::printf("%10.1f ", static_cast<double>(f.peakKiB) / 1024.0);
+    else std::printf("%10s ", "-");
+    if (f.bytes) std::printf("%12llu\n", static_cast<unsigned long long>(f.bytes));
+    else std::printf("%12s\n", "-");
   }
-  const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
-  const std::string split = bin + "/qel-split", window = bin + "/qel_splitter";
-  const bool bWindow = fs::exists(window);
-  fs::create_directories(dir);
-  const std::string input = Generate(dir, channels, rows);
-  const std::string keepList = "1-" + std::to_string(keep);
-  const std::string out = dir + "/bench-out.qel";
+}
+
+// Every figure of one recording, printed with the aims.
+void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOptions& gen, bool bDouble) {
+  const std::string input = Generate(su.dir, label, gen);
+  const std::string keepList = "1-" + std::to_string(su.keep);
+  const std::string out = su.dir + "/bench-out.qel";
   const std::string noLimit = "2000000000";
-  const std::vector<std::pair<std::string, std::string>> quietEnv = {
-      {"QEL_REGISTRY_FILE", dir + "/none.reg"}, {"QT_QPA_PLATFORM", "offscreen"}};
-  auto withZlib = quietEnv;
+  auto withZlib = su.env;
   withZlib.emplace_back("QEL_INFLATE", "zlib");
+  const std::vector<std::string> splitKept = {su.split, "split", input, out, "--channels", keepList, "--limit", noLimit};
+  auto splitWith = [&](std::vector<std::string> extra) {
+    std::vector<std::string> a = splitKept;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  };
 
   // In-process figures first, each with its buffers released before any
   // program is started: a forked child's peak memory counts the pages it
   // shares with its parent at the fork.
   std::vector<Figure> figures;
   uint64_t rawBytes = 0, compressedBytes = 0;
+  double T = 0, I = 0;
   {
     const std::vector<uint8_t> z = ReadFile(input);
     compressedBytes = z.size();
     auto start = Clock::now();
     rawBytes = ZlibInflate(z, nullptr);
-    figures.push_back({"zlib inflate (T)", Seconds(start)});
+    T = Seconds(start);
+    figures.push_back({"zlib inflate (T)", T});
     start = Clock::now();
-    if (IsalInflate(z) == rawBytes) figures.push_back({"ISA-L inflate", Seconds(start)});
+    if (IsalInflate(z) == rawBytes) {
+      I = Seconds(start);
+      figures.push_back({"ISA-L inflate (I)", I});
+    }
   }
 
-  RemoveOutputs(dir);
-  figures.push_back(RunProcess("scan (info)", {split, "info", input}, quietEnv));
-  figures.push_back(RunProcess("scan, zlib reader", {split, "info", input}, withZlib));
-  const std::string keptName = "split " + std::to_string(keep) + " kept";
-  figures.push_back(RunProcess(keptName, {split, "split", input, out, "--channels", keepList, "--limit", noLimit}, quietEnv));
-  // Plain level-1 deflate of exactly the bytes that split wrote.
+  RemoveOutputs(su.dir);
+  figures.push_back(RunProcess("scan (info)", {su.split, "info", input}, su.env));
+  figures.push_back(RunProcess("scan, zlib reader", {su.split, "info", input}, withZlib));
+  Figure one = RunProcess("split, --threads 1", splitWith({"--threads", "1"}), su.env);
+  one.bytes = SizeOf(out);
+  Figure parallel = RunProcess("split, default (" + std::to_string(su.cores) + " threads)", splitKept, su.env);
+  parallel.bytes = SizeOf(out);
+  Figure isal;
+  if (I > 0) {
+    isal = RunProcess("split, --compressor isal", splitWith({"--compressor", "isal"}), su.env);
+    isal.bytes = SizeOf(out);
+  }
+  Figure zlibReader = RunProcess("split, zlib reader", splitKept, withZlib);
+  zlibReader.bytes = SizeOf(out);
+
+  // The writers' yardsticks on exactly the bytes that split kept.
+  std::vector<Figure> writers;
   uint64_t keptBytes = 0;
+  double D = 0;
   {
     std::vector<uint8_t> kept;
     ZlibInflate(ReadFile(out), [&](const uint8_t* p, size_t n) { kept.insert(kept.end(), p, p + n); });
@@ -206,6 +259,7 @@ int main(int argc, char** argv) {
     z_stream d{};
     deflateInit2(&d, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
     std::vector<uint8_t> zbuf(1 << 17);
+    uint64_t zBytes = 0;
     const auto start = Clock::now();
     d.next_in = kept.data();
     d.avail_in = static_cast<uInt>(kept.size());
@@ -214,77 +268,190 @@ int main(int argc, char** argv) {
       d.next_out = zbuf.data();
       d.avail_out = static_cast<uInt>(zbuf.size());
       rc = deflate(&d, Z_FINISH);
+      zBytes += zbuf.size() - d.avail_out;
     } while (rc == Z_OK);
     deflateEnd(&d);
-    figures.insert(figures.begin() + 1, {"zlib deflate kept (D)", Seconds(start)});
+    D = Seconds(start);
+    writers.push_back({"zlib deflate kept (D)", D, 0, zBytes});
+#ifdef QEL_HAVE_ISAL
+    for (int level = 1; level <= 3; ++level) {
+      const auto t = Clock::now();
+      const uint64_t n = IsalDeflate(kept, level);
+      writers.push_back({"ISA-L deflate kept, level " + std::to_string(level), Seconds(t), 0, n + 6});
+    }
+#endif
+    if (!su.pigz.empty()) {
+      std::ofstream(su.dir + "/bench-out-kept.raw", std::ios::binary)
+          .write(reinterpret_cast<const char*>(kept.data()), static_cast<std::streamsize>(kept.size()));
+    }
   }
-  figures.push_back(RunProcess("split, zlib reader", {split, "split", input, out, "--channels", keepList, "--limit", noLimit}, withZlib));
-  const Figure autoSplit = RunProcess("split all (console)", {split, "split", input, out, "--limit", noLimit}, quietEnv);
+  if (!su.pigz.empty()) {
+    const std::string p = std::to_string(su.cores);
+    Figure f = RunProcess("pigz -1 -z -p " + p + " kept", {su.pigz, "-1", "-z", "-p", p, "-k", "-f", su.dir + "/bench-out-kept.raw"});
+    f.peakKiB = 0;
+    f.bytes = SizeOf(su.dir + "/bench-out-kept.raw.zz");
+    writers.push_back(f);
+  }
+  figures.insert(figures.end(), writers.begin(), writers.end());
+  figures.push_back(one);
+  figures.push_back(parallel);
+  if (I > 0) figures.push_back(isal);
+  figures.push_back(zlibReader);
+
+  const Figure autoSplit = RunProcess("split all (console)", {su.split, "split", input, out, "--limit", noLimit}, su.env);
   figures.push_back(autoSplit);
   Figure windowSplit;
-  if (bWindow) {
-    windowSplit = RunProcess("split all (window)", {window, input, out, noLimit}, quietEnv, 3);
+  if (su.bWindow) {
+    windowSplit = RunProcess("split all (window)", {su.window, input, out, noLimit}, su.env, 3);
     figures.push_back(windowSplit);
   }
   // The CSV export of the kept channels, beside their split.
-  const std::string exportName = "export " + std::to_string(keep) + " kept (CSV)";
-  figures.push_back(RunProcess(exportName, {split, "export", input, dir + "/bench-out.csv", "--channels", keepList}, quietEnv));
-  RemoveOutputs(dir);
+  const Figure exportKept =
+      RunProcess("export kept (CSV)", {su.split, "export", input, su.dir + "/bench-out.csv", "--channels", keepList}, su.env);
+  figures.push_back(exportKept);
+  RemoveOutputs(su.dir);
 
   // A batch of four files of a quarter of the rows each, one and two at once.
+  Figure batchOne, batchTwo;
   {
-    const std::string quarter = Generate(dir, channels, rows / 4);
-    std::vector<std::string> batch = {split, "split", "--out-dir", dir + "/bench-out-batch", "--channels", keepList};
+    qel::TGenOptions quarterRows = gen;
+    quarterRows.rows /= 4;
+    const std::string quarter = Generate(su.dir, label + "-quarter", quarterRows);
+    std::vector<std::string> batch = {su.split, "split", "--out-dir", su.dir + "/bench-out-batch", "--channels", keepList};
     for (int i = 0; i < 4; ++i) {
-      const std::string copy = dir + "/bench-out-" + std::to_string(i) + ".qel";
+      const std::string copy = su.dir + "/bench-out-" + std::to_string(i) + ".qel";
       fs::copy_file(quarter, copy, fs::copy_options::overwrite_existing);
       batch.push_back(copy);
     }
     for (const char* jobs : {"1", "2"}) {
       auto argv = batch;
       argv.insert(argv.begin() + 4, {"--jobs", jobs});
-      figures.push_back(RunProcess(std::string("batch of 4, --jobs ") + jobs, argv, quietEnv));
-      fs::remove_all(dir + "/bench-out-batch");
+      (jobs[0] == '1' ? batchOne : batchTwo) = RunProcess(std::string("batch of 4 quarters, --jobs ") + jobs, argv, su.env);
+      figures.push_back(jobs[0] == '1' ? batchOne : batchTwo);
+      fs::remove_all(su.dir + "/bench-out-batch");
     }
-    RemoveOutputs(dir);
+    RemoveOutputs(su.dir);
   }
 
-  std::vector<Figure> doubled;
-  std::string input2;
   if (bDouble) {
-    input2 = Generate(dir, channels, rows * 2);
-    doubled.push_back(RunProcess("scan (info), 2x file", {split, "info", input2}, quietEnv));
-    doubled.push_back(RunProcess("split " + std::to_string(keep) + " kept, 2x file",
-                                 {split, "split", input2, out, "--channels", keepList, "--limit", noLimit}, quietEnv));
-    RemoveOutputs(dir);
+    qel::TGenOptions twice = gen;
+    twice.rows *= 2;
+    const std::string input2 = Generate(su.dir, label, twice);
+    figures.push_back(RunProcess("scan (info), 2x file", {su.split, "info", input2}, su.env));
+    figures.push_back(RunProcess("split " + std::to_string(su.keep) + " kept, 2x file",
+                                 {su.split, "split", input2, out, "--channels", keepList, "--limit", noLimit}, su.env));
+    RemoveOutputs(su.dir);
   }
 
-  const double T = figures[0].seconds;
-  auto find = [&](const std::string& name) {
-    for (const Figure& f : figures)
-      if (f.name == name) return f.seconds;
-    return 0.0;
-  };
-  std::printf("\ninput: %s\n  %.1f MB compressed, %.1f MB uncompressed, %d channels, %lld rows; %d kept = %.1f MB\n\n",
-              input.c_str(), static_cast<double>(compressedBytes) / 1e6, static_cast<double>(rawBytes) / 1e6, channels,
-              static_cast<long long>(rows), keep, static_cast<double>(keptBytes) / 1e6);
-  std::printf("%-28s %9s %8s %10s\n", "step", "seconds", "x T", "peak MiB");
-  for (const auto* list : {&figures, &doubled}) {
-    for (const Figure& f : *list) {
-      std::printf("%-28s %9.3f %8.2f ", f.name.c_str(), f.seconds, f.seconds / T);
-      if (f.peakKiB) std::printf("%10.1f\n", static_cast<double>(f.peakKiB) / 1024.0);
-      else std::printf("%10s\n", "-");
+  std::printf("\n== %s: %s\n  %.1f MB compressed, %.1f MB uncompressed, %d channels, %lld rows; %d kept = %.1f MB\n\n",
+              label.c_str(), input.c_str(), static_cast<double>(compressedBytes) / 1e6,
+              static_cast<double>(rawBytes) / 1e6, gen.channels, static_cast<long long>(gen.rows), su.keep,
+              static_cast<double>(keptBytes) / 1e6);
+  PrintTable(figures, T, I);
+  const double scan = figures[I > 0 ? 2 : 1].seconds;
+  std::printf("\n");
+  if (I > 0) {
+    const double bound = std::max(I, (I + D) / 2);
+    std::printf("scan / I                          %.2f   (aim <= 1.10)\n", scan / I);
+    std::printf("split default / max(I, (I+D)/2)   %.2f   (aim <= 1.10)\n", parallel.seconds / bound);
+    std::printf("split isal / I                    %.2f   (aim <= 1.20)\n", isal.seconds / I);
+    std::printf("isal output / zlib one-thread     %.3f\n", static_cast<double>(isal.bytes) / static_cast<double>(one.bytes));
+  }
+  std::printf("split --threads 1 / T             %.2f   (was 1.57 and 1.14-1.22)\n", one.seconds / T);
+  std::printf("parallel output / one-thread      %.4f   (aim <= 1.01)\n",
+              static_cast<double>(parallel.bytes) / static_cast<double>(one.bytes));
+  if (su.bWindow) std::printf("window / console split            %.2f   (aim <= 1.10)\n", windowSplit.seconds / autoSplit.seconds);
+  std::printf("export / split default, same kept %.2f   (aim <= 1.50)\n", exportKept.seconds / parallel.seconds);
+  std::printf("batch --jobs 2 / --jobs 1          %.2f   (aim close to 0.50 on two idle cores)\n",
+              batchTwo.seconds / batchOne.seconds);
+  // On paper: the reader is one thread (I); the compression spreads over the
+  // other cores. With 8 cores the split takes about max(I, D / 7 + overhead).
+  if (I > 0) {
+    const double perThread = parallel.seconds > 0 ? D : 0;
+    std::printf("on paper, 8 cores: split ~ max(I, D/7) = %.3f s = %.2f T (the reader is the long pole)\n",
+                std::max(I, perThread / 7), std::max(I, perThread / 7) / T);
+  }
+}
+
+// A legal file of many tiny blocks (one row of one channel each): what a
+// block costs beyond its own work, in the console tool and in the window.
+void BenchTinyBlocks(const Setup& su, int64_t blocks) {
+  qel::TGenOptions o;
+  o.channels = 1;
+  o.rows = blocks;
+  o.rowsPerBlock = 1;
+  o.seed = 3;
+  const std::string input = Generate(su.dir, "tiny", o);
+  const std::string out = su.dir + "/bench-out.qel";
+  std::vector<Figure> figures;
+  figures.push_back(RunProcess("scan (info)", {su.split, "info", input}, su.env));
+  const Figure console = RunProcess("split all (console)", {su.split, "split", input, out}, su.env);
+  figures.push_back(console);
+  Figure window;
+  if (su.bWindow) {
+    window = RunProcess("split all (window)", {su.window, input, out}, su.env, 3);
+    figures.push_back(window);
+  }
+  RemoveOutputs(su.dir);
+  std::printf("\n== many tiny blocks: %s, %lld blocks of one row\n\n", input.c_str(), static_cast<long long>(blocks));
+  std::printf("%-34s %9s %8s %10s %12s\n", "step", "seconds", "cpu s", "peak MiB", "us / block");
+  for (const Figure& f : figures) {
+    std::printf("%-34s %9.3f %8.3f %10.1f %12.3f\n", f.name.c_str(), f.seconds, f.cpu,
+                static_cast<double>(f.peakKiB) / 1024.0, f.seconds * 1e6 / static_cast<double>(blocks));
+  }
+  std::printf("\nscan / 7 s (before)                %.3f   (aim < 0.10)\n", figures[0].seconds / 7.0);
+  std::printf("console split, all its work       %.3f us cpu / block\n", console.cpu * 1e6 / static_cast<double>(blocks));
+  if (su.bWindow) {
+    std::printf("window's dispatcher per block      %.2f us wall, %.2f us cpu   ((window - console split) / blocks)\n",
+                (window.seconds - console.seconds) * 1e6 / static_cast<double>(blocks),
+                (window.cpu - console.cpu) * 1e6 / static_cast<double>(blocks));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);  // large buffers go back to the system when freed
+  int64_t rows = 3000000;
+  int channels = 32;
+  int64_t tinyBlocks = 460000;
+  bool bDouble = true;
+  Setup su;
+  su.dir = (fs::temp_directory_path() / "qel-bench").string();
+  for (int i = 1; i < argc; ++i) {
+    const std::string opt = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (opt == "--rows" && hasValue) rows = std::stoll(argv[++i]);
+    else if (opt == "--channels" && hasValue) channels = std::stoi(argv[++i]);
+    else if (opt == "--keep" && hasValue) su.keep = std::stoi(argv[++i]);
+    else if (opt == "--dir" && hasValue) su.dir = argv[++i];
+    else if (opt == "--tiny-blocks" && hasValue) tinyBlocks = std::stoll(argv[++i]);
+    else if (opt == "--no-double") bDouble = false;
+    else {
+      std::fprintf(stderr,
+                   "usage: qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double] "
+                   "[--tiny-blocks N]\n");
+      return 2;
     }
   }
-  const double D = find("zlib deflate kept (D)");
-  const double S = find(keptName);
-  std::printf("\nsplit / T                   %.2f   (aim <= 1.10)\n", S / T);
-  std::printf("split / (T + D)             %.2f   (aim <= 1.10)\n", S / (T + D));
-  std::printf("scan / T                    %.2f   (aim <= 0.60 with ISA-L)\n", find("scan (info)") / T);
-  std::printf("scan, zlib reader / T       %.2f   (aim <= 1.10)\n", find("scan, zlib reader") / T);
-  if (bWindow) std::printf("window / console split      %.2f   (aim <= 1.10)\n", windowSplit.seconds / autoSplit.seconds);
-  std::printf("export / split, same kept   %.2f   (aim <= 1.50)\n", find(exportName) / S);
-  std::printf("batch --jobs 2 / --jobs 1   %.2f   (aim close to 0.50 on two cores)\n",
-              find("batch of 4, --jobs 2") / find("batch of 4, --jobs 1"));
+  const std::string bin = fs::canonical("/proc/self/exe").parent_path().string();
+  su.split = bin + "/qel-split";
+  su.window = bin + "/qel_splitter";
+  su.bWindow = fs::exists(su.window);
+  su.pigz = fs::exists("/usr/bin/pigz") ? "/usr/bin/pigz" : "";
+  su.cores = std::max(1u, std::thread::hardware_concurrency());
+  fs::create_directories(su.dir);
+  su.env = {{"QEL_REGISTRY_FILE", su.dir + "/none.reg"}, {"QT_QPA_PLATFORM", "offscreen"}};
+  if (su.pigz.empty()) std::printf("pigz not found (scripts/setup installs it): no pigz yardstick\n");
+
+  qel::TGenOptions gen;
+  gen.channels = channels;
+  gen.rows = rows;
+  gen.seed = 42;
+  BenchRecording(su, "generator", gen, bDouble);
+  qel::TGenOptions smooth = gen;
+  smooth.bSmooth = true;
+  BenchRecording(su, "smooth", smooth, false);
+  if (tinyBlocks > 0) BenchTinyBlocks(su, tinyBlocks);
   return 0;
 }

@@ -1,9 +1,11 @@
 // How a worker's answers reach the front end's thread.
 //
 // The engine knows no toolkit: a front end hands each worker a dispatcher that
-// runs a call on the front end's thread and waits until it has run. The window
-// uses the toolkit's blocking queued call; the console tool and the tests use
-// TAnswerQueue, served by their main thread.
+// runs a call for the front end and returns once it has run. The window uses
+// the toolkit's blocking queued call onto its GUI thread; the console tool, the
+// tests and the fuzz targets, which only record answers, use
+// TInlineAnswerDispatcher (the call runs on the worker's own thread, no hop);
+// TAnswerQueue serves the calls on a thread of the front end's choosing.
 #pragma once
 
 #include <atomic>
@@ -47,6 +49,21 @@ class TAnswerDispatcher {
   // true after it has run; returns false without running it when the front
   // end no longer serves answers. Must not be called on the front end's thread.
   virtual bool RunAndWait(const std::function<void()>& fn) = 0;
+};
+
+// Runs each call at once on the calling worker's thread, inside the
+// synchronous post: the worker still waits for every answer and answers keep
+// their order; only the hand-over between threads is gone (a few hundred
+// nanoseconds per answer instead of some microseconds). For front ends whose
+// handler only records an answer: it must not wait for the worker, and it may
+// touch only what the front end's thread leaves alone until the worker's final
+// answer (RunWorker joins the worker before it reads the results).
+class TInlineAnswerDispatcher final : public TAnswerDispatcher {
+ public:
+  bool RunAndWait(const std::function<void()>& fn) override {
+    fn();
+    return true;
+  }
 };
 
 // A queue of calls served by one thread (the front end's main thread).

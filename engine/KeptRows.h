@@ -24,16 +24,17 @@ void TSplitterThread::ForEachKeptRow(TDataFile& input, TOnRow&& onRow) {
   TChannelList& list = JobRecord();
   const TTimeRange& range = list.Range;
   // The channels are listed at the first row, so that a block without rows
-  // costs nothing per channel.
-  std::vector<TChannel*> channels;
-  std::vector<TChannel*> selected;
+  // costs nothing per channel; the lists keep their room from block to block.
+  std::vector<TChannel*>& channels = FRowChannels;
+  std::vector<TChannel*>& selected = FRowSelected;
   bool bListed = false;
   while (input.BlockPos() + 1 < input.BlockSize()) {
     const double t = input.ReadDouble();
     if (!IsPlausibleTime(t)) break;  // the rest of this block is dropped
     if (!bListed) {
       const int count = list.Count();
-      channels.reserve(static_cast<size_t>(count));
+      channels.clear();
+      selected.clear();
       for (int i = 0; i < count; ++i) {
         channels.push_back(&list.GetItem(i));
         if (IsChannelActive(i)) selected.push_back(channels.back());

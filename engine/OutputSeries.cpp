@@ -23,9 +23,9 @@ bool IsSameFile(const std::string& sFileA, const std::string& sFileB) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-TOutputSeries::TOutputSeries(std::string sFirstFile, std::string sInputFile, TWriteMode mode,
+TOutputSeries::TOutputSeries(std::string sFirstFile, std::string sInputFile, const TStorageOptions& storage,
                              std::vector<std::string>& created)
-    : FFirstFile(std::move(sFirstFile)), FInputFile(std::move(sInputFile)), FMode(mode), FCreated(created) {}
+    : FFirstFile(std::move(sFirstFile)), FInputFile(std::move(sInputFile)), FStorage(storage), FCreated(created) {}
 
 bool TOutputSeries::OpenFirst() { return Create(FFirstFile); }
 
@@ -49,7 +49,7 @@ bool TOutputSeries::OpenNext() {
 bool TOutputSeries::Create(const std::string& sName) {
   FFileName = sName;
   try {
-    FFile = TDataFile::CreateSave(sName, FMode);
+    FFile = TDataFile::CreateSave(sName, FStorage);
   } catch (const EQelError& e) {
     FFile.reset();
     FFailureCause = e.Cause();

@@ -27,7 +27,8 @@ bool IsSameFile(const std::string& sFileA, const std::string& sFileB);
 class TOutputSeries {
  public:
   // Names every file it creates into created, in order.
-  TOutputSeries(std::string sFirstFile, std::string sInputFile, TWriteMode mode, std::vector<std::string>& created);
+  TOutputSeries(std::string sFirstFile, std::string sInputFile, const TStorageOptions& storage,
+                std::vector<std::string>& created);
 
   // Creates the first output file. False when it cannot be created.
   bool OpenFirst();
@@ -60,7 +61,7 @@ class TOutputSeries {
 
   std::string FFirstFile;
   std::string FInputFile;
-  TWriteMode FMode;
+  TStorageOptions FStorage;
   std::vector<std::string>& FCreated;
   std::unique_ptr<TDataFile> FFile;  // null between files and after a failure
   std::string FFileName;

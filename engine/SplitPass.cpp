@@ -35,7 +35,7 @@ void TSplitterThread::SplitFile() {
   }
   const std::unique_ptr<TDataFile> input = OpenInput();
   if (!input) return;
-  TOutputSeries output(list.sOutFile, list.sInpFile, list.Storage.write, FStats.OutFiles);
+  TOutputSeries output(list.sOutFile, list.sInpFile, list.Storage, FStats.OutFiles);
   if (!output.OpenFirst()) {
     NoteError(list.sOutFile, output.FailureCause());
     return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, list.sOutFile));

@@ -1,6 +1,7 @@
 #include "engine/SplitterThread.h"
 
 #include <stdexcept>
+#include <charconv>
 
 #include "engine/AnswerDispatch.h"
 #include "engine/ChannelList.h"
@@ -14,7 +15,11 @@ namespace qel {
 
 TSplitterThread::TSplitterThread(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
                                  TPassOptions Options)
-    : FMode(Mode), FOptions(Options), FAnswerProc(std::move(AnswerProc)), FDispatcher(Dispatcher) {}
+    : FMode(Mode),
+      FOptions(Options),
+      FAnswerProc(std::move(AnswerProc)),
+      FDispatcher(Dispatcher),
+      FCallAnswerProc([this] { CallAnswerProc(); }) {}
 
 TSplitterThread* TSplitterThread::Create(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
                                          TPassOptions Options) {
@@ -51,10 +56,16 @@ void TSplitterThread::Execute() {
   PostAnswer(FResult, std::string());
 }
 
+// Worker's thread. sText must stay valid until the answer has run.
 void TSplitterThread::PostAnswer(uint32_t Index, const std::string& sText) {
-  FDispatcher.RunAndWait([&] {
-    if (FAnswerProc) FAnswerProc(Index, sText);
-  });
+  FAnswerIndex = Index;
+  FAnswerText = &sText;
+  FDispatcher.RunAndWait(FCallAnswerProc);
+}
+
+// The front end's thread (or the worker's, with TInlineAnswerDispatcher).
+void TSplitterThread::CallAnswerProc() const {
+  if (FAnswerProc) FAnswerProc(FAnswerIndex, *FAnswerText);
 }
 
 // Ends a pass that could not start: one status text and the result code.
@@ -63,10 +74,26 @@ void TSplitterThread::EndWith(uint32_t resultCode, const std::string& sText) {
   FResult = resultCode;
 }
 
+// The same text as FormatText(rsBlockRead, number), built without allocating.
 void TSplitterThread::ReportBlockRead(const TDataFile& input) {
   ++FStats.BlocksRead;
   FStats.InputConsumed = input.CompressedPos();
-  PostAnswer(0, FormatText(rsBlockRead, std::to_string(FStats.BlocksRead)));
+  if (!FBlockTextSplit) {
+    const std::string text = LoadText(rsBlockRead);
+    const size_t at = text.find("%s");
+    FBlockTextHead = text.substr(0, at);
+    FBlockTextTail = at == std::string::npos ? std::string() : text.substr(at + 2);
+    FBlockTextHasNumber = at != std::string::npos;
+    FBlockTextSplit = true;
+  }
+  FBlockText.assign(FBlockTextHead);
+  if (FBlockTextHasNumber) {
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits, FStats.BlocksRead).ptr;
+    FBlockText.append(digits, static_cast<size_t>(end - digits));
+    FBlockText.append(FBlockTextTail);
+  }
+  PostAnswer(0, FBlockText);
 }
 
 void TSplitterThread::EndOfPassReport(uint32_t successCode, uint32_t successText) {

@@ -26,6 +26,7 @@ namespace qel {
 
 class TAnswerDispatcher;
 class TDataFile;
+struct TChannel;
 
 enum class TSplitMode : uint8_t { smRead = 0, smSplit = 1, smAutoSplit = 2 };
 
@@ -103,6 +104,7 @@ class TSplitterThread {
 
   void Execute();
   void PostAnswer(uint32_t Index, const std::string& sText);
+  void CallAnswerProc() const;
   void EndWith(uint32_t resultCode, const std::string& sText);
   void ReportBlockRead(const TDataFile& input);
   void EndOfPassReport(uint32_t successCode, uint32_t successText);
@@ -134,6 +136,22 @@ class TSplitterThread {
   std::atomic<bool> FTerminated{false};
   TPassStats FStats;
   std::optional<int64_t> FFirstRowMs;  // split: time of the first row met, for relative range ends
+
+  // The answer being delivered: set on the worker's thread before the post,
+  // read by CallAnswerProc inside it (the worker waits meanwhile).
+  uint32_t FAnswerIndex = 0;
+  const std::string* FAnswerText = nullptr;
+  // Built once, so that a post allocates nothing.
+  std::function<void()> FCallAnswerProc;
+  // The block text of the language in force, split at its "%s" when the pass
+  // sends its first block text, and the buffer each block text is built in:
+  // a block costs no allocation and no table look-up.
+  bool FBlockTextSplit = false;
+  bool FBlockTextHasNumber = false;  // the text has a "%s"
+  std::string FBlockTextHead, FBlockTextTail, FBlockText;
+  // Split pass: a data block's channels and the selected ones, refilled for
+  // every data block in place.
+  std::vector<TChannel*> FRowChannels, FRowSelected;
 };
 
 }  // namespace qel

@@ -1,6 +1,7 @@
-// One worker run served on the calling thread, the way the console tool, the
-// tests and the fuzz targets run a pass: create the worker on the job record,
-// serve its answers until the final one, wait for its thread.
+// One worker run for the callers that only record answers (the console tool,
+// the tests, the fuzz targets): create the worker on the job record, run its
+// answers on its own thread inside each synchronous post (no hop between
+// threads), wait for its thread to end.
 //
 // The window does not use it: it serves answers from its event loop.
 #pragma once
@@ -13,11 +14,14 @@
 
 namespace qel {
 
-// Every answer, status texts (Index 0) and the final one, on the calling
-// thread while the worker waits; stats are the pass's figures at that moment.
+// Every answer, status texts (Index 0) and the final one, in order, on the
+// worker's thread inside its post; stats are the pass's figures at that
+// moment. Nothing else runs the handler meanwhile.
 using TAnswerHandler = std::function<void(uint32_t Index, const std::string& sText, const TPassStats& stats)>;
-// Asked before the first answer, after every status answer and about every
-// 100 ms between answers: true asks the worker to stop (once).
+// Asked on the calling thread before the worker starts, then on the worker's
+// thread after every status answer: true asks the worker to stop (once). The
+// pass looks at a stop only between blocks, right before a block's answer, so
+// asking between answers would stop it no sooner.
 using TStopQuery = std::function<bool()>;
 
 struct TWorkerResult {

@@ -21,10 +21,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/ChannelList.h"
@@ -189,21 +191,41 @@ inline std::vector<TRefBlock> SplitBlocks(const Bytes& content) {
 
 // One worker run, served on this thread the way a front end serves it.
 struct TRunResult {
+  // The last two answers (the closing status text and the final answer) and
+  // the number of answers: a run of many blocks keeps no text per block.
   std::vector<std::pair<uint32_t, std::string>> answers;
+  size_t answerCount = 0;
   TPassStats stats;
   uint32_t code = 0;
 };
+
+// Whether text is FormatText(rsBlockRead, number) for a block text split at
+// its "%s" into head and tail; compared in place, so that a file of many tiny
+// blocks costs the check no allocation per block.
+inline bool IsBlockText(std::string_view text, std::string_view head, std::string_view tail, int64_t number) {
+  char digits[24];
+  const auto n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+  return text.size() == head.size() + n + tail.size() && text.starts_with(head) && text.ends_with(tail) &&
+         text.substr(head.size(), n) == std::string_view(digits, n);
+}
 
 inline TRunResult RunWorker(TSplitMode mode, int stopAt) {
   TRunResult r;
   bool bFinished = false;
   bool bStop = false;
   int64_t blocks = 0;  // blocks reported so far
+  const std::string blockText = LoadText(rsBlockRead);
+  const size_t slot = blockText.find("%s");
+  QEL_FUZZ_CHECK(slot != std::string::npos);
+  const std::string_view head = std::string_view(blockText).substr(0, slot);
+  const std::string_view tail = std::string_view(blockText).substr(slot + 2);
   const TWorkerResult result = qel::RunWorker(
       mode,
       [&](uint32_t index, const std::string& text, const TPassStats& stats) {
         QEL_FUZZ_CHECK(!bFinished);  // nothing after the final answer
+        if (r.answers.size() == 2) r.answers.erase(r.answers.begin());
         r.answers.emplace_back(index, text);
+        ++r.answerCount;
         if (index != 0) {
           bFinished = true;
           return;
@@ -213,7 +235,7 @@ inline TRunResult RunWorker(TSplitMode mode, int stopAt) {
         QEL_FUZZ_CHECK(stats.BlocksRead == blocks || stats.BlocksRead == blocks + 1);
         if (stats.BlocksRead == blocks + 1) {
           ++blocks;
-          QEL_FUZZ_CHECK(text == FormatText(rsBlockRead, std::to_string(blocks)));
+          QEL_FUZZ_CHECK(IsBlockText(text, head, tail, blocks));
           if (stopAt != 0 && blocks == stopAt) bStop = true;
         }
       },
@@ -227,10 +249,11 @@ inline TRunResult RunWorker(TSplitMode mode, int stopAt) {
                  r.stats.OutFiles.size(), r.answers.size() > 1 ? r.answers[r.answers.size() - 2].second.c_str() : "");
   }
   // Status texts with code 0, then exactly one final answer with an empty
-  // text; the last status text tells how the pass ended.
+  // text (nothing comes after an answer with another code: checked in the
+  // handler); the last status text tells how the pass ended.
   QEL_FUZZ_CHECK(bFinished && !r.answers.empty());
   QEL_FUZZ_CHECK(r.answers.back().first == r.code && r.answers.back().second.empty());
-  for (size_t i = 0; i + 1 < r.answers.size(); ++i) QEL_FUZZ_CHECK(r.answers[i].first == 0);
+  if (r.answers.size() == 2) QEL_FUZZ_CHECK(r.answers.front().first == 0);
   QEL_FUZZ_CHECK(blocks == r.stats.BlocksRead);
   const std::string last = r.answers.size() > 1 ? r.answers[r.answers.size() - 2].second : std::string();
   const std::string values = std::to_string(r.stats.Values);
@@ -245,10 +268,10 @@ inline TRunResult RunWorker(TSplitMode mode, int stopAt) {
       QEL_FUZZ_CHECK(stopAt != 0 && stopAt <= blocks && last == LoadText(rsCancel));
       break;
     case rcNoResult:
-      QEL_FUZZ_CHECK(r.answers.size() == 1 || last == LoadText(rsError));
+      QEL_FUZZ_CHECK(r.answerCount == 1 || last == LoadText(rsError));
       break;
     case rcInputFailed:
-      QEL_FUZZ_CHECK(r.answers.size() == 2 && blocks == 0);
+      QEL_FUZZ_CHECK(r.answerCount == 2 && blocks == 0);
       break;
     case rcOutputFailed:
       QEL_FUZZ_CHECK(mode != TSplitMode::smRead);

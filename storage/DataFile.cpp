@@ -4,6 +4,8 @@
 #include "storage/DeflateSink.h"
 #include "storage/Errors.h"
 #include "storage/InflateSource.h"
+#include "storage/IsalDeflateSink.h"
+#include "storage/ParallelDeflateSink.h"
 #include "storage/RecordFormat.h"
 #include "storage/ThreadedDeflateSink.h"
 #include "util/Ansi.h"
@@ -24,8 +26,23 @@ std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, T
 }
 
 std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, TWriteMode mode) {
+  TStorageOptions options;
+  options.write = mode;
+  options.compressor = TCompressor::Zlib;
+  options.deflateThreads = 1;
+  return CreateSave(sFileName, options);
+}
+
+std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, const TStorageOptions& options) {
   std::unique_ptr<TDataFile> file(new TDataFile());
-  if (mode == TWriteMode::Threaded) {
+  const bool bThreaded = options.write == TWriteMode::Threaded;
+  if (options.compressor == TCompressor::Isal && HaveIsal()) {
+    auto serial = std::make_unique<TIsalDeflateSink>(sFileName);
+    file->FSink = bThreaded ? std::make_unique<TThreadedDeflateSink>(sFileName, std::move(serial))
+                            : std::unique_ptr<TByteSink>(std::move(serial));
+  } else if (options.deflateThreads > 1) {
+    file->FSink = std::make_unique<TParallelDeflateSink>(sFileName, options.deflateThreads);
+  } else if (bThreaded) {
     file->FSink = std::make_unique<TThreadedDeflateSink>(sFileName);
   } else {
     file->FSink = std::make_unique<TDeflateSink>(sFileName);

@@ -5,8 +5,8 @@
 // appends it with WriteBlock; a reader pulls one whole block at a time with
 // ReadBlock and takes typed values out of it. Only one block is held in memory.
 //
-// Thread affinity: a container belongs to one thread at a time; a threaded
-// writer (TWriteMode::Threaded) deflates on a thread of its own inside.
+// Thread affinity: a container belongs to one thread at a time; a threaded or
+// parallel writer deflates on threads of its own inside.
 #pragma once
 
 #include <bit>
@@ -46,6 +46,9 @@ class TDataFile {
   // bytes are the same either way.
   static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName,
                                                TWriteMode mode = TWriteMode::Threaded);
+  // The same with every writing choice: the compressor and the number of
+  // deflate threads as well (see TStorageOptions).
+  static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName, const TStorageOptions& options);
 
   // Never throws. A writer that was not closed finishes its stream quietly
   // (errors are dropped: call Close to see them); a composed block is lost.

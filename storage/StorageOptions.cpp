@@ -1,5 +1,8 @@
 #include "storage/StorageOptions.h"
 
+#include <algorithm>
+#include <thread>
+
 namespace qel {
 
 bool HaveIsal() {
@@ -17,5 +20,13 @@ std::optional<TInflateEngine> InflateEngineNamed(std::string_view sName) {
   if (sName == "isal" && HaveIsal()) return TInflateEngine::Isal;
   return std::nullopt;
 }
+
+std::optional<TCompressor> CompressorNamed(std::string_view sName) {
+  if (sName == "zlib") return TCompressor::Zlib;
+  if (sName == "isal" && HaveIsal()) return TCompressor::Isal;
+  return std::nullopt;
+}
+
+int DefaultDeflateThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 }  // namespace qel

@@ -1,6 +1,6 @@
 // How a record file is read and written: which inflate implementation reads
-// it and whether deflate runs on a thread of its own. Both choices give the
-// same blocks and the same file bytes; they differ only in speed.
+// it, which deflate writes it and on how many threads. Every choice gives the
+// same blocks; the reader choices and the write mode also the same file bytes.
 //
 // The storage layer reads no environment: a program decides at start-up
 // (QEL_INFLATE, a command-line option) and passes the choice down with the job.
@@ -17,6 +17,11 @@ enum class TInflateEngine { Zlib, Isal };
 // Serial deflates on the caller's thread; Threaded hands the bytes to a writer
 // thread so that composing blocks and deflating them overlap.
 enum class TWriteMode { Serial, Threaded };
+// What deflates written files: zlib at level 1, the family's own compression
+// (the default), or ISA-L, several times faster for files a few percent
+// larger (see TIsalDeflateSink); asking for ISA-L in a build without it
+// writes through zlib.
+enum class TCompressor { Zlib, Isal };
 
 bool HaveIsal();
 // ISA-L when the build has it, else zlib.
@@ -24,9 +29,21 @@ TInflateEngine FastestInflateEngine();
 // "zlib" or "isal" (ISA-L only when present); nothing for any other text.
 std::optional<TInflateEngine> InflateEngineNamed(std::string_view sName);
 
+// "zlib" or "isal" (ISA-L only when present); nothing for any other text.
+std::optional<TCompressor> CompressorNamed(std::string_view sName);
+// The number of cores (at least 1): the default count of deflate threads.
+int DefaultDeflateThreads();
+
 struct TStorageOptions {
   TInflateEngine inflate = FastestInflateEngine();
   TWriteMode write = TWriteMode::Threaded;
+  TCompressor compressor = TCompressor::Zlib;
+  // zlib only. 1: one deflate stream, on a writer thread (Threaded) or the
+  // caller's (Serial), the same bytes either way. N > 1: the content is
+  // deflated in chunks on N threads and joined into one zlib stream
+  // (TParallelDeflateSink): the same blocks, other bytes, within 1 % of the
+  // size. The write mode does not apply then.
+  int deflateThreads = DefaultDeflateThreads();
 };
 
 }  // namespace qel

@@ -15,7 +15,10 @@ constexpr size_t kMaxQueued = 3;            // chunks waiting for the writer thr
 }  // namespace
 
 TThreadedDeflateSink::TThreadedDeflateSink(const std::string& sFileName)
-    : FFileName(sFileName), FSink(std::make_unique<TDeflateSink>(sFileName)) {
+    : TThreadedDeflateSink(sFileName, std::make_unique<TDeflateSink>(sFileName)) {}
+
+TThreadedDeflateSink::TThreadedDeflateSink(const std::string& sFileName, std::unique_ptr<TByteSink> serial)
+    : FFileName(sFileName), FSink(std::move(serial)) {
   FChunk.reserve(kWriteChunk);
   FWriter = std::thread(&TThreadedDeflateSink::WriterLoop, this);
 }

@@ -1,6 +1,6 @@
-// The threaded writing side under a TDataFile: the same zlib stream as
-// TDeflateSink, deflated on a writer thread of its own so that composing
-// blocks and deflating them overlap.
+// The threaded writing side under a TDataFile: the same stream as a serial
+// sink (TDeflateSink, or TIsalDeflateSink), deflated on a writer thread of its
+// own so that composing blocks and deflating them overlap.
 #pragma once
 
 #include <condition_variable>
@@ -17,13 +17,11 @@
 
 namespace qel {
 
-class TDeflateSink;
-
 // Write only copies into a chunk and hands full chunks over through a queue
-// of a few chunks; the writer thread feeds them to a TDeflateSink it owns, and
-// finishes that stream once no more will come. The bytes on disk are those
-// TDeflateSink writes (deflate's output does not depend on how its input is
-// fed).
+// of a few chunks; the writer thread feeds them to the serial sink it owns,
+// and finishes that stream once no more will come. The bytes on disk are
+// those the serial sink writes (deflate's output does not depend on how its
+// input is fed).
 //
 // A write error on the writer thread surfaces from a later Write (the next
 // one that hands a chunk over) or from Finish. After a failure the writer only
@@ -36,6 +34,8 @@ class TThreadedDeflateSink final : public TByteSink {
   // Creates (replaces) the file and starts the writer thread. Throws
   // EFCreateError when the file cannot be created.
   explicit TThreadedDeflateSink(const std::string& sFileName);
+  // Runs `serial` (which has created the file already) on the writer thread.
+  TThreadedDeflateSink(const std::string& sFileName, std::unique_ptr<TByteSink> serial);
   // Hands over what is left and waits for the writer thread to finish the
   // stream; failures are dropped.
   ~TThreadedDeflateSink() override;
@@ -58,7 +58,7 @@ class TThreadedDeflateSink final : public TByteSink {
   std::string FFileName;
   // Used only by the writer thread between the constructor and the join in
   // StopWriter; released on the caller's thread after a failure.
-  std::unique_ptr<TDeflateSink> FSink;
+  std::unique_ptr<TByteSink> FSink;
   bool FFinished = false;  // Finish was called (caller's thread only)
 
   // The chunk being filled (caller's thread only).

@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
   app.add_option("--seed", options.seed, "Seed of the random numbers")
       ->capture_default_str()
       ->check(NumberCheck([](double v) { return v >= 0; }, "at least 0"));
+  app.add_flag("--smooth", options.bSmooth,
+               "Smoother values (no noise, rounded to a tenth), like a plant's temperatures");
 
   try {
     app.parse(argc, argv);

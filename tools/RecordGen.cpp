@@ -134,6 +134,14 @@ float CellValue(const TChannelModel& m, double seconds, double noise, double u) 
   return static_cast<float>(v);
 }
 
+// The value of a smooth recording: the signal without noise, rounded to a
+// tenth unless the channel has a coarser quantum.
+float SmoothValue(const TChannelModel& m, double seconds, double u) {
+  const double v = CellValue(m, seconds, 0.0, u);
+  if (m.slot->quantum >= 0.1) return static_cast<float>(v);
+  return static_cast<float>(std::round(v * 10.0) / 10.0);
+}
+
 // ---- Validation -----------------------------------------------------------
 
 const char* BlockName(uint16_t type) {
@@ -308,7 +316,8 @@ void WriteDataBlocks(TGenWriter& w, const TGenOptions& o, const std::vector<TCha
           f.WriteSingle(empty);
           ++w.Result().emptyCells;
         } else {
-          f.WriteSingle(CellValue(m, seconds, ApproxNormal(raw), Uniform01(raw)));
+          f.WriteSingle(o.bSmooth ? SmoothValue(m, seconds, Uniform01(raw))
+                                  : CellValue(m, seconds, ApproxNormal(raw), Uniform01(raw)));
         }
       }
     }

@@ -36,6 +36,10 @@ struct TGenOptions {
   // Spacing of the rows in seconds; > 0.
   double intervalSeconds = 1.0;
   uint64_t seed = 1;
+  // A smoother recording, like a plant's temperatures: no noise, and every
+  // value of the signal channels rounded to a tenth (few distinct values per
+  // channel). The random draws stay the same, so do the empty cells.
+  bool bSmooth = false;
 };
 
 struct TGenResult {

@@ -214,6 +214,8 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   }
   job.sOutFile = sOutput;
   job.MaxFileAmount = options.limit.value_or(200000);
+  if (options.threads) job.Storage.deflateThreads = *options.threads;
+  if (const auto compressor = CompressorNamed(options.sCompressor)) job.Storage.compressor = *compressor;
   const TWorkerResult run = RunPass(mode, options);
   if (run.code == rcSplitDone && options.range.Active() && run.stats.RowsWritten == 0) {
     std::cerr << kConsoleProgram << ": " << sInput << ": " << OwnText(otNoRowInRange) << '\n';

@@ -7,6 +7,7 @@
 #include "app/console/ConsoleApp.h"
 #include "notation/TimeText.h"
 #include "settings/RegistryStore.h"
+#include "storage/StorageOptions.h"
 
 namespace qel {
 
@@ -102,6 +103,15 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       "split", "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...).");
   AddChoiceOptions(split, options, shared);
   split->add_option("--limit", options.limit, "Rows per output file (at least 100000; default 200000)");
+  split->add_option("--threads", options.threads,
+                    "Threads that compress the output with zlib (default: the number of cores); 1 writes the "
+                    "one-thread stream")
+      ->check(CLI::Range(1, 256));
+  split->add_option("--compressor", options.sCompressor,
+                    HaveIsal() ? "zlib (default, level 1 as the family writes) or isal (several times faster, "
+                                 "files some 3 % larger)"
+                               : "zlib (this build has no ISA-L)")
+      ->check(HaveIsal() ? CLI::IsMember({"zlib", "isal"}) : CLI::IsMember({"zlib"}));
   CLI::App* exporter = app.add_subcommand("export", "Write the rows of the chosen channels into a CSV file.");
   AddChoiceOptions(exporter, options, shared);
   exporter->add_option("--delimiter", sDelimiter, "Field separator (default ,)")->check(OneCharacter());

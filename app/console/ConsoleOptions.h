@@ -28,6 +28,10 @@ struct TConsoleOptions {
   TCsvFormat csv;
   bool bJson = false;
   bool bVerbose = false;
+  // split: deflate threads (zlib; 1 = the one-thread writer) and the
+  // compressor ("zlib" or "isal"); unset keeps the defaults of TStorageOptions.
+  std::optional<int> threads;
+  std::string sCompressor;
   bool bStrict = false;  // an input that ended early exits with exEndedEarly
 
   bool Batch() const { return !sOutDir.empty(); }

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <thread>
 
 #include "engine/tests/EngineFixture.h"
+#include "settings/Language.h"
 #include "settings/LanguageText.h"
 
 namespace qel::test {
@@ -44,6 +47,40 @@ TEST_F(ScanPassTest, GeneratedFileListsEveryChannelWithCountsAndTimes) {
   EXPECT_EQ(texts.front(), FormatText(rsBlockRead, "1"));
   EXPECT_EQ(texts[texts.size() - 2], FormatText(rsBlockRead, std::to_string(gen.blocks - 1)));
   EXPECT_EQ(texts.back(), FormatText(rsValuesRead, "5000"));
+}
+
+// The answers of RunWorker run on the worker's own thread, one after the
+// other while the worker waits: each block text names the block that the
+// figures of that moment count, in every language, for block numbers of one
+// to four digits (the text is built without the table after the first).
+TEST_F(ScanPassTest, BlockAnswersRunOnTheWorkersThreadWithTheTextOfTheLanguage) {
+  TGenOptions o;
+  o.channels = 1;
+  o.rows = 1200;
+  o.rowsPerBlock = 1;
+  const TGenResult gen = Generate("in.qel", o);
+  for (int language : {0, 1, 2}) {
+    SCOPED_TRACE(language);
+    SetLanguage(LanguageRes(), language, 0);
+    job().Clear();
+    job().sInpFile = gen.path;
+    std::vector<std::thread::id> threads;
+    int64_t mismatches = 0, blocks = 0;
+    const TWorkerResult result = RunWorker(TSplitMode::smRead, [&](uint32_t index, const std::string& text,
+                                                                   const TPassStats& now) {
+      threads.push_back(std::this_thread::get_id());
+      if (index != 0 || now.BlocksRead == blocks) return;  // the closing total
+      ++blocks;
+      if (now.BlocksRead != blocks || text != FormatText(rsBlockRead, std::to_string(blocks))) ++mismatches;
+    });
+    SetLanguage(LanguageRes(), 0, 0);
+    EXPECT_EQ(result.code, rcScanDone);
+    EXPECT_EQ(blocks, gen.blocks - 1);
+    EXPECT_EQ(mismatches, 0);
+    ASSERT_FALSE(threads.empty());
+    EXPECT_NE(threads.front(), std::this_thread::get_id());
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), threads.front()), static_cast<std::ptrdiff_t>(threads.size()));
+  }
 }
 
 // The definitions only: a completed scan that ends where the data begins, with

@@ -254,9 +254,18 @@ TEST_F(SplitPassTest, FullDiskIsAnErrorNeverASuccess) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const TGenResult gen = Generate("in.qel");
   const Bytes original = ReadAll(gen.path);
-  EXPECT_EQ(Split(gen.path, "/dev/full"), rcNoResult);
-  EXPECT_EQ(LastText(), LoadText(rsError));
-  EXPECT_EQ(ReadAll(gen.path), original);
+  // With every writer: one deflate thread, several, ISA-L.
+  std::vector<TStorageOptions> writers(3);
+  writers[0].deflateThreads = 1;
+  writers[1].deflateThreads = 3;
+  writers[2].compressor = TCompressor::Isal;
+  for (const TStorageOptions& storage : writers) {
+    SCOPED_TRACE(std::to_string(storage.deflateThreads) + (storage.compressor == TCompressor::Isal ? " isal" : ""));
+    job().Storage = storage;
+    EXPECT_EQ(Split(gen.path, "/dev/full"), rcNoResult);
+    EXPECT_EQ(LastText(), LoadText(rsError));
+    EXPECT_EQ(ReadAll(gen.path), original);
+  }
 }
 
 TEST_F(SplitPassTest, StopLeavesCompleteFilesAsFarAsWritten) {
@@ -275,7 +284,8 @@ TEST_F(SplitPassTest, StopLeavesCompleteFilesAsFarAsWritten) {
 }
 
 // The writer thread must not change a byte: serial and threaded compression
-// give the same files, continuation files and a stopped split included.
+// with one deflate thread give the same files, continuation files and a
+// stopped split included. The parallel writer gives the same blocks.
 TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
   TGenOptions o;
   o.channels = 6;
@@ -285,6 +295,8 @@ TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
   for (int stop : {-1, 300}) {
     SCOPED_TRACE(stop);
     std::map<TWriteMode, std::vector<Bytes>> files;
+    job().Storage = TStorageOptions();
+    job().Storage.deflateThreads = 1;
     for (TWriteMode mode : {TWriteMode::Serial, TWriteMode::Threaded}) {
       job().Storage.write = mode;
       stopAt = stop;
@@ -293,6 +305,34 @@ TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
     }
     EXPECT_EQ(files[TWriteMode::Serial].size(), stop > 0 ? 2u : 3u);
     EXPECT_TRUE(files[TWriteMode::Serial] == files[TWriteMode::Threaded]);
+
+    // The parallel and the ISA-L writer: every file a complete stream of
+    // the same content, continuation files and the stopped split included.
+    std::vector<TStorageOptions> others(1);
+    others[0].deflateThreads = 3;
+    if (HaveIsal()) {
+      others.emplace_back();
+      others.back().compressor = TCompressor::Isal;
+    }
+    for (const TStorageOptions& storage : others) {
+      job().Storage = storage;
+      stopAt = stop;
+      EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stop > 0 ? rcStopped : rcSplitDone);
+      ASSERT_EQ(stats.OutFiles.size(), files[TWriteMode::Serial].size());
+      size_t size = 0, oneThreadSize = 0;
+      for (size_t i = 0; i < stats.OutFiles.size(); ++i) {
+        const Bytes file = ReadAll(stats.OutFiles[i]);
+        const Bytes content = Decompress(file);
+        EXPECT_FALSE(content.empty());
+        EXPECT_TRUE(content == Decompress(files[TWriteMode::Serial][i])) << stats.OutFiles[i];
+        size += file.size();
+        oneThreadSize += files[TWriteMode::Serial][i].size();
+      }
+      // On a recording the parallel stream stays within 1 % of the one-thread
+      // size; ISA-L's within the few percent the README states.
+      const double bound = storage.compressor == TCompressor::Isal ? 1.10 : 1.01;
+      EXPECT_LE(static_cast<double>(size), bound * static_cast<double>(oneThreadSize));
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -202,6 +203,35 @@ TEST_F(RecordGenTest, ValuesLookLikeLoggerData) {
         break;
       default: break;
     }
+  }
+}
+
+// A smooth recording has the same rows and empty cells, and its signal
+// channels fewer distinct values, each a multiple of a tenth.
+TEST_F(RecordGenTest, SmoothRecordingHasFewerDistinctValues) {
+  TGenOptions o = Small();
+  GenerateRecordFile(Path("a.qel"), o);
+  o.bSmooth = true;
+  GenerateRecordFile(Path("b.qel"), o);
+  const TReadBack a = ReadBack(Path("a.qel"), 8), b = ReadBack(Path("b.qel"), 8);
+  EXPECT_EQ(a.times, b.times);
+  const float empty = std::bit_cast<float>(0xFFFFFFFFu);
+  for (int c = 0; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    const auto& x = a.values[static_cast<size_t>(c)];
+    const auto& y = b.values[static_cast<size_t>(c)];
+    ASSERT_EQ(x.size(), y.size());
+    std::set<uint32_t> distinctA, distinctB;
+    for (size_t i = 0; i < x.size(); ++i) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(x[i]) == 0xFFFFFFFFu, std::bit_cast<uint32_t>(y[i]) == 0xFFFFFFFFu);
+      distinctA.insert(std::bit_cast<uint32_t>(x[i]));
+      distinctB.insert(std::bit_cast<uint32_t>(y[i]));
+      if (std::bit_cast<uint32_t>(y[i]) != std::bit_cast<uint32_t>(empty)) {
+        EXPECT_NEAR(y[i] * 10.0, std::round(y[i] * 10.0), 1e-2);
+      }
+    }
+    const TGenChannelKind kind = GenChannelInfo(c).kind;
+    if (kind == TGenChannelKind::Sine || kind == TGenChannelKind::Noise) EXPECT_LT(distinctB.size(), distinctA.size());
   }
 }
 

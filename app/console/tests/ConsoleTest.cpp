@@ -14,6 +14,7 @@
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "storage/RecordFormat.h"
+#include "storage/StorageOptions.h"
 #include "storage/tests/TestFiles.h"
 #include "tools/RecordGen.h"
 
@@ -126,6 +127,45 @@ TEST_F(ConsoleTest, SplitWithChannelsKeepsExactlyThose) {
   EXPECT_EQ(j["channels"][2]["sensor"], GenChannelInfo(4).sensor);
 }
 
+// The writer options change how the output is compressed, never what it
+// holds: --threads 1 is the one-thread zlib stream (deflate level 1 of the
+// content in one call), the others decompress to the same content.
+TEST_F(ConsoleTest, WriterOptionsKeepTheContent) {
+  const std::string in = Generate("in.qel", 8, 60000);
+  std::vector<std::string> options = {"--threads 1", "", "--threads 3", "--compressor zlib --threads 2"};
+  if (HaveIsal()) options.push_back("--compressor isal");
+  Bytes content;
+  for (const std::string& o : options) {
+    SCOPED_TRACE(o);
+    const ToolRun r = Tool("split " + in + " " + dir / "out.qel --channels 1-5 " + o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Bytes file = ReadAll(dir / "out.qel");
+    ASSERT_GE(file.size(), 2u);
+    EXPECT_EQ(file[0], 0x78);
+    EXPECT_EQ(file[1], 0x01);
+    if (content.empty()) {
+      content = Decompress(file);
+      ASSERT_FALSE(content.empty());
+      z_stream s{};
+      deflateInit2(&s, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY);
+      Bytes today(deflateBound(&s, content.size()));
+      s.next_in = content.data();
+      s.avail_in = static_cast<uInt>(content.size());
+      s.next_out = today.data();
+      s.avail_out = static_cast<uInt>(today.size());
+      EXPECT_EQ(deflate(&s, Z_FINISH), Z_STREAM_END);
+      today.resize(today.size() - s.avail_out);
+      deflateEnd(&s);
+      EXPECT_TRUE(file == today);
+    } else {
+      EXPECT_TRUE(Decompress(file) == content);
+    }
+  }
+  const ToolRun help = Tool("split --help");
+  EXPECT_NE(help.out.find("--threads"), std::string::npos);
+  EXPECT_NE(help.out.find("--compressor"), std::string::npos);
+}
+
 TEST_F(ConsoleTest, ExitStatusPerOutcome) {
   const std::string in = Generate("in.qel");
   WriteAll(dir / "text.qel", Bytes{'n', 'o'});
@@ -140,6 +180,8 @@ TEST_F(ConsoleTest, ExitStatusPerOutcome) {
       {"split " + in + " " + dir / "o.qel --channels 9", 2},
       {"split " + in + " " + dir / "o.qel --channels x", 2},
       {"split " + in + " " + dir / "o.qel --limit many", 2},
+      {"split " + in + " " + dir / "o.qel --threads 0", 2},
+      {"split " + in + " " + dir / "o.qel --compressor gzip", 2},
       {"split " + in, 2},
       {"", 2},
       {"--help", 0},

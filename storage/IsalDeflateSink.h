@@ -1,0 +1,61 @@
+// The fast writer under a TDataFile: ISA-L's deflate in a zlib stream with the
+// family's header bytes 0x78 0x01 and the Adler-32 trailer. Its files are
+// valid zlib streams that every reader of the family reads, a few percent
+// larger than zlib's level 1 and several times faster to write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "storage/ByteSink.h"
+
+struct isal_zstream;
+
+namespace qel {
+
+// Exists in every build; without ISA-L the constructor throws EFCreateError
+// (the choice of writer falls back to zlib before it gets here).
+//
+// Thread affinity: none inside; one thread at a time (TThreadedDeflateSink
+// runs it on its writer thread).
+class TIsalDeflateSink final : public TByteSink {
+ public:
+  // ISA-L's level 2: of its levels 1 to 3 the best size for its speed on
+  // record files (level 1 is a little faster and some 9 % larger, level 3
+  // slower for under 1 % less).
+  static constexpr int kLevel = 2;
+
+  // Creates (replaces) the file. Throws EFCreateError when it cannot be
+  // created.
+  explicit TIsalDeflateSink(const std::string& sFileName);
+  ~TIsalDeflateSink() override;
+  TIsalDeflateSink(const TIsalDeflateSink&) = delete;
+  TIsalDeflateSink& operator=(const TIsalDeflateSink&) = delete;
+
+  void Write(const void* src, size_t n) override;
+  void Finish() override;
+
+ private:
+  void Deflate(const uint8_t* src, size_t n, bool bEnd);
+  void Flush();
+  void FinishStream();
+  void Release() noexcept;
+  [[noreturn]] void Fail(const std::string& sMessage);
+  [[noreturn]] void RaiseFailure() const;
+
+  std::string FFileName;
+  int FFd = -1;
+  std::unique_ptr<isal_zstream> FStream;
+  std::vector<uint8_t> FLevelBuf;
+  uint32_t FAdler = 1;  // Adler-32 of the content so far
+  bool FFinished = false;
+  std::vector<uint8_t> FOut;
+  size_t FOutUsed = 0;  // compressed bytes in FOut not yet written
+  bool FFailed = false;
+  std::string FFailure;
+};
+
+}  // namespace qel
