@@ -10,6 +10,8 @@
 #include "engine/SplitterThread.h"
 #include "notation/TimeText.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
+#include "storage/Errors.h"
 #include "storage/CsvFile.h"
 #include "storage/DataFile.h"
 #include "storage/RecordFormat.h"
@@ -34,13 +36,17 @@ std::string HeaderLine(const TChannelList& list, char cDelimiter) {
 
 void TSplitterThread::ExportFile() {
   TChannelList& list = JobRecord();
-  if (IsSameFile(list.sInpFile, list.sOutFile)) return EndWith(rcSameFile, LoadText(rsSameFile));
+  if (IsSameFile(list.sInpFile, list.sOutFile)) {
+    NoteError(list.sOutFile, OwnText(otIsTheInput));
+    return EndWith(rcSameFile, LoadText(rsSameFile));
+  }
   const std::unique_ptr<TDataFile> input = OpenInput();
   if (!input) return;
   std::unique_ptr<TCsvFile> csv;
   try {
     csv = std::make_unique<TCsvFile>(list.sOutFile);
-  } catch (const std::exception&) {
+  } catch (const EQelError& e) {
+    NoteError(list.sOutFile, e.Cause());
     return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, list.sOutFile));
   }
   FStats.OutFiles.push_back(list.sOutFile);
@@ -52,6 +58,7 @@ void TSplitterThread::ExportFile() {
   try {
     for (;;) {
       if (!input->ReadBlock()) {
+        FStats.InputEnd = input->InputEnd();
         FResult = rcSplitDone;
         break;
       }
@@ -81,6 +88,7 @@ void TSplitterThread::ExportFile() {
     csv->Close();
   } catch (...) {
     FResult = rcNoResult;
+    NoteFailure(input.get(), list.sOutFile);
   }
   EndOfPassReport(rcSplitDone, rsConverted);
 }

@@ -17,7 +17,7 @@ constexpr size_t kFlushAt = 256 * 1024;
 
 TCsvFile::TCsvFile(const std::string& sFileName) : FFileName(sFileName) {
   FFd = ::open(sFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FFd < 0) throw EFCreateError(SysError("Cannot create file", sFileName, errno));
+  if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", sFileName, errno);
   FBuffer.reserve(kFlushAt + 4096);
 }
 
@@ -44,7 +44,7 @@ void TCsvFile::Flush() {
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       FBuffer.clear();
-      throw EWriteError(SysError("Cannot write file", FFileName, put < 0 ? errno : EIO));
+      throw SysFailure<EWriteError>("Cannot write file", FFileName, put < 0 ? errno : EIO);
     }
     done += static_cast<size_t>(put);
   }
@@ -62,7 +62,7 @@ void TCsvFile::Close() {
   }
   const int fd = FFd;
   FFd = -1;
-  if (::close(fd) != 0) throw EWriteError(SysError("Cannot close file", FFileName, errno));
+  if (::close(fd) != 0) throw SysFailure<EWriteError>("Cannot close file", FFileName, errno);
 }
 
 std::string CsvField(std::string_view sField, char cDelimiter) {

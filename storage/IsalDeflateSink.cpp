@@ -25,7 +25,7 @@ constexpr size_t kOutChunk = 128 * 1024;  // compressed bytes per write()
 TIsalDeflateSink::TIsalDeflateSink(const std::string& sFileName) : FFileName(sFileName), FOut(kOutChunk) {
 #ifdef QEL_HAVE_ISAL
   FFd = ::open(sFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FFd < 0) throw EFCreateError(SysError("Cannot create file", sFileName, errno));
+  if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", sFileName, errno);
   FStream = std::make_unique<isal_zstream>();
   isal_deflate_init(FStream.get());
   static_assert(kLevel == 2);
@@ -60,14 +60,17 @@ void TIsalDeflateSink::Release() noexcept {
   FFd = -1;
 }
 
-void TIsalDeflateSink::Fail(const std::string& sMessage) {
-  if (!FFailed) FFailure = sMessage;
+void TIsalDeflateSink::Fail(const std::string& sMessage, const std::string& sCause) {
+  if (!FFailed) {
+    FFailure = sMessage;
+    FFailureCause = sCause;
+  }
   FFailed = true;
-  throw EWriteError(sMessage);
+  throw EWriteError(sMessage, FFileName, sCause);
 }
 
 void TIsalDeflateSink::RaiseFailure() const {
-  throw EWriteError(FFailure.empty() ? "Cannot write file \"" + FFileName + "\"" : FFailure);
+  throw EWriteError(FFailure.empty() ? "Cannot write file \"" + FFileName + "\"" : FFailure, FFileName, FFailureCause);
 }
 
 void TIsalDeflateSink::Flush() {
@@ -76,7 +79,10 @@ void TIsalDeflateSink::Flush() {
   while (n > 0) {
     const ssize_t put = ::write(FFd, p, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) Fail(SysError("Cannot write file", FFileName, put < 0 ? errno : EIO));
+    if (put <= 0) {
+      const int err = put < 0 ? errno : EIO;
+      Fail(SysError("Cannot write file", FFileName, err), std::strerror(err));
+    }
     p += put;
     n -= static_cast<size_t>(put);
   }
@@ -119,7 +125,10 @@ void TIsalDeflateSink::FinishStream() {
   FStream.reset();
   const int fd = FFd;
   FFd = -1;
-  if (::close(fd) != 0) Fail(SysError("Cannot close file", FFileName, errno));
+  if (::close(fd) != 0) {
+    const int err = errno;
+    Fail(SysError("Cannot close file", FFileName, err), std::strerror(err));
+  }
 }
 
 void TIsalDeflateSink::Write(const void* src, size_t n) {

@@ -43,7 +43,7 @@ class TIsalDeflateSink final : public TByteSink {
   void Flush();
   void FinishStream();
   void Release() noexcept;
-  [[noreturn]] void Fail(const std::string& sMessage);
+  [[noreturn]] void Fail(const std::string& sMessage, const std::string& sCause = "");
   [[noreturn]] void RaiseFailure() const;
 
   std::string FFileName;
@@ -56,6 +56,7 @@ class TIsalDeflateSink final : public TByteSink {
   size_t FOutUsed = 0;  // compressed bytes in FOut not yet written
   bool FFailed = false;
   std::string FFailure;
+  std::string FFailureCause;  // the system's text alone, "" when none
 };
 
 }  // namespace qel

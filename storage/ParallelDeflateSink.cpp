@@ -15,7 +15,7 @@ namespace qel {
 TParallelDeflateSink::TParallelDeflateSink(const std::string& sFileName, int threads)
     : FFileName(sFileName), FFilling(std::make_unique<TJob>()) {
   FFd = ::open(sFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FFd < 0) throw EFCreateError(SysError("Cannot create file", sFileName, errno));
+  if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", sFileName, errno);
   const int n = std::max(1, threads);
   FMaxInFlight = 2 * static_cast<size_t>(n) + 1;
   FFilling->in.reserve(kChunkBytes);
@@ -41,20 +41,24 @@ TParallelDeflateSink::~TParallelDeflateSink() {
   if (FFd >= 0) ::close(FFd);
 }
 
-void TParallelDeflateSink::Fail(const std::string& sMessage) {
+void TParallelDeflateSink::Fail(const std::string& sMessage, const std::string& sCause) {
   std::lock_guard lock(FMutex);
-  if (!FFailed) FFailure = sMessage;
+  if (!FFailed) {
+    FFailure = sMessage;
+    FFailureCause = sCause;
+  }
   FFailed = true;
   FChanged.notify_all();
 }
 
 void TParallelDeflateSink::RaiseFailure() {
-  std::string message;
+  std::string message, cause;
   {
     std::lock_guard lock(FMutex);
     message = FFailure.empty() ? "Cannot write file \"" + FFileName + "\"" : FFailure;
+    cause = FFailureCause;
   }
-  throw EWriteError(message);
+  throw EWriteError(message, FFileName, cause);
 }
 
 void TParallelDeflateSink::Write(const void* src, size_t n) {
@@ -186,7 +190,7 @@ void TParallelDeflateSink::WriteReady() {
         WriteAll(job->out.data(), job->out.size());
         FAdler = adler32_combine(FAdler, job->adler, static_cast<z_off_t>(job->in.size()));
       } catch (const EWriteError& e) {
-        Fail(e.what());
+        Fail(e.what(), e.Cause());
       }
     }
     ++FNextWrite;
@@ -204,7 +208,7 @@ void TParallelDeflateSink::WriteAll(const uint8_t* p, size_t n) {
   while (n > 0) {
     const ssize_t put = ::write(FFd, p, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw EWriteError(SysError("Cannot write file", FFileName, put < 0 ? errno : EIO));
+    if (put <= 0) throw SysFailure<EWriteError>("Cannot write file", FFileName, put < 0 ? errno : EIO);
     p += put;
     n -= static_cast<size_t>(put);
   }
@@ -250,9 +254,9 @@ void TParallelDeflateSink::FinishStream() {
     WriteAll(tail.data(), tail.size());
     const int fd = FFd;
     FFd = -1;
-    if (::close(fd) != 0) throw EWriteError(SysError("Cannot close file", FFileName, errno));
+    if (::close(fd) != 0) throw SysFailure<EWriteError>("Cannot close file", FFileName, errno);
   } catch (const EWriteError& e) {
-    Fail(e.what());
+    Fail(e.what(), e.Cause());
     RaiseFailure();
   }
 }

@@ -73,7 +73,7 @@ class TParallelDeflateSink final : public TByteSink {
   void Compress(z_stream& stream, TJob& job);
   void WriteReady();
   void WriteAll(const uint8_t* p, size_t n);
-  void Fail(const std::string& sMessage);
+  void Fail(const std::string& sMessage, const std::string& sCause = "");
   void StopThreads() noexcept;
   void FinishStream();
   [[noreturn]] void RaiseFailure();
@@ -99,6 +99,7 @@ class TParallelDeflateSink final : public TByteSink {
   bool FClosing = false;
   bool FFailed = false;
   std::string FFailure;
+  std::string FFailureCause;  // the system's text alone, "" when none
 
   // Under FWriteMutex: the file's order. The compressing thread that holds it
   // writes every finished chunk whose turn it is.

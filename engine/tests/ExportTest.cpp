@@ -1,7 +1,9 @@
 // The time range of a split and the CSV export.
 #include <bit>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -159,8 +161,10 @@ TEST_F(RangeAndExportTest, CsvFailuresEndAsTheSplitsDo) {
   EXPECT_EQ(LastText(), LoadText(rsSameFile));
   EXPECT_EQ(Process(in, dir / "no/such/out.csv", {}, TOutputFormat::Csv), rcOutputFailed);
   EXPECT_EQ(LastText(), FormatText(rsCannotOpenOutput, dir / "no/such/out.csv"));
+  EXPECT_EQ(stats.sError, std::strerror(ENOENT));
   EXPECT_EQ(Process(in, "/dev/full", {}, TOutputFormat::Csv), rcNoResult);
   EXPECT_EQ(LastText(), LoadText(rsError));
+  EXPECT_EQ(stats.sError, std::strerror(ENOSPC));
 }
 
 }  // namespace

@@ -231,7 +231,9 @@ TEST_F(RecordGenTest, SmoothRecordingHasFewerDistinctValues) {
       }
     }
     const TGenChannelKind kind = GenChannelInfo(c).kind;
-    if (kind == TGenChannelKind::Sine || kind == TGenChannelKind::Noise) EXPECT_LT(distinctB.size(), distinctA.size());
+    if (kind == TGenChannelKind::Sine || kind == TGenChannelKind::Noise) {
+      EXPECT_LT(distinctB.size(), distinctA.size());
+    }
   }
 }
 
