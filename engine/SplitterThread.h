@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ChannelStats.h"
 
 namespace qel {
 
@@ -61,6 +62,10 @@ struct TPassOptions {
   // and no closing total. The definitions come before the data, so the
   // channel list is complete by then.
   bool bDefinitionsOnly = false;
+  // Scan: collect each channel's filled count, range and envelope
+  // (engine/ChannelStats.h) into the job record. Off only to measure the
+  // scan without them.
+  bool bChannelStats = true;
 };
 
 class TOutputSeries;
@@ -117,7 +122,8 @@ class TSplitterThread {
   uint32_t FResult = rcNoResult;
   std::atomic<bool> FTerminated{false};
   TPassStats FStats;
-  std::optional<int64_t> FFirstRowMs;  // split: time of the first row met, for relative range ends
+  std::optional<int64_t> FFirstRowMs;
+  TChannelStatsCollector FChannelStats;  // scan: the values' statistics so far  // split: time of the first row met, for relative range ends
 };
 
 }  // namespace qel
