@@ -1,4 +1,5 @@
-// qel-bench: times the scan and the split against plain inflate and deflate on
+// qel-bench: times the scan (with and without the channels' statistics) and the
+// split against plain inflate and deflate on
 // one generated recording, in one run, and prints the figures and their ratios
 // to T, the plain zlib inflate of the whole file.
 //
@@ -194,6 +195,9 @@ int main(int argc, char** argv) {
 
   RemoveOutputs(dir);
   figures.push_back(RunProcess("scan (info)", {split, "info", input}, quietEnv));
+  // The same scan without the channels' statistics (filled counts, ranges,
+  // envelopes), to show what they cost.
+  figures.push_back(RunProcess("scan, no statistics", {split, "info", input, "--no-stats"}, quietEnv));
   figures.push_back(RunProcess("scan, zlib reader", {split, "info", input}, withZlib));
   const std::string keptName = "split " + std::to_string(keep) + " kept";
   figures.push_back(RunProcess(keptName, {split, "split", input, out, "--channels", keepList, "--limit", noLimit}, quietEnv));
@@ -282,6 +286,7 @@ int main(int argc, char** argv) {
   std::printf("split / (T + D)             %.2f   (aim <= 1.10)\n", S / (T + D));
   std::printf("scan / T                    %.2f   (aim <= 0.60 with ISA-L)\n", find("scan (info)") / T);
   std::printf("scan, zlib reader / T       %.2f   (aim <= 1.10)\n", find("scan, zlib reader") / T);
+  std::printf("scan / scan no statistics   %.2f   (aim <= 1.05)\n", find("scan (info)") / find("scan, no statistics"));
   if (bWindow) std::printf("window / console split      %.2f   (aim <= 1.10)\n", windowSplit.seconds / autoSplit.seconds);
   std::printf("export / split, same kept   %.2f   (aim <= 1.50)\n", find(exportName) / S);
   std::printf("batch --jobs 2 / --jobs 1   %.2f   (aim close to 0.50 on two cores)\n",

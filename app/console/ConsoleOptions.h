@@ -28,6 +28,7 @@ struct TConsoleOptions {
   TCsvFormat csv;
   bool bJson = false;
   bool bVerbose = false;
+  bool bNoStats = false;  // info: scan without the channels' statistics (hidden; for the benchmark)
 
   bool Batch() const { return !sOutDir.empty(); }
   bool Choosing() const { return !sChannels.empty() || !patterns.empty(); }
