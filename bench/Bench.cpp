@@ -1,7 +1,7 @@
 // qel-bench: times the scan (with and without the channels' statistics) and the
-// split against plain inflate and deflate on
-// one generated recording, in one run, and prints the figures and their ratios
-// to T, the plain zlib inflate of the whole file.
+// split against plain inflate and deflate on one generated recording, in one
+// run, and prints the figures and their ratios to T, the plain zlib inflate of
+// the whole file.
 //
 //   qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double]
 //
