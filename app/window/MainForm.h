@@ -23,12 +23,22 @@
 
 #include <QWidget>
 
+#include <QElapsedTimer>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/ChannelPicker.h"
+#include "engine/ChannelStats.h"
+
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QProgressBar;
+class QSplitter;
+class QTreeWidgetItem;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -39,6 +49,7 @@ class QTreeWidget;
 
 namespace qel {
 
+class TPreviewChart;
 class TQtAnswerDispatcher;
 class TSplitterThread;
 class TValidateEditX;
@@ -81,10 +92,15 @@ class TForm1 : public QWidget {
   std::string StatusText() const;
   // Whether the status line shows anything but its initial "..".
   bool StatusShown() const;
+  // Which channels are ticked and which the filter shows (the list mirrors it).
+  const TChannelPicker& Picker() const { return FPicker; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -92,6 +108,7 @@ class TForm1 : public QWidget {
   void FormShow();
   void FormCloseQuery(bool& CanClose);
   void btnStartClick();
+  void StartScan(const std::string& sFile);
   void btnContinueClick();
   void btnExitClick();
   void ExitTimerTimer();
@@ -99,6 +116,16 @@ class TForm1 : public QWidget {
   void ShowFullLayout(bool bFull);
   void FillChannelList();
   void FillTimeRange();
+  // Channel finding and what the scan found (beside the family's controls).
+  void CreateChannelTools();
+  void ShowPicker();          // ticks, hidden rows and the count from FPicker
+  void ListItemChanged(QTreeWidgetItem* item, int column);
+  void ListContextMenu(const QPoint& pos);
+  void ShowPreview(int channel);
+  void PreviewToggled(bool bOn);
+  void RangePicked(double fromSeconds, double toSeconds);
+  void ClearChannelTools();
+  void ShowProgress(bool bRunning);
   bool ReadTimeRange(TTimeRange& Range);
   void ThreadAnswer(uint32_t Index, const std::string& sText);
   void StartWorker(TSplitMode Mode);
@@ -112,6 +139,16 @@ class TForm1 : public QWidget {
   QWidget* Panel2 = nullptr;  // start-time row
   QLabel* Label4 = nullptr;
   QLineEdit* edtStartTime = nullptr;
+  QLineEdit* edtRowSpan = nullptr;     // first and last row, duration
+  QWidget* PanelFilter = nullptr;      // filter row above the list
+  QLineEdit* edtFilter = nullptr;
+  QPushButton* btnTickShown = nullptr;
+  QPushButton* btnUntickShown = nullptr;
+  QPushButton* btnInvertShown = nullptr;
+  QPushButton* btnPreview = nullptr;   // checkable: shows the preview plot
+  QLabel* lblTicked = nullptr;         // "5 of 120 channels"
+  QSplitter* splChannels = nullptr;    // the list above the preview plot
+  TPreviewChart* chtPreview = nullptr;
   QTreeWidget* ListView1 = nullptr;
   QWidget* PanelRange = nullptr;  // time range row: rows from .. to
   QLabel* lblFrom = nullptr;
@@ -126,6 +163,8 @@ class TForm1 : public QWidget {
   QWidget* Panel5 = nullptr;  // status row
   QLabel* Label1 = nullptr;
   QLineEdit* Edit1 = nullptr;
+  QWidget* PanelProgress = nullptr;    // beside the status line: share and time left
+  QProgressBar* barProgress = nullptr;
   QTimer* ExitTimer = nullptr;
   // Free space above and below the rows of the client area, and the space
   // below the last row that takes up a taller compact window.
@@ -140,6 +179,13 @@ class TForm1 : public QWidget {
   bool FStartRejected = false;
   std::string FFromFilled, FToFilled;  // the range fields as the scan filled them
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
+  TChannelPicker FPicker;          // the ticks and the filter of the listed channels
+  bool FShowingPicker = false;     // the list is being set from FPicker: no echo
+  QElapsedTimer FPassClock;        // since the running worker started
+  // The scan's envelopes, copied in the final answer (the job record is
+  // not read outside the answers).
+  std::vector<std::vector<TValueRange>> FEnvelopes;
+  TEnvelopeGrid FGrid;
 };
 
 }  // namespace qel
