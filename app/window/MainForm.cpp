@@ -20,6 +20,7 @@
 #include <QSpacerItem>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -523,6 +524,8 @@ void TForm1::FillTimeRange() {
   for (QLineEdit* e : {edtFrom, edtTo}) e->setPalette(QPalette());
   edtRowSpan->setText(bRows ? Q(FormatOwnText(otRowSpan, {FFromFilled, FToFilled, DurationText(job.LastTime - job.FirstTime)}))
                             : QString());
+  edtRowSpan->setCursorPosition(0);  // a narrow window shows the text's start
+  edtRowSpan->setToolTip(edtRowSpan->text());
 }
 
 // The range the fields ask for: a field left as the scan filled it, or
@@ -569,14 +572,16 @@ void TForm1::CreateChannelTools() {
   row->setContentsMargins(inset, Px(kListTopMargin), inset, 0);
   edtFilter = named(new QLineEdit(PanelFilter), "edtFilter");
   edtFilter->setClearButtonEnabled(true);
-  btnTickShown = named(new QPushButton(PanelFilter), "btnTickShown");
-  btnUntickShown = named(new QPushButton(PanelFilter), "btnUntickShown");
-  btnInvertShown = named(new QPushButton(PanelFilter), "btnInvertShown");
-  btnPreview = named(new QPushButton(PanelFilter), "btnPreview");
+  btnTickShown = named(new QToolButton(PanelFilter), "btnTickShown");
+  btnUntickShown = named(new QToolButton(PanelFilter), "btnUntickShown");
+  btnInvertShown = named(new QToolButton(PanelFilter), "btnInvertShown");
+  btnPreview = named(new QToolButton(PanelFilter), "btnPreview");
   btnPreview->setCheckable(true);
+  edtFilter->setMinimumWidth(Px(kListSideMargin * 10));
   lblTicked = named(new QLabel(PanelFilter), "lblTicked");
+  lblTicked->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);  // the count is never cut
   row->addWidget(edtFilter, 1);
-  for (QPushButton* b : {btnTickShown, btnUntickShown, btnInvertShown, btnPreview}) row->addWidget(b);
+  for (QToolButton* b : {btnTickShown, btnUntickShown, btnInvertShown, btnPreview}) row->addWidget(b);
   row->addWidget(lblTicked);
 
   splChannels = named(new QSplitter(Qt::Vertical, Panel6), "splChannels");
@@ -609,19 +614,19 @@ void TForm1::CreateChannelTools() {
     FPicker.SetFilter(text.toStdString());
     ShowPicker();
   });
-  connect(btnTickShown, &QPushButton::clicked, this, [this] {
+  connect(btnTickShown, &QToolButton::clicked, this, [this] {
     FPicker.TickShown(true);
     ShowPicker();
   });
-  connect(btnUntickShown, &QPushButton::clicked, this, [this] {
+  connect(btnUntickShown, &QToolButton::clicked, this, [this] {
     FPicker.TickShown(false);
     ShowPicker();
   });
-  connect(btnInvertShown, &QPushButton::clicked, this, [this] {
+  connect(btnInvertShown, &QToolButton::clicked, this, [this] {
     FPicker.InvertShown();
     ShowPicker();
   });
-  connect(btnPreview, &QPushButton::toggled, this, &TForm1::PreviewToggled);
+  connect(btnPreview, &QToolButton::toggled, this, &TForm1::PreviewToggled);
   connect(ListView1, &QTreeWidget::itemChanged, this, &TForm1::ListItemChanged);
   connect(ListView1, &QTreeWidget::customContextMenuRequested, this, &TForm1::ListContextMenu);
   connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {

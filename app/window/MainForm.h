@@ -45,6 +45,7 @@ class QPushButton;
 class QShowEvent;
 class QSpacerItem;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 
 namespace qel {
@@ -142,10 +143,10 @@ class TForm1 : public QWidget {
   QLineEdit* edtRowSpan = nullptr;     // first and last row, duration
   QWidget* PanelFilter = nullptr;      // filter row above the list
   QLineEdit* edtFilter = nullptr;
-  QPushButton* btnTickShown = nullptr;
-  QPushButton* btnUntickShown = nullptr;
-  QPushButton* btnInvertShown = nullptr;
-  QPushButton* btnPreview = nullptr;   // checkable: shows the preview plot
+  QToolButton* btnTickShown = nullptr;
+  QToolButton* btnUntickShown = nullptr;
+  QToolButton* btnInvertShown = nullptr;
+  QToolButton* btnPreview = nullptr;   // checkable: shows the preview plot
   QLabel* lblTicked = nullptr;         // "5 of 120 channels"
   QSplitter* splChannels = nullptr;    // the list above the preview plot
   TPreviewChart* chtPreview = nullptr;

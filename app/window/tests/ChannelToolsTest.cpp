@@ -74,15 +74,15 @@ TEST_F(ChannelTools, FilterUntickAllTickModuleAndSplit) {
   Filter()->setText(QStringLiteral("sud temp"));
   EXPECT_EQ(ShownRows(), (std::vector<int>{8}));
   Filter()->clear();
-  Button("btnUntickShown")->click();
+  Control<QAbstractButton>("btnUntickShown")->click();
   EXPECT_TRUE(TickedRows().empty());
   Filter()->setText(QStringLiteral("druck"));  // one channel per module shown
   ModuleMenu(10, "actTickModule");  // row 10: "Druck ü 11" of module 2
   EXPECT_EQ(form->Picker().TickedCount(), 8);
   EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedOf, {"8", "24"}));
   ModuleMenu(2, "actUntickModule");  // module 1: nothing of it was ticked
-  Button("btnInvertShown")->click();  // the shown "Druck" rows: 2 and 18 on, 10 off
-  Button("btnInvertShown")->click();  // and back
+  Control<QAbstractButton>("btnInvertShown")->click();  // the shown "Druck" rows: 2 and 18 on, 10 off
+  Control<QAbstractButton>("btnInvertShown")->click();  // and back
   EXPECT_EQ(TickedRows(), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
 
   output = Path("out.qel");
@@ -142,7 +142,7 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
 
   auto* chart = Control<TPreviewChart>("chtPreview");
   EXPECT_FALSE(chart->isVisible());
-  Button("btnPreview")->click();
+  Control<QAbstractButton>("btnPreview")->click();
   EXPECT_TRUE(chart->isVisible());
   List()->setCurrentItem(List()->topLevelItem(0));
   EXPECT_EQ(chart->PointCount(), job.Grid.Buckets);
