@@ -14,9 +14,11 @@
 // in pairs and each bucket covers twice the time. The bucket count comes from
 // a total budget split over the channels:
 //   buckets = clamp(kEnvelopeBudgetBytes / (8 B x channels), 16, 512),
-// rounded down to a power of two, so the envelope takes at most 4 MiB up to
-// 512 channels and 128 B a channel beyond (8 MiB at the 65535-channel
-// limit). Channels that appear after the first row make the buckets merge
+// rounded down to a power of two: 512 buckets up to 1024 channels, at most
+// 4 MiB up to 32768 channels and 128 B a channel beyond (8 MiB at the
+// 65535-channel limit), plus 8 B a channel for the filled count. Publish
+// copies the buckets in use into the job record once, at the end of the
+// scan. Channels that appear after the first row make the buckets merge
 // until the budget holds again.
 //
 // Thread affinity: a collector belongs to the worker that scans; the results

@@ -65,7 +65,7 @@ void TSplitterThread::ScanFile() {
 }
 
 // Counts the rows of one data block: a row is a plausible time followed by
-// rowWidth Singles, which only the channel statistics look at. The first implausible time
+// rowWidth Singles, read only by the channel statistics. The first implausible time
 // ends the block. Each channel within the row width counts one value per row.
 void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
   TChannelList& list = JobRecord();
