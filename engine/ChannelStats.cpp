@@ -8,6 +8,12 @@
 #include "util/Values.h"
 
 namespace qel {
+namespace {
+
+constexpr float kNoLow = std::numeric_limits<float>::infinity();
+constexpr float kNoHigh = -std::numeric_limits<float>::infinity();
+
+}  // namespace
 
 int EnvelopeBuckets(int channels) {
   const size_t perChannel = kEnvelopeBudgetBytes / (sizeof(TValueRange) * static_cast<size_t>(std::max(channels, 1)));
@@ -20,26 +26,45 @@ void TChannelStatsCollector::AddRow(double seconds, const uint8_t* cells, int ch
   if (FGrid.Width == 0.0) {
     FGrid.Start = seconds;
     FGrid.Width = kEnvelopeFirstWidth;
+    FPerSecond = 1.0 / FGrid.Width;
   }
-  double offset = (seconds - FGrid.Start) / FGrid.Width;
+  double offset = (seconds - FGrid.Start) * FPerSecond;
   while (offset >= FBuckets) {  // the recording outgrew the buckets
     MergePairs();
-    offset = (seconds - FGrid.Start) / FGrid.Width;
+    offset = (seconds - FGrid.Start) * FPerSecond;
   }
   const int bucket = offset > 0.0 ? static_cast<int>(offset) : 0;
   FGrid.Buckets = std::max(FGrid.Buckets, bucket + 1);
-  TValueRange* row = FCells.data() + static_cast<size_t>(bucket) * static_cast<size_t>(FChannels);
-  int64_t* filled = FFilled.data();
+  if (FRowsNow == UINT32_MAX) FoldFilled();
+  ++FRowsNow;
+
+  const size_t at = static_cast<size_t>(bucket) * static_cast<size_t>(FChannels);
+  float* low = FLow.data() + at;
+  float* high = FHigh.data() + at;
+  uint32_t* filled = FFilledNow.data();
   for (int c = 0; c < channels; ++c) {
     uint32_t bits;
+    float v;
     std::memcpy(&bits, cells + 4 * static_cast<size_t>(c), sizeof bits);
+    std::memcpy(&v, cells + 4 * static_cast<size_t>(c), sizeof v);
     filled[c] += bits != kEmptyCellBits;
     // The marker and every other NaN compare false: they leave the range alone.
-    const float v = std::bit_cast<float>(bits);
-    TValueRange& r = row[c];
-    r.Min = v < r.Min ? v : r.Min;
-    r.Max = v > r.Max ? v : r.Max;
+    low[c] = v < low[c] ? v : low[c];
+    high[c] = v > high[c] ? v : high[c];
   }
+}
+
+void TChannelStatsCollector::FoldFilled() {
+  for (size_t c = 0; c < FFilledNow.size(); ++c) {
+    FFilled[c] += FFilledNow[c];
+    FFilledNow[c] = 0;
+  }
+  FRowsNow = 0;
+}
+
+TValueRange TChannelStatsCollector::Cell(int bucket, int channel) const {
+  const size_t at = static_cast<size_t>(bucket) * static_cast<size_t>(FChannels) + static_cast<size_t>(channel);
+  return {FLow[at], FHigh[at]};
 }
 
 // Bucket b takes buckets 2b and 2b+1; every bucket covers twice the time.
@@ -48,19 +73,20 @@ void TChannelStatsCollector::MergePairs() {
   const int used = FGrid.Buckets;
   const int merged = (used + 1) / 2;
   for (int b = 0; b < merged; ++b) {
-    TValueRange* to = FCells.data() + static_cast<size_t>(b) * n;
-    const TValueRange* a = FCells.data() + static_cast<size_t>(2 * b) * n;
-    const TValueRange* z = a + n;
+    const size_t to = static_cast<size_t>(b) * n, a = static_cast<size_t>(2 * b) * n, z = a + n;
+    const bool bPair = 2 * b + 1 < used;
     for (size_t c = 0; c < n; ++c) {
-      TValueRange r = a[c];
-      if (2 * b + 1 < used) r.Merge(z[c]);
-      to[c] = r;
+      FLow[to + c] = bPair ? std::min(FLow[a + c], FLow[z + c]) : FLow[a + c];
+      FHigh[to + c] = bPair ? std::max(FHigh[a + c], FHigh[z + c]) : FHigh[a + c];
     }
   }
-  std::fill(FCells.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(merged) * n),
-            FCells.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(used) * n), TValueRange{});
+  const auto from = static_cast<ptrdiff_t>(static_cast<size_t>(merged) * n);
+  const auto end = static_cast<ptrdiff_t>(static_cast<size_t>(used) * n);
+  std::fill(FLow.begin() + from, FLow.begin() + end, kNoLow);
+  std::fill(FHigh.begin() + from, FHigh.begin() + end, kNoHigh);
   FGrid.Buckets = merged;
   FGrid.Width *= 2.0;
+  FPerSecond = 1.0 / FGrid.Width;
 }
 
 // More channels than before (the first row, or a definitions block after
@@ -73,12 +99,16 @@ void TChannelStatsCollector::Grow(int channels) {
     FBuckets /= 2;
   }
   const size_t oldN = static_cast<size_t>(FChannels), newN = static_cast<size_t>(channels);
-  std::vector<TValueRange> cells(static_cast<size_t>(FBuckets) * newN);
+  std::vector<float> low(static_cast<size_t>(FBuckets) * newN, kNoLow), high(low.size(), kNoHigh);
   for (int b = 0; b < FGrid.Buckets; ++b) {
-    std::copy_n(FCells.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(b) * oldN), oldN,
-                cells.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(b) * newN));
+    const auto from = static_cast<ptrdiff_t>(static_cast<size_t>(b) * oldN);
+    const auto to = static_cast<ptrdiff_t>(static_cast<size_t>(b) * newN);
+    std::copy_n(FLow.begin() + from, oldN, low.begin() + to);
+    std::copy_n(FHigh.begin() + from, oldN, high.begin() + to);
   }
-  FCells = std::move(cells);
+  FLow = std::move(low);
+  FHigh = std::move(high);
+  FFilledNow.resize(newN, 0);
   FFilled.resize(newN, 0);
   FChannels = channels;
 }
@@ -89,17 +119,18 @@ void TChannelStatsCollector::Publish(TChannelList& list) const {
     TChannelStats& s = list.GetItem(i).Stats;
     s = TChannelStats{};
     if (i >= FChannels) continue;
-    s.Filled = FFilled[static_cast<size_t>(i)];
+    s.Filled = FFilled[static_cast<size_t>(i)] + FFilledNow[static_cast<size_t>(i)];
     s.Envelope.resize(static_cast<size_t>(FGrid.Buckets));
     for (int b = 0; b < FGrid.Buckets; ++b) {
-      s.Envelope[static_cast<size_t>(b)] = FCells[static_cast<size_t>(b) * static_cast<size_t>(FChannels) + static_cast<size_t>(i)];
+      s.Envelope[static_cast<size_t>(b)] = Cell(b, i);
       s.Range.Merge(s.Envelope[static_cast<size_t>(b)]);
     }
   }
 }
 
 size_t TChannelStatsCollector::MemoryBytes() const {
-  return FCells.capacity() * sizeof(TValueRange) + FFilled.capacity() * sizeof(int64_t);
+  return (FLow.capacity() + FHigh.capacity()) * sizeof(float) + FFilledNow.capacity() * sizeof(uint32_t) +
+         FFilled.capacity() * sizeof(int64_t);
 }
 
 }  // namespace qel

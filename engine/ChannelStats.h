@@ -76,7 +76,8 @@ int EnvelopeBuckets(int channels);
 class TChannelStatsCollector {
  public:
   // One row: its time in seconds and `channels` raw little-endian 32-bit
-  // cells. Cost per cell: a compare and four min/max, no branch on the value.
+  // cells. Cost per cell: a compare, a min and a max, no branch on the
+  // value (the loop vectorises).
   void AddRow(double seconds, const uint8_t* cells, int channels);
   // Copies the results into the channels of `list` (index i gets channel i's
   // statistics; channels never met keep empty ones) and the grid into
@@ -91,12 +92,19 @@ class TChannelStatsCollector {
  private:
   void Grow(int channels);
   void MergePairs();
+  void FoldFilled();
+  TValueRange Cell(int bucket, int channel) const;
 
   int FChannels = 0;
   int FBuckets = 0;  // capacity per channel, a power of two
   TEnvelopeGrid FGrid;
-  std::vector<int64_t> FFilled;       // per channel
-  std::vector<TValueRange> FCells;    // bucket-major: [bucket * FChannels + channel]
+  double FPerSecond = 0.0;  // 1 / FGrid.Width: a product per row, not a quotient
+  // Bucket-major, [bucket * FChannels + channel], low and high apart, so
+  // that the loop over a row's cells runs on whole vectors.
+  std::vector<float> FLow, FHigh;
+  std::vector<uint32_t> FFilledNow;  // per channel, since the last fold into FFilled
+  std::vector<int64_t> FFilled;      // per channel
+  uint32_t FRowsNow = 0;             // rows counted in FFilledNow
 };
 
 }  // namespace qel
