@@ -194,10 +194,22 @@ int main(int argc, char** argv) {
   }
 
   RemoveOutputs(dir);
-  figures.push_back(RunProcess("scan (info)", {split, "info", input}, quietEnv));
-  // The same scan without the channels' statistics (filled counts, ranges,
-  // envelopes), to show what they cost.
-  figures.push_back(RunProcess("scan, no statistics", {split, "info", input, "--no-stats"}, quietEnv));
+  // The scan with and without the channels' statistics (filled counts,
+  // ranges, envelopes), to show what they cost: three rounds, taking turns,
+  // the best of each, so that a busy moment of the machine does not decide.
+  {
+    Figure withStats{"scan (info)", 1e300}, without{"scan, no statistics", 1e300};
+    for (int round = 0; round < 3; ++round) {
+      for (Figure* f : {&withStats, &without}) {
+        std::vector<std::string> argv = {split, "info", input};
+        if (f == &without) argv.push_back("--no-stats");
+        const Figure run = RunProcess(f->name, argv, quietEnv);
+        if (run.seconds < f->seconds) *f = run;
+      }
+    }
+    figures.push_back(withStats);
+    figures.push_back(without);
+  }
   figures.push_back(RunProcess("scan, zlib reader", {split, "info", input}, withZlib));
   const std::string keptName = "split " + std::to_string(keep) + " kept";
   figures.push_back(RunProcess(keptName, {split, "split", input, out, "--channels", keepList, "--limit", noLimit}, quietEnv));
