@@ -439,7 +439,9 @@ void TForm1::StartWorker(TSplitMode Mode) {
   try {
     FSplitterThread = TSplitterThread::Create(
         Mode, [this](uint32_t Index, const std::string& sText) { ThreadAnswer(Index, sText); }, *FDispatcher);
-    ShowProgress(true);
+    FPassClock.start();
+    const TPassStats none;
+    ShowProgress(&none);  // the worker runs: its own figures wait for its first answer
   } catch (const std::system_error& e) {  // no thread could be started
     FSplitterThread = nullptr;
     btnStart->setEnabled(true);
@@ -456,12 +458,12 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   LastAnswer = Index;
   if (Index == 0) {
     Edit1->setText(Q(sText));
-    if (FSplitterThread) ShowProgress(true);
+    if (FSplitterThread) ShowProgress(&FSplitterThread->Stats());
     return;
   }
   btnStart->setEnabled(true);
   FSplitterThread = nullptr;  // it frees itself after this answer
-  ShowProgress(false);
+  ShowProgress(nullptr);
   if (Index == rcScanDone) {
     FillChannelList();
     FillTimeRange();
@@ -713,17 +715,16 @@ void TForm1::ClearChannelTools() {
   chtPreview->Clear();
 }
 
-// The progress bar beside the status line while a worker runs: the share of
-// the input consumed, and the time left once it can be told. The running
-// worker waits in its answer, so its figures can be read.
-void TForm1::ShowProgress(bool bRunning) {
-  if (!bRunning || !FSplitterThread) {
+// The progress bar beside the status line while a worker runs (stats not
+// null): the share of the input consumed, and the time left once it can be
+// told. A worker's figures may be read only inside its answers, while it
+// waits.
+void TForm1::ShowProgress(const TPassStats* stats) {
+  if (!stats) {
     PanelProgress->hide();
     return;
   }
-  const TPassStats& stats = FSplitterThread->Stats();
-  if (stats.BlocksRead == 0) FPassClock.start();  // the pass has just begun
-  const double share = ConsumedShare(stats.InputConsumed, stats.InputSize);
+  const double share = ConsumedShare(stats->InputConsumed, stats->InputSize);
   barProgress->setValue(static_cast<int>(share * 1000.0));
   const std::string percent = std::to_string(static_cast<int>(share * 100.0));
   const std::optional<double> left = SecondsLeft(share, static_cast<double>(FPassClock.elapsed()) / 1000.0);

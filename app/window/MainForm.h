@@ -55,6 +55,7 @@ class TQtAnswerDispatcher;
 class TSplitterThread;
 class TValidateEditX;
 enum class TSplitMode : uint8_t;
+struct TPassStats;
 struct TTimeRange;
 
 // Code of the last answer any window received; 0 until one arrives. The
@@ -126,7 +127,7 @@ class TForm1 : public QWidget {
   void PreviewToggled(bool bOn);
   void RangePicked(double fromSeconds, double toSeconds);
   void ClearChannelTools();
-  void ShowProgress(bool bRunning);
+  void ShowProgress(const TPassStats* stats);
   bool ReadTimeRange(TTimeRange& Range);
   void ThreadAnswer(uint32_t Index, const std::string& sText);
   void StartWorker(TSplitMode Mode);
