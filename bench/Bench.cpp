@@ -4,7 +4,8 @@
 // the plain zlib inflate of the whole file, and I, ISA-L's inflate of it (the
 // reader's floor). The writers' yardsticks are zlib's one-thread deflate (D),
 // `pigz -1 -z -p N` and ISA-L's deflate of exactly the bytes the split kept.
-// Last it times a file of many tiny blocks.
+// The scan runs with and without the channels' statistics. Last it times a
+// file of many tiny blocks.
 //
 //   qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double]
 //             [--tiny-blocks N]
@@ -234,7 +235,22 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
   }
 
   RemoveOutputs(su.dir);
-  figures.push_back(RunProcess("scan (info)", {su.split, "info", input}, su.env));
+  // The scan with and without the channels' statistics (filled counts,
+  // ranges, envelopes), to show what they cost: three rounds, taking turns,
+  // the best of each, so that a busy moment of the machine does not decide.
+  {
+    Figure withStats{"scan (info)", 1e300}, without{"scan, no statistics", 1e300};
+    for (int round = 0; round < 3; ++round) {
+      for (Figure* f : {&withStats, &without}) {
+        std::vector<std::string> argv = {su.split, "info", input};
+        if (f == &without) argv.push_back("--no-stats");
+        const Figure run = RunProcess(f->name, argv, su.env);
+        if (run.seconds < f->seconds) *f = run;
+      }
+    }
+    figures.push_back(withStats);
+    figures.push_back(without);
+  }
   figures.push_back(RunProcess("scan, zlib reader", {su.split, "info", input}, withZlib));
   Figure one = RunProcess("split, --threads 1", splitWith({"--threads", "1"}), su.env);
   one.bytes = SizeOf(out);
@@ -353,6 +369,7 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
   if (I > 0) {
     const double bound = std::max(I, (I + D) / 2);
     std::printf("scan / I                          %.2f   (aim <= 1.10)\n", scan / I);
+    std::printf("scan without statistics / I       %.2f\n", figures[3].seconds / I);
     std::printf("split default / max(I, (I+D)/2)   %.2f   (aim <= 1.10)\n", parallel.seconds / bound);
     std::printf("split isal / I                    %.2f   (aim <= 1.20)\n", isal.seconds / I);
     std::printf("isal output / zlib one-thread     %.3f\n", static_cast<double>(isal.bytes) / static_cast<double>(one.bytes));

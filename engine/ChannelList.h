@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ChannelStats.h"
 #include "notation/TimeText.h"
 #include "storage/StorageOptions.h"
 
@@ -24,6 +25,7 @@ struct TChannel {
   std::string sUnit;     // unit
   int64_t Amount = 0;    // values the scan counted (64-bit: long recordings pass 2^31)
   float value = 0.0f;    // value of the row the split is processing
+  TChannelStats Stats;   // what the scan found in the values (engine/ChannelStats.h)
 };
 
 // The rows a split or an export keeps by their time: from <= t < to, each end
@@ -51,6 +53,7 @@ class TChannelList {
   double StartTime = 0.0;  // days since 1899-12-30, fraction = time of day
   double FirstTime = 0.0;  // earliest plausible row time, seconds since 2000-01-01
   double LastTime = 0.0;   // latest plausible row time, same unit
+  TEnvelopeGrid Grid;      // the time buckets of every channel's Stats.Envelope
   int32_t MaxFileAmount = 0;  // row limit per output file
   std::string sInpFile;
   std::string sOutFile;  // first output file

@@ -67,7 +67,7 @@ void TSplitterThread::ScanFile() {
 }
 
 // Counts the rows of one data block: a row is a plausible time followed by
-// rowWidth Singles, whose values are not looked at. The first implausible time
+// rowWidth Singles, read only by the channel statistics. The first implausible time
 // ends the block. Each channel within the row width counts one value per row.
 void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
   TChannelList& list = JobRecord();
@@ -102,7 +102,11 @@ void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
       addCounts(rows, partial);
       input.SkipBytes(rowValueBytes);  // raises the read error
     }
-    input.SkipBytes(rowValueBytes);
+    if (FOptions.bChannelStats) {
+      FChannelStats.AddRow(s, input.TakeBytes(rowValueBytes), counted);
+    } else {
+      input.SkipBytes(rowValueBytes);
+    }
     FStats.Values += rowWidth;
     ++FStats.RowsRead;
     ++rows;

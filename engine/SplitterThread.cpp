@@ -53,6 +53,13 @@ void TSplitterThread::Execute() {
   } catch (...) {
     // The pass has reported it as rsError (or rsCancel) already.
   }
+  // The statistics of the rows read, on every end of a scan, like the counts.
+  if (FMode == TSplitMode::smRead && FOptions.bChannelStats) {
+    try {
+      FChannelStats.Publish(JobRecord());
+    } catch (...) {  // no memory for the copies: the channels keep empty statistics
+    }
+  }
   PostAnswer(FResult, std::string());
 }
 

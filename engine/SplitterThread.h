@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "storage/InputEnd.h"
+#include "engine/ChannelStats.h"
 
 namespace qel {
 
@@ -76,6 +77,10 @@ struct TPassOptions {
   // and no closing total. The definitions come before the data, so the
   // channel list is complete by then.
   bool bDefinitionsOnly = false;
+  // Scan: collect each channel's filled count, range and envelope
+  // (engine/ChannelStats.h) into the job record. Off only to measure the
+  // scan without them.
+  bool bChannelStats = true;
 };
 
 class TOutputSeries;
@@ -152,6 +157,7 @@ class TSplitterThread {
   // Split pass: a data block's channels and the selected ones, refilled for
   // every data block in place.
   std::vector<TChannel*> FRowChannels, FRowSelected;
+  TChannelStatsCollector FChannelStats;  // scan: the values' statistics so far
 };
 
 }  // namespace qel

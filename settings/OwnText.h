@@ -37,6 +37,22 @@ enum TOwnText : uint32_t {
   otShortDamaged = 121,
   otShortReadError = 122,
   // 200..299: channel finding, statistics, preview and progress in the window.
+  otFilterHint = 200,      // placeholder of the channel filter
+  otTickedOf = 201,        // %1 of %2 channels ticked
+  otTickShown = 202,       // button: tick the shown channels
+  otUntickShown = 203,     // button: untick the shown channels
+  otInvertShown = 204,     // button: invert the ticks of the shown channels
+  otTickModule = 205,      // menu: tick every channel of module %1
+  otUntickModule = 206,    // menu: untick every channel of module %1
+  otFilled = 207,          // column: filled cells
+  otMin = 208,             // column: smallest value
+  otMax = 209,             // column: largest value
+  otTrend = 210,           // column: the envelope as a sparkline
+  otRowSpan = 211,         // first row %1, last row %2, duration %3
+  otPreview = 212,         // button: show the preview plot
+  otTimeLeft = 213,        // progress: %1 share in per cent, %2 time left
+  otDropRefused = 214,     // something else than one record file was dropped
+  otDragToRange = 215,     // the plot's hint: dragging sets the time range
   // 300..399: time ranges, CSV export and many files.
   otNoRowInRange = 300,      // an output without rows: none lies in the time range
   otNoChannelMatches = 301,  // --select found no channel in a file

@@ -16,9 +16,11 @@
 #include "engine/WorkerRun.h"
 #include "settings/Language.h"
 #include "notation/DateTimeText.h"
+#include "notation/FormatSettings.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "settings/StorageChoice.h"
+#include "storage/CsvFile.h"
 
 namespace qel {
 
@@ -123,24 +125,41 @@ std::string DurationText(double seconds) {
 // Seconds since 2000-01-01 as a date-time (days since 1899-12-30).
 double SecondsToDateTime(double seconds) { return 36526.0 + seconds / 86400.0; }
 
+// The smallest or largest value as the shortest text that reads back as the
+// same float, in the decimal notation in force; "-" when there is none.
+std::string RangeText(const TChannelStats& stats, bool bMax) {
+  if (stats.Range.Empty()) return "-";
+  std::string text;
+  AppendFloatText(text, bMax ? stats.Range.Max : stats.Range.Min, FormatSettings.DecimalSeparator == "," ? ',' : '.');
+  return text;
+}
+
 void PrintInfoTable(const TWorkerResult& run, const TChannelList& job) {
   const std::string hNo = "#", hModule = LoadText(rsModule), hSensor = LoadText(rsSensor), hUnit = LoadText(rsUnit),
-                    hValues = LoadText(rsValues);
+                    hValues = LoadText(rsValues), hFilled = OwnText(otFilled), hMin = OwnText(otMin),
+                    hMax = OwnText(otMax);
   size_t wNo = DisplayWidth(hNo), wModule = DisplayWidth(hModule), wSensor = DisplayWidth(hSensor),
-         wUnit = DisplayWidth(hUnit);
+         wUnit = DisplayWidth(hUnit), wValues = DisplayWidth(hValues), wFilled = DisplayWidth(hFilled),
+         wMin = DisplayWidth(hMin);
   for (int i = 0; i < job.Count(); ++i) {
     const TChannel& c = job.GetItem(i);
     wNo = std::max(wNo, std::to_string(i + 1).size());
     wModule = std::max(wModule, DisplayWidth(c.sModul));
     wSensor = std::max(wSensor, DisplayWidth(c.sName));
     wUnit = std::max(wUnit, DisplayWidth(c.sUnit));
+    wValues = std::max(wValues, std::to_string(c.Amount).size());
+    wFilled = std::max(wFilled, std::to_string(c.Stats.Filled).size());
+    wMin = std::max(wMin, RangeText(c.Stats, false).size());
   }
   std::cout << Pad(hNo, wNo) << "  " << Pad(hModule, wModule) << "  " << Pad(hSensor, wSensor) << "  "
-            << Pad(hUnit, wUnit) << "  " << hValues << '\n';
+            << Pad(hUnit, wUnit) << "  " << Pad(hValues, wValues) << "  " << Pad(hFilled, wFilled) << "  "
+            << Pad(hMin, wMin) << "  " << hMax << '\n';
   for (int i = 0; i < job.Count(); ++i) {
     const TChannel& c = job.GetItem(i);
     std::cout << Pad(std::to_string(i + 1), wNo) << "  " << Pad(c.sModul, wModule) << "  " << Pad(c.sName, wSensor)
-              << "  " << Pad(c.sUnit, wUnit) << "  " << c.Amount << '\n';
+              << "  " << Pad(c.sUnit, wUnit) << "  " << Pad(std::to_string(c.Amount), wValues) << "  "
+              << Pad(std::to_string(c.Stats.Filled), wFilled) << "  " << Pad(RangeText(c.Stats, false), wMin) << "  "
+              << RangeText(c.Stats, true) << '\n';
   }
   std::cout << '\n';
   std::cout << LoadText(rsStartTime) << ": " << (run.stats.bStartTimeSeen ? DateTimeToText(0, job.StartTime) : "-")
@@ -157,7 +176,7 @@ int DoInfo(const TConsoleOptions& options) {
   TChannelList& job = JobRecord();
   job.Clear();
   job.sInpFile = options.sInput;
-  const TWorkerResult run = RunPass(TSplitMode::smRead, options);
+  const TWorkerResult run = RunPass(TSplitMode::smRead, options, {.bChannelStats = !options.bNoStats});
   if (options.bJson) {
     std::cout << InfoJson(run, job) << '\n';
   } else if (run.code == rcScanDone) {

@@ -1,8 +1,11 @@
 #include "app/console/ConsoleJson.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "notation/DateTimeText.h"
+#include "storage/CsvFile.h"
 
 namespace qel {
 namespace {
@@ -41,6 +44,17 @@ void AddCauseAndEnd(json& j, const TPassStats& stats) {
       {"read_error", end.sCause.empty() ? json(nullptr) : json(end.sCause)},
   };
 }
+// A float as the JSON number of its shortest text (21.3, not
+// 21.299999237060547); JSON has no infinities: "inf" and "-inf" as texts.
+json FloatJson(float value) {
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  std::string text;
+  AppendFloatText(text, value, '.');
+  return std::stod(text);
+}
+
+// Seconds since 2000-01-01 in the date notation in force.
+std::string RowTimeText(double seconds) { return DateTimeToText(0, 36526.0 + seconds / 86400.0); }
 
 }  // namespace
 
@@ -48,7 +62,15 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
   json channels = json::array();
   for (int i = 0; i < job.Count(); ++i) {
     const TChannel& c = job.GetItem(i);
-    channels.push_back({{"index", i + 1}, {"module", c.sModul}, {"sensor", c.sName}, {"unit", c.sUnit}, {"values", c.Amount}});
+    const bool bRange = !c.Stats.Range.Empty();
+    channels.push_back({{"index", i + 1},
+                        {"module", c.sModul},
+                        {"sensor", c.sName},
+                        {"unit", c.sUnit},
+                        {"values", c.Amount},
+                        {"values_filled", c.Stats.Filled},
+                        {"min", bRange ? FloatJson(c.Stats.Range.Min) : json(nullptr)},
+                        {"max", bRange ? FloatJson(c.Stats.Range.Max) : json(nullptr)}});
   }
   const bool bStart = run.code == rcScanDone && run.stats.bStartTimeSeen;
   const bool bRows = run.code == rcScanDone && run.stats.bRowSeen;
@@ -59,6 +81,8 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
       {"start_time_value", bStart ? json(job.StartTime) : json(nullptr)},
       {"first_time_s", bRows ? json(job.FirstTime) : json(nullptr)},
       {"last_time_s", bRows ? json(job.LastTime) : json(nullptr)},
+      {"first_time", bRows ? json(RowTimeText(job.FirstTime)) : json(nullptr)},
+      {"last_time", bRows ? json(RowTimeText(job.LastTime)) : json(nullptr)},
       {"values", run.stats.Values},
       {"blocks", run.stats.BlocksRead},
       {"channels", channels},

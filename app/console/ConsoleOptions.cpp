@@ -99,6 +99,7 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   info->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   info->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
   info->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error)");
+  info->add_flag("--no-stats", options.bNoStats)->group("");  // the benchmark's scan without statistics
   CLI::App* split = app.add_subcommand(
       "split", "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...).");
   AddChoiceOptions(split, options, shared);

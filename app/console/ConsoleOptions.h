@@ -33,6 +33,7 @@ struct TConsoleOptions {
   std::optional<int> threads;
   std::string sCompressor;
   bool bStrict = false;  // an input that ended early exits with exEndedEarly
+  bool bNoStats = false;  // info: scan without the channels' statistics (hidden; for the benchmark)
 
   bool Batch() const { return !sOutDir.empty(); }
   bool Choosing() const { return !sChannels.empty() || !patterns.empty(); }

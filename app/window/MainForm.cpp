@@ -2,17 +2,26 @@
 
 #include <QCloseEvent>
 #include <QColor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPalette>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QSplitter>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -20,12 +29,15 @@
 #include <cmath>
 #include <system_error>
 
+#include "app/window/ChannelPreview.h"
 #include "app/window/QtAnswerDispatch.h"
 #include "engine/ChannelList.h"
 #include "engine/PassReport.h"
+#include "engine/Progress.h"
 #include "engine/SplitterThread.h"
 #include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
+#include "storage/CsvFile.h"
 #include "storage/RecordFormat.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
@@ -63,6 +75,15 @@ constexpr const char* kStatusInitial = "..";
 constexpr const char* kLimitInitial = "100000";
 constexpr const char* kAppTitle = "Splitter ";
 constexpr const char* kToolName = "qel_splitter";  // in the lines on stderr
+// The columns after the family's five: filled cells, min, max, trend.
+constexpr int kColFilled = 5, kColMin = 6, kColMax = 7, kColTrend = 8;
+constexpr int kTrendWidth = 110;     // design pixels of the sparkline column
+constexpr int kPreviewHeight = 220;  // design pixels the window grows by for the preview
+constexpr int kProgressWidth = 150;  // design pixels of the progress bar
+// The list's width from which the statistics columns are shown: narrower,
+// they would squeeze the family's columns (at the design size they are
+// hidden, the family's layout as it is).
+constexpr int kStatsListWidth = 880;
 
 // The runtime's message for a text that is no whole number, as it stores
 // it (doubled quotes around the text).
@@ -164,10 +185,12 @@ void TForm1::CreateControls() {
   Label4 = label(Panel2, "Label4");
   edtStartTime = readOnlyEdit(Panel2, "edtStartTime", QPalette::Window);
   row->addWidget(Label4);
-  row->addWidget(edtStartTime);
+  row->addWidget(edtStartTime, 2);
+  edtRowSpan = readOnlyEdit(Panel2, "edtRowSpan", QPalette::Window);
+  row->addWidget(edtRowSpan, 3);
 
   ListView1 = named(new QTreeWidget(Panel6), "ListView1");
-  ListView1->setColumnCount(5);
+  ListView1->setColumnCount(kColTrend + 1);
   ListView1->setRootIsDecorated(false);
   ListView1->setItemsExpandable(false);
   ListView1->setUniformRowHeights(true);
@@ -181,6 +204,7 @@ void TForm1::CreateControls() {
   header->setStretchLastSection(false);
   header->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // the check box
   for (int i = 1; i <= 4; ++i) header->setSectionResizeMode(i, QHeaderView::Stretch);
+  CreateChannelTools();
 
   // The time range: empty until a scan fills in the first and the last row.
   PanelRange = named(new QWidget(Panel6), "PanelRange");
@@ -211,9 +235,10 @@ void TForm1::CreateControls() {
   spacer(area);
   area->addWidget(Panel2);
   spacer(area);
+  area->addWidget(PanelFilter);
   auto* listMargins = new QHBoxLayout;
   listMargins->setContentsMargins(inset, Px(kListTopMargin), inset, Px(kListTopMargin));
-  listMargins->addWidget(ListView1);
+  listMargins->addWidget(splChannels);
   area->addLayout(listMargins, 1);
   spacer(area);
   area->addWidget(PanelRange);
@@ -245,6 +270,7 @@ void TForm1::CreateControls() {
   lblOutcome->hide();
   row->addWidget(lblOutcomeIcon);
   row->addWidget(lblOutcome);
+  row->addWidget(PanelProgress);
 
   auto* client = new QVBoxLayout(this);
   client->setContentsMargins(0, 0, 0, 0);
@@ -316,7 +342,13 @@ void TForm1::LoadLanguageRes() {
   lblFrom->setText(Q(OwnText(otRangeFrom)));
   lblTo->setText(Q(OwnText(otRangeTo)));
   ListView1->setHeaderLabels({QString(), Q(LoadText(rsModule)), Q(LoadText(rsSensor)), Q(LoadText(rsUnit)),
-                              Q(LoadText(rsValues))});
+                              Q(LoadText(rsValues)), Q(OwnText(otFilled)), Q(OwnText(otMin)), Q(OwnText(otMax)),
+                              Q(OwnText(otTrend))});
+  edtFilter->setPlaceholderText(Q(OwnText(otFilterHint)));
+  btnTickShown->setText(Q(OwnText(otTickShown)));
+  btnUntickShown->setText(Q(OwnText(otUntickShown)));
+  btnInvertShown->setText(Q(OwnText(otInvertShown)));
+  btnPreview->setText(Q(OwnText(otPreview)));
   // The desktop's font may need more room than the design width: the three
   // labels take the widest caption's width, so their edits stay aligned.
   int labelWidth = Px(kLabelWidth);
@@ -370,8 +402,14 @@ void TForm1::btnStartClick() {
   if (FSplitterThread) return;  // one worker at a time on the job record
   std::string sFile;
   if (!ChooseInputFile(FIn, sFile)) return;
+  StartScan(sFile);
+}
+
+// Scans sFile: what Start does once a file is chosen (also a dropped file).
+void TForm1::StartScan(const std::string& sFile) {
   FIn = sFile;
   ListView1->clear();
+  ClearChannelTools();
   edtFrom->clear();
   edtTo->clear();
   btnStart->setEnabled(false);
@@ -418,6 +456,9 @@ void TForm1::StartWorker(TSplitMode Mode) {
   try {
     FSplitterThread = TSplitterThread::Create(
         Mode, [this](uint32_t Index, const std::string& sText) { ThreadAnswer(Index, sText); }, *FDispatcher);
+    FPassClock.start();
+    const TPassStats none;
+    ShowProgress(&none);  // the worker runs: its own figures wait for its first answer
   } catch (const std::system_error& e) {  // no thread could be started
     FSplitterThread = nullptr;
     btnStart->setEnabled(true);
@@ -434,11 +475,13 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   LastAnswer = Index;
   if (Index == 0) {
     Edit1->setText(Q(sText));
+    if (FSplitterThread) ShowProgress(&FSplitterThread->Stats());
     return;
   }
   btnStart->setEnabled(true);
   if (FSplitterThread) ShowPassOutcome(Index, FSplitterThread->Stats());  // valid while it waits here
   FSplitterThread = nullptr;  // it frees itself after this answer
+  ShowProgress(nullptr);
   if (Index == rcScanDone) {
     FillChannelList();
     FillTimeRange();
@@ -448,6 +491,7 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   }
   edtStartTime->clear();
   ListView1->clear();
+  ClearChannelTools();
   edtFrom->clear();
   edtTo->clear();
   if (FAutoExit > 0) close();
@@ -463,9 +507,28 @@ void TForm1::FillChannelList() {
     auto* item = new QTreeWidgetItem({QString(), Q(c.sModul), Q(c.sName), Q(c.sUnit), QString::number(c.Amount)});
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
     item->setCheckState(0, Qt::Checked);
+    // What the scan found in the values.
+    item->setData(0, Qt::UserRole, i);
+    item->setText(kColFilled, QString::number(c.Stats.Filled));
+    const char cDecimal = FormatSettings.DecimalSeparator == "," ? ',' : '.';
+    for (const int col : {kColMin, kColMax}) {
+      if (c.Stats.Range.Empty()) continue;
+      std::string text;
+      AppendFloatText(text, col == kColMin ? c.Stats.Range.Min : c.Stats.Range.Max, cDecimal);
+      item->setText(col, Q(text));
+    }
+    for (const int col : {kColFilled, kColMin, kColMax}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
+    item->setData(kColTrend, kSparklineRole, SparklineData(c.Stats.Envelope));
     rows.push_back(item);
   }
   ListView1->addTopLevelItems(rows);
+  FEnvelopes.clear();
+  for (int i = 0; i < job.Count(); ++i) FEnvelopes.push_back(job.GetItem(i).Stats.Envelope);
+  FGrid = job.Grid;
+  const std::string sFilter = FPicker.Filter();  // a new file: all ticked, the filter stays
+  FPicker.Reset(job);
+  FPicker.SetFilter(sFilter);
+  ShowPicker();
 }
 
 // The first and the last row's time in the date notation in force, when the
@@ -479,6 +542,10 @@ void TForm1::FillTimeRange() {
   edtFrom->setText(Q(FFromFilled));
   edtTo->setText(Q(FToFilled));
   for (QLineEdit* e : {edtFrom, edtTo}) e->setPalette(QPalette());
+  edtRowSpan->setText(bRows ? Q(FormatOwnText(otRowSpan, {FFromFilled, FToFilled, DurationText(job.LastTime - job.FirstTime)}))
+                            : QString());
+  edtRowSpan->setCursorPosition(0);  // a narrow window shows the text's start
+  edtRowSpan->setToolTip(edtRowSpan->text());
 }
 
 // The range the fields ask for: a field left as the scan filled it, or
@@ -505,6 +572,217 @@ bool TForm1::ReadTimeRange(TTimeRange& Range) {
     return false;
   };
   return read(edtFrom, FFromFilled, Range.from) && read(edtTo, FToFilled, Range.to);
+}
+
+// The controls of channel finding, statistics, preview and progress, around
+// the family's: the filter row above the list, the list in a splitter above
+// the preview plot (hidden until asked for), the row span beside the start
+// time, and the progress bar beside the status line. Called once from
+// CreateControls, after ListView1 exists.
+void TForm1::CreateChannelTools() {
+  const int inset = Px(kListSideMargin);
+  auto named = [](auto* widget, const char* name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+  };
+  setAcceptDrops(true);
+
+  PanelFilter = named(new QWidget(Panel6), "PanelFilter");
+  QHBoxLayout* row = RowLayout(PanelFilter, Px(kEditRowHeight), inset);
+  row->setContentsMargins(inset, Px(kListTopMargin), inset, 0);
+  edtFilter = named(new QLineEdit(PanelFilter), "edtFilter");
+  edtFilter->setClearButtonEnabled(true);
+  btnTickShown = named(new QToolButton(PanelFilter), "btnTickShown");
+  btnUntickShown = named(new QToolButton(PanelFilter), "btnUntickShown");
+  btnInvertShown = named(new QToolButton(PanelFilter), "btnInvertShown");
+  btnPreview = named(new QToolButton(PanelFilter), "btnPreview");
+  btnPreview->setCheckable(true);
+  edtFilter->setMinimumWidth(Px(kListSideMargin * 10));
+  lblTicked = named(new QLabel(PanelFilter), "lblTicked");
+  lblTicked->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);  // the count is never cut
+  row->addWidget(edtFilter, 1);
+  for (QToolButton* b : {btnTickShown, btnUntickShown, btnInvertShown, btnPreview}) row->addWidget(b);
+  row->addWidget(lblTicked);
+
+  splChannels = named(new QSplitter(Qt::Vertical, Panel6), "splChannels");
+  splChannels->addWidget(ListView1);
+  chtPreview = new TPreviewChart(splChannels);
+  splChannels->addWidget(chtPreview);
+  splChannels->setStretchFactor(0, 3);
+  splChannels->setStretchFactor(1, 2);
+  chtPreview->hide();
+
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);  // Space toggles every selected row
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListView1->installEventFilter(this);
+  ListView1->setItemDelegateForColumn(kColTrend, new TSparklineDelegate(ListView1));
+  QHeaderView* header = ListView1->header();
+  for (int i = kColFilled; i <= kColMax; ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
+  header->setSectionResizeMode(kColTrend, QHeaderView::Fixed);
+  header->resizeSection(kColTrend, Px(kTrendWidth));
+
+  PanelProgress = named(new QWidget, "PanelProgress");
+  auto* bar = new QHBoxLayout(PanelProgress);
+  bar->setContentsMargins(0, 0, 0, 0);
+  barProgress = named(new QProgressBar(PanelProgress), "barProgress");
+  barProgress->setRange(0, 1000);
+  barProgress->setFixedWidth(Px(kProgressWidth));
+  bar->addWidget(barProgress);
+  PanelProgress->hide();
+
+  connect(edtFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+    FPicker.SetFilter(text.toStdString());
+    ShowPicker();
+  });
+  connect(btnTickShown, &QToolButton::clicked, this, [this] {
+    FPicker.TickShown(true);
+    ShowPicker();
+  });
+  connect(btnUntickShown, &QToolButton::clicked, this, [this] {
+    FPicker.TickShown(false);
+    ShowPicker();
+  });
+  connect(btnInvertShown, &QToolButton::clicked, this, [this] {
+    FPicker.InvertShown();
+    ShowPicker();
+  });
+  connect(btnPreview, &QToolButton::toggled, this, &TForm1::PreviewToggled);
+  connect(ListView1, &QTreeWidget::itemChanged, this, &TForm1::ListItemChanged);
+  connect(ListView1, &QTreeWidget::customContextMenuRequested, this, &TForm1::ListContextMenu);
+  connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    ShowPreview(item ? item->data(0, Qt::UserRole).toInt() : -1);
+  });
+  connect(chtPreview, &TPreviewChart::RangePicked, this, &TForm1::RangePicked);
+}
+
+// The list as the picker says: ticks, rows the filter hides, the count.
+void TForm1::ShowPicker() {
+  FShowingPicker = true;
+  for (int i = 0; i < ListView1->topLevelItemCount() && i < FPicker.Count(); ++i) {
+    QTreeWidgetItem* item = ListView1->topLevelItem(i);
+    item->setCheckState(0, FPicker.Ticked(i) ? Qt::Checked : Qt::Unchecked);
+    item->setHidden(!FPicker.Shown(i));
+  }
+  FShowingPicker = false;
+  lblTicked->setText(FPicker.Count() > 0 ? Q(FPicker.CountText()) : QString());
+}
+
+// A tick set in the list (click, or the family's own handling) goes to the picker.
+void TForm1::ListItemChanged(QTreeWidgetItem* item, int column) {
+  if (FShowingPicker || column != 0) return;
+  const int i = item->data(0, Qt::UserRole).toInt();
+  if (i < 0 || i >= FPicker.Count()) return;
+  FPicker.SetTicked(i, item->checkState(0) == Qt::Checked);
+  lblTicked->setText(Q(FPicker.CountText()));
+}
+
+// The row's module: tick or untick every one of its channels.
+void TForm1::ListContextMenu(const QPoint& pos) {
+  QTreeWidgetItem* item = ListView1->itemAt(pos);
+  if (!item) return;
+  const int i = item->data(0, Qt::UserRole).toInt();
+  if (i < 0 || i >= FPicker.Count()) return;
+  const std::string sModul = FPicker.Channel(i).sModul;
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("mnuChannel"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const bool bTick : {true, false}) {
+    QAction* action = menu->addAction(Q(FormatOwnText(bTick ? otTickModule : otUntickModule, {sModul})));
+    action->setObjectName(bTick ? QStringLiteral("actTickModule") : QStringLiteral("actUntickModule"));
+    connect(action, &QAction::triggered, this, [this, sModul, bTick] {
+      FPicker.TickModule(sModul, bTick);
+      ShowPicker();
+    });
+  }
+  menu->popup(ListView1->viewport()->mapToGlobal(pos));
+}
+
+void TForm1::ShowPreview(int channel) {
+  if (channel < 0 || channel >= FPicker.Count() || channel >= static_cast<int>(FEnvelopes.size())) {
+    chtPreview->Clear();
+    return;
+  }
+  const TChannelPicker::TChannel& c = FPicker.Channel(channel);
+  chtPreview->ShowChannel(c.sModul + " / " + c.sName, c.sUnit, FGrid, FEnvelopes[static_cast<size_t>(channel)]);
+}
+
+// The preview plot below the list; the window grows by its height when it
+// is not maximised, so that the list keeps its room.
+void TForm1::PreviewToggled(bool bOn) {
+  chtPreview->setVisible(bOn);
+  if (!bOn || isMaximized() || isFullScreen()) return;
+  const int listHeight = ListView1->height();
+  resize(width(), height() + Px(kPreviewHeight));
+  splChannels->setSizes({listHeight, Px(kPreviewHeight)});
+}
+
+// A drag across the plot: its ends into the range fields, in the date
+// notation in force.
+void TForm1::RangePicked(double fromSeconds, double toSeconds) {
+  edtFrom->setText(Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + fromSeconds / 86400.0)));
+  edtTo->setText(Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + toSeconds / 86400.0)));
+  for (QLineEdit* e : {edtFrom, edtTo}) e->setPalette(QPalette());
+}
+
+void TForm1::ClearChannelTools() {
+  FPicker.Reset(std::vector<TChannelPicker::TChannel>{});
+  FPicker.SetFilter(edtFilter->text().toStdString());
+  FEnvelopes.clear();
+  lblTicked->clear();
+  edtRowSpan->clear();
+  chtPreview->Clear();
+}
+
+// The progress bar beside the status line while a worker runs (stats not
+// null): the share of the input consumed, and the time left once it can be
+// told. A worker's figures may be read only inside its answers, while it
+// waits.
+void TForm1::ShowProgress(const TPassStats* stats) {
+  if (!stats) {
+    PanelProgress->hide();
+    return;
+  }
+  const double share = ConsumedShare(stats->InputConsumed, stats->InputSize);
+  barProgress->setValue(static_cast<int>(share * 1000.0));
+  const std::string percent = std::to_string(static_cast<int>(share * 100.0));
+  const std::optional<double> left = SecondsLeft(share, static_cast<double>(FPassClock.elapsed()) / 1000.0);
+  barProgress->setFormat(left ? Q(FormatOwnText(otTimeLeft, {percent, DurationText(*left)})) : Q(percent + " %"));
+  PanelProgress->show();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListView1 && event->type() == QEvent::Resize) {
+    const bool bRoom = ListView1->width() >= Px(kStatsListWidth);
+    for (int col = kColFilled; col <= kColTrend; ++col) ListView1->setColumnHidden(col, !bRoom);
+  }
+  if (watched == ListView1 && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+    std::vector<int> rows;
+    for (const QTreeWidgetItem* item : ListView1->selectedItems()) rows.push_back(item->data(0, Qt::UserRole).toInt());
+    if (rows.empty() && ListView1->currentItem()) rows.push_back(ListView1->currentItem()->data(0, Qt::UserRole).toInt());
+    FPicker.ToggleRows(rows);
+    ShowPicker();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// A record file dropped on the window is scanned as if chosen after Start;
+// nothing is dropped while a worker runs or in the unattended window.
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (!FSplitterThread && FAutoExit == 0 && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  if (FSplitterThread || FAutoExit > 0) return;
+  const QList<QUrl> urls = event->mimeData()->urls();
+  const QFileInfo file(urls.size() == 1 && urls[0].isLocalFile() ? urls[0].toLocalFile() : QString());
+  if (!file.isFile() || file.suffix().compare(QLatin1String("qel"), Qt::CaseInsensitive) != 0) {
+    Edit1->setText(Q(OwnText(otDropRefused)));
+    return;
+  }
+  event->acceptProposedAction();
+  StartScan(file.absoluteFilePath().toStdString());
 }
 
 // An error outside the worker's answers: into the status line, and into a

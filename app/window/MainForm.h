@@ -23,27 +23,40 @@
 
 #include <QWidget>
 
+#include <QElapsedTimer>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/ChannelPicker.h"
+#include "engine/ChannelStats.h"
+
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QProgressBar;
+class QSplitter;
+class QTreeWidgetItem;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
 class QSpacerItem;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
 
 namespace qel {
 
+class TPreviewChart;
 class TQtAnswerDispatcher;
 class TSplitterThread;
 class TValidateEditX;
 struct TPassStats;
 enum class TSplitMode : uint8_t;
+struct TPassStats;
 struct TTimeRange;
 
 // Code of the last answer any window received; 0 until one arrives. The
@@ -86,10 +99,15 @@ class TForm1 : public QWidget {
   // stderr (the cause of a failure, a warning about an input that ended
   // early), each ending in '\n'; "" when there is nothing to say.
   const std::string& ProblemLines() const { return FProblemLines; }
+  // Which channels are ticked and which the filter shows (the list mirrors it).
+  const TChannelPicker& Picker() const { return FPicker; }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -97,6 +115,7 @@ class TForm1 : public QWidget {
   void FormShow();
   void FormCloseQuery(bool& CanClose);
   void btnStartClick();
+  void StartScan(const std::string& sFile);
   void btnContinueClick();
   void btnExitClick();
   void ExitTimerTimer();
@@ -104,6 +123,16 @@ class TForm1 : public QWidget {
   void ShowFullLayout(bool bFull);
   void FillChannelList();
   void FillTimeRange();
+  // Channel finding and what the scan found (beside the family's controls).
+  void CreateChannelTools();
+  void ShowPicker();          // ticks, hidden rows and the count from FPicker
+  void ListItemChanged(QTreeWidgetItem* item, int column);
+  void ListContextMenu(const QPoint& pos);
+  void ShowPreview(int channel);
+  void PreviewToggled(bool bOn);
+  void RangePicked(double fromSeconds, double toSeconds);
+  void ClearChannelTools();
+  void ShowProgress(const TPassStats* stats);
   bool ReadTimeRange(TTimeRange& Range);
   void ThreadAnswer(uint32_t Index, const std::string& sText);
   void StartWorker(TSplitMode Mode);
@@ -118,6 +147,16 @@ class TForm1 : public QWidget {
   QWidget* Panel2 = nullptr;  // start-time row
   QLabel* Label4 = nullptr;
   QLineEdit* edtStartTime = nullptr;
+  QLineEdit* edtRowSpan = nullptr;     // first and last row, duration
+  QWidget* PanelFilter = nullptr;      // filter row above the list
+  QLineEdit* edtFilter = nullptr;
+  QToolButton* btnTickShown = nullptr;
+  QToolButton* btnUntickShown = nullptr;
+  QToolButton* btnInvertShown = nullptr;
+  QToolButton* btnPreview = nullptr;   // checkable: shows the preview plot
+  QLabel* lblTicked = nullptr;         // "5 of 120 channels"
+  QSplitter* splChannels = nullptr;    // the list above the preview plot
+  TPreviewChart* chtPreview = nullptr;
   QTreeWidget* ListView1 = nullptr;
   QWidget* PanelRange = nullptr;  // time range row: rows from .. to
   QLabel* lblFrom = nullptr;
@@ -136,6 +175,8 @@ class TForm1 : public QWidget {
   // early: an icon and one short line, the details on hover.
   QLabel* lblOutcomeIcon = nullptr;
   QLabel* lblOutcome = nullptr;
+  QWidget* PanelProgress = nullptr;    // beside the status line: share and time left
+  QProgressBar* barProgress = nullptr;
   QTimer* ExitTimer = nullptr;
   // Free space above and below the rows of the client area, and the space
   // below the last row that takes up a taller compact window.
@@ -151,6 +192,13 @@ class TForm1 : public QWidget {
   std::string FFromFilled, FToFilled;  // the range fields as the scan filled them
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
   std::string FProblemLines;
+  TChannelPicker FPicker;          // the ticks and the filter of the listed channels
+  bool FShowingPicker = false;     // the list is being set from FPicker: no echo
+  QElapsedTimer FPassClock;        // since the running worker started
+  // The scan's envelopes, copied in the final answer (the job record is
+  // not read outside the answers).
+  std::vector<std::vector<TValueRange>> FEnvelopes;
+  TEnvelopeGrid FGrid;
 };
 
 }  // namespace qel

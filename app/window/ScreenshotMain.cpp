@@ -6,6 +6,9 @@
 //   window-de.png, window-en.png   interactive, a scanned recording listed
 //   window-unattended.png          the compact window during a split
 //   window-warning.png             a scanned recording that was cut off (English)
+//   channels-de.png, channels-en.png
+//                                  a recording of 120 channels, filtered, five
+//                                  ticked, one shown in the preview plot
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -78,6 +81,39 @@ bool ShootInteractive(const QString& outDir, int language, const std::string& sa
   return Save(form, outDir + (language == 0 ? "/window-de.png" : "/window-en.png"));
 }
 
+bool ShootChannels(const QString& outDir, int language, const std::string& sample) {
+  SetLanguage(LanguageRes(), language, 0);
+  TForm1 form({});
+  form.ChooseInputFile = [&](const std::string&, std::string& sFile) {
+    sFile = sample;
+    return true;
+  };
+  form.show();
+  form.resize(1000, 560);
+  form.findChild<QPushButton*>(QStringLiteral("btnStart"))->click();
+  if (!ServeUntil([&] { return form.findChild<QPushButton*>(QStringLiteral("btnContinue"))->isEnabled(); })) {
+    return false;
+  }
+  // A user's choice: every channel unticked, the temperatures found, five
+  // of them ticked, one looked at.
+  form.findChild<QAbstractButton*>(QStringLiteral("btnUntickShown"))->click();
+  auto* filter = form.findChild<QLineEdit*>(QStringLiteral("edtFilter"));
+  filter->setText(QStringLiteral("temp"));
+  auto* list = form.findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+  int ticked = 0;
+  QTreeWidgetItem* looked = nullptr;
+  for (int i = 0; i < list->topLevelItemCount() && ticked < 5; ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    if (item->isHidden() || i % 16 != 0) continue;  // every second module's temperature
+    item->setCheckState(0, Qt::Checked);
+    if (++ticked == 2) looked = item;
+  }
+  form.findChild<QAbstractButton*>(QStringLiteral("btnPreview"))->click();
+  form.resize(1000, 760);
+  if (looked) list->setCurrentItem(looked);
+  return Save(form, outDir + (language == 0 ? "/channels-de.png" : "/channels-en.png"));
+}
+
 // The warning beside the status line after a scan of a recording of which
 // only the first third arrived.
 bool ShootCutOff(const QString& outDir, const std::string& sample) {
@@ -135,8 +171,16 @@ int main(int argc, char** argv) {
   o.seed = 7;
   const std::string sample = GenerateRecordFile(work + "/sample.qel", o).path;
 
+  TGenOptions wide;
+  wide.channels = 120;
+  wide.rows = 200000;
+  wide.seed = 7;
+  const std::string wideSample = GenerateRecordFile(work + "/wide.qel", wide).path;
+
   const bool ok = ShootInteractive(outDir, 0, sample) && ShootInteractive(outDir, 1, sample) &&
-                  ShootCutOff(outDir, sample) && ShootUnattended(outDir, sample, work + "/sample_part.qel");
+                  ShootChannels(outDir, 0, wideSample) && ShootChannels(outDir, 1, wideSample) &&
+                  ShootCutOff(outDir, sample) &&
+                  ShootUnattended(outDir, sample, work + "/sample_part.qel");
   TSplitterThread::WaitForAll();
   FreeJobRecord();
   QDir(QString::fromStdString(work)).removeRecursively();

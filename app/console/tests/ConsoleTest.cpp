@@ -10,6 +10,7 @@
 
 #include "app/console/ChannelSpec.h"
 #include "app/console/ConsoleApp.h"
+#include "engine/tests/EngineFixture.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
@@ -87,6 +88,43 @@ TEST_F(ConsoleTest, InfoJsonListsTheChannels) {
   EXPECT_NEAR(j["start_time_value"].get<double>(), 36526.0 + kGenDefaultStartTime, 1e-9);
   EXPECT_NEAR(j["last_time_s"].get<double>() - j["first_time_s"].get<double>(), 999.0, 1e-3);
   EXPECT_NE(r.err.find(ToolText(0, rsValuesRead, "4000")), std::string::npos);  // the final status text
+}
+
+// The channels' statistics: filled counts, min and max (null without an
+// ordered value, infinities as texts), the first and last row as texts.
+TEST_F(ConsoleTest, InfoJsonGivesTheChannelsStatistics) {
+  const std::string path = dir / "values.qel";
+  {
+    const double empty = static_cast<double>(std::bit_cast<float>(0xFFFFFFFFu));
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const double t0 = kGenDefaultStartTime, s = 1.0 / 86400.0;
+    RecordBuilder b(path);
+    b.StartTime(t0).Strings(btModules, {"M", "M", "M"}).Strings(btSensorNames, {"a", "b", "c"}).Strings(btUnits, {"u", "u", "u"});
+    b.Data({{t0, 21.3, empty, nan}, {t0 + s, -0.5, empty, inf}, {t0 + 90 * s, empty, empty, -inf}});
+    b.Close();
+  }
+  const ToolRun r = Tool("info " + path + " --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  const auto& c = j["channels"];
+  ASSERT_EQ(c.size(), 3u);
+  EXPECT_EQ(c[0]["values"], 3);
+  EXPECT_EQ(c[0]["values_filled"], 2);
+  EXPECT_EQ(c[0]["min"], -0.5);
+  EXPECT_EQ(c[0]["max"], 21.3);  // the float's shortest text, not its double expansion
+  EXPECT_EQ(c[1]["values_filled"], 0);
+  EXPECT_TRUE(c[1]["min"].is_null());
+  EXPECT_TRUE(c[1]["max"].is_null());
+  EXPECT_EQ(c[2]["values_filled"], 3);  // NaN is filled, and unordered
+  EXPECT_EQ(c[2]["min"], "-inf");
+  EXPECT_EQ(c[2]["max"], "inf");
+  EXPECT_EQ(j["first_time"], "05.03.2024 14:07:09");  // the settings' date notation (LocDate 3)
+  EXPECT_EQ(j["last_time"], "05.03.2024 14:08:39");
+
+  const ToolRun table = Tool("info " + path);
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_NE(table.out.find(OwnText(otFilled)), std::string::npos);
+  for (const char* text : {"-0.5", "21.3", "-inf"}) EXPECT_NE(table.out.find(text), std::string::npos) << text;
 }
 
 TEST_F(ConsoleTest, InfoTableShowsHeadingsAndStartTime) {

@@ -355,7 +355,7 @@ TEST_F(WindowTest, DesignSizesAreScaledAndTheWindowCannotShrink) {
   EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_FALSE(list->header()->sectionsClickable());
   EXPECT_FALSE(list->focusPolicy() & Qt::TabFocus);
-  ASSERT_EQ(list->columnCount(), 5);
+  ASSERT_EQ(list->columnCount(), 9);  // the family's five, then filled, min, max and trend
   for (int i = 2; i <= 4; ++i) EXPECT_NEAR(list->columnWidth(i), list->columnWidth(1), 1);
   EXPECT_GT(list->columnWidth(1), 3 * list->columnWidth(0));
 }

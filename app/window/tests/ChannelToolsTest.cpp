@@ -1,0 +1,233 @@
+// The window's channel tools around the family's list: filter and ticks,
+// the statistics columns, the row span, the preview plot and its drag, the
+// progress bar, and opening by dropping.
+#include <QChart>
+#include <QDateTimeAxis>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QTest>
+#include <QUrl>
+
+#include <fstream>
+
+#include "app/window/ChannelPreview.h"
+#include "app/window/tests/WindowFixture.h"
+#include "engine/Progress.h"
+#include "notation/DateTimeText.h"
+#include "settings/LanguageText.h"
+#include "settings/OwnText.h"
+#include "storage/RecordFormat.h"
+
+namespace qel::test {
+namespace {
+
+class ChannelTools : public WindowTest {
+ protected:
+  QLineEdit* Filter() const { return Control<QLineEdit>("edtFilter"); }
+  std::vector<int> ShownRows() const {
+    std::vector<int> rows;
+    for (int i = 0; i < List()->topLevelItemCount(); ++i)
+      if (!List()->topLevelItem(i)->isHidden()) rows.push_back(i);
+    return rows;
+  }
+  std::vector<int> TickedRows() const {
+    std::vector<int> rows;
+    for (int i = 0; i < List()->topLevelItemCount(); ++i)
+      if (List()->topLevelItem(i)->checkState(0) == Qt::Checked) rows.push_back(i);
+    return rows;
+  }
+  // The row's context menu, opened, and one of its actions triggered.
+  void ModuleMenu(int row, const char* action) {
+    QTreeWidgetItem* item = List()->topLevelItem(row);
+    List()->scrollToItem(item);
+    const QPoint pos = List()->visualItemRect(item).center();
+    emit List()->customContextMenuRequested(pos);
+    QMenu* menu = form->findChild<QMenu*>(QStringLiteral("mnuChannel"));
+    ASSERT_NE(menu, nullptr);
+    QAction* a = menu->findChild<QAction*>(QString::fromLatin1(action));
+    ASSERT_NE(a, nullptr);
+    a->trigger();
+    delete menu;
+  }
+  void Drop(const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &drop);
+  }
+};
+
+// Filter, untick all, tick one module (its channels partly hidden by the
+// filter), split: the output holds exactly that module's channels.
+TEST_F(ChannelTools, FilterUntickAllTickModuleAndSplit) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 24, 500)));  // modules 1..3, eight channels each
+  ASSERT_EQ(List()->topLevelItemCount(), 24);
+  EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedOf, {"24", "24"}));
+
+  Filter()->setText(QStringLiteral("SUD"));  // "Halle Süd 2": channels 8..15
+  EXPECT_EQ(ShownRows(), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
+  Filter()->setText(QStringLiteral("sud temp"));
+  EXPECT_EQ(ShownRows(), (std::vector<int>{8}));
+  Filter()->clear();
+  Control<QAbstractButton>("btnUntickShown")->click();
+  EXPECT_TRUE(TickedRows().empty());
+  Filter()->setText(QStringLiteral("druck"));  // one channel per module shown
+  ModuleMenu(10, "actTickModule");  // row 10: "Druck ü 11" of module 2
+  EXPECT_EQ(form->Picker().TickedCount(), 8);
+  EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedOf, {"8", "24"}));
+  ModuleMenu(2, "actUntickModule");  // module 1: nothing of it was ticked
+  Control<QAbstractButton>("btnInvertShown")->click();  // the shown "Druck" rows: 2 and 18 on, 10 off
+  Control<QAbstractButton>("btnInvertShown")->click();  // and back
+  EXPECT_EQ(TickedRows(), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
+
+  output = Path("out.qel");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));  // the filter still hides most rows
+  ASSERT_EQ(LastAnswer, rcSplitDone);
+  std::vector<ListedChannel> expected;
+  for (int i = 8; i < 16; ++i) {
+    const TGenChannelInfo info = GenChannelInfo(i);
+    expected.push_back({info.module, info.sensor, info.unit});
+  }
+  EXPECT_EQ(ScanChannels(output), expected);
+}
+
+// Space toggles every selected row: all ticked ones off, else all on.
+TEST_F(ChannelTools, SpaceTogglesTheSelectedRows) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 6, 200)));
+  List()->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
+  List()->setFocus();
+  for (int i : {1, 2}) List()->topLevelItem(i)->setSelected(true);
+  QTest::keyClick(List(), Qt::Key_Space);
+  EXPECT_EQ(TickedRows(), (std::vector<int>{0, 4, 5}));
+  List()->topLevelItem(3)->setSelected(true);  // 1, 2, 3 selected, none ticked
+  QTest::keyClick(List(), Qt::Key_Space);
+  EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(form->Picker().TickedCount(), 6);
+}
+
+// The columns of the statistics, the row span beside the start time, the
+// preview of the selected channel and a drag across it into the range fields.
+TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
+  Open();
+  TGenOptions o;
+  o.channels = 8;
+  o.rows = 3000;
+  o.rowsPerBlock = 100;
+  o.emptyShare = 0.1;
+  ASSERT_TRUE(Scan(GenerateRecordFile(Path("in.qel"), o).path));
+  const TChannelList& job = JobRecord();
+  // At the design size the list keeps the family's columns only; a wider
+  // window shows filled, min, max and trend.
+  for (int col = 5; col <= 8; ++col) EXPECT_TRUE(List()->isColumnHidden(col)) << col;
+  form->resize(form->logicalDpiX() * 1300 / 120, form->height());
+  QCoreApplication::processEvents();
+  for (int col = 5; col <= 8; ++col) EXPECT_FALSE(List()->isColumnHidden(col)) << col;
+  for (int i = 0; i < 8; ++i) {
+    const QTreeWidgetItem* row = List()->topLevelItem(i);
+    EXPECT_EQ(row->text(5).toStdString(), std::to_string(job.GetItem(i).Stats.Filled));
+    EXPECT_LT(job.GetItem(i).Stats.Filled, job.GetItem(i).Amount);  // some cells are empty
+    EXPECT_FALSE(row->text(6).isEmpty());
+    EXPECT_EQ(row->data(8, kSparklineRole).value<QList<QPointF>>().size(), job.Grid.Buckets);
+  }
+  const std::string first = DateTimeToText(dkDateTime, kDateTimeOf2000 + job.FirstTime / 86400.0);
+  const std::string last = DateTimeToText(dkDateTime, kDateTimeOf2000 + job.LastTime / 86400.0);
+  EXPECT_EQ(Control<QLineEdit>("edtRowSpan")->text().toStdString(),
+            FormatOwnText(otRowSpan, {first, last, DurationText(2999)}));
+
+  auto* chart = Control<TPreviewChart>("chtPreview");
+  EXPECT_FALSE(chart->isVisible());
+  Control<QAbstractButton>("btnPreview")->click();
+  EXPECT_TRUE(chart->isVisible());
+  List()->setCurrentItem(List()->topLevelItem(0));
+  EXPECT_EQ(chart->PointCount(), job.Grid.Buckets);
+  EXPECT_EQ(chart->chart()->title().toStdString(), GenChannelInfo(0).module + " / " + GenChannelInfo(0).sensor);
+  ASSERT_EQ(chart->chart()->axes(Qt::Horizontal).size(), 1);
+
+  // A drag over the middle half of the plot: the range fields get its ends.
+  QCoreApplication::processEvents();
+  const QRectF plot = chart->chart()->plotArea();
+  const int y = static_cast<int>(plot.center().y());
+  const QPoint from(static_cast<int>(plot.left() + plot.width() / 4), y), to(static_cast<int>(plot.left() + plot.width() * 3 / 4), y);
+  QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(chart->viewport(), to);
+  QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, to);
+  const std::string sFrom = Control<QLineEdit>("edtFrom")->text().toStdString();
+  const std::string sTo = Control<QLineEdit>("edtTo")->text().toStdString();
+  const auto at = [](const std::string& text) {
+    return (*TextToDateTime(GetDateTimeFormat(dkDateTime), text) - kDateTimeOf2000) * 86400.0;
+  };
+  ASSERT_TRUE(TextToDateTime(GetDateTimeFormat(dkDateTime), sFrom));
+  ASSERT_TRUE(TextToDateTime(GetDateTimeFormat(dkDateTime), sTo));
+  const double span = job.Grid.Width * job.Grid.Buckets;
+  EXPECT_NEAR(at(sFrom) - job.Grid.Start, span / 4, span / 20);
+  EXPECT_NEAR(at(sTo) - job.Grid.Start, span * 3 / 4, span / 20);
+
+  output = Path("part.qel");  // the split keeps the dragged range
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  ASSERT_EQ(LastAnswer, rcSplitDone);
+  const int64_t rows = std::llround(at(sTo) - at(sFrom));  // one row a second, "to" not included
+  EXPECT_EQ(Status(), FormatText(rsConverted, std::to_string(rows * 8)));
+}
+
+TEST_F(ChannelTools, ProgressBarDuringAPassOnly) {
+  Open();
+  auto* bar = Control<QProgressBar>("barProgress");
+  EXPECT_FALSE(bar->isVisible());
+  input = Generate("big.qel", 4, 20000);
+  Button("btnStart")->click();
+  ASSERT_TRUE(ServeUntil([&] { return bar->isVisible() && bar->value() > 0; }));
+  EXPECT_LE(bar->value(), bar->maximum());
+  ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
+  EXPECT_EQ(LastAnswer, rcScanDone);
+  EXPECT_FALSE(bar->isVisible());
+}
+
+TEST_F(ChannelTools, UnattendedWindowShowsTheProgressBar) {
+  Open({Generate("big.qel", 4, 20000), Path("out.qel")});
+  auto* bar = Control<QProgressBar>("barProgress");
+  ASSERT_TRUE(ServeUntil([&] { return bar->isVisible() && bar->value() > 0; }));
+  EXPECT_EQ(form->height(), Control<QWidget>("Panel1")->height() + Control<QWidget>("Panel5")->height());
+  ASSERT_TRUE(ServeUntil([&] { return !form->isVisible(); }));
+  EXPECT_EQ(LastAnswer, rcSplitDone);
+}
+
+// A dropped record file is scanned; a folder, another file or two files are
+// refused with a message and start nothing.
+TEST_F(ChannelTools, DropAFileOrSomethingElse) {
+  const std::string good = Generate("in.qel", 3, 300);
+  std::ofstream(Path("notes.txt")) << "text\n";
+  Open();
+  struct Case {
+    const char* name;
+    QList<QUrl> urls;
+  };
+  const QUrl file = QUrl::fromLocalFile(QString::fromStdString(good));
+  for (const Case& c : {Case{"folder", {QUrl::fromLocalFile(dir.path())}},
+                        Case{"text file", {QUrl::fromLocalFile(QString::fromStdString(Path("notes.txt")))}},
+                        Case{"two files", {file, file}}, Case{"web address", {QUrl(QStringLiteral("https://example.org/a.qel"))}}}) {
+    SCOPED_TRACE(c.name);
+    Drop(c.urls);
+    EXPECT_EQ(Status(), OwnText(otDropRefused));
+    EXPECT_TRUE(StartOn());
+    EXPECT_EQ(LastAnswer, 0u);
+    EXPECT_TRUE(inputStarts.empty());
+  }
+
+  Drop({file});
+  EXPECT_FALSE(StartOn());  // scanning, as after Start
+  Drop({file});             // nothing is dropped while the scan runs
+  ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
+  EXPECT_EQ(LastAnswer, rcScanDone);
+  EXPECT_EQ(List()->topLevelItemCount(), 3);
+  EXPECT_EQ(JobRecord().sInpFile, good);
+  EXPECT_TRUE(inputStarts.empty());  // no dialog was asked
+}
+
+}  // namespace
+}  // namespace qel::test
