@@ -295,6 +295,7 @@ TEST_F(WindowTest, WarningBesideTheStatusAfterScanningACutOffFile) {
   EXPECT_EQ(Status(), FormatText(rsValuesRead, std::to_string(again.stats.Values)));
   EXPECT_EQ(Text(line->toolTip()), cut + ": " + InputEndDetail(again.stats));
   EXPECT_EQ(Control<QWidget>("Panel5")->height(), rowHeight);
+  QCoreApplication::processEvents();  // the row as it is drawn: its layout settles after the answer
   EXPECT_GE(Control<QLineEdit>("Edit1")->width(), line->width());  // the status keeps at least half the row
   EXPECT_EQ(Text(line->text()), OwnText(otShortCutOff));  // a short text is never elided
 
@@ -330,6 +331,7 @@ TEST_F(WindowTest, CauseBesideTheStatusAfterAFailure) {
   EXPECT_EQ(Status(), LoadText(rsError));
   ASSERT_TRUE(line->isVisible());
   EXPECT_TRUE(ShowsTextOrItsStart(Text(line->text()), std::strerror(ENOSPC)));
+  QCoreApplication::processEvents();  // the row as it is drawn: its layout settles after the answer
   EXPECT_GT(Control<QLineEdit>("Edit1")->width(), line->width());
   EXPECT_EQ(Text(line->toolTip()), "/dev/full: " + std::string(std::strerror(ENOSPC)));
   (void)w;
