@@ -159,8 +159,10 @@ void TPreviewChart::ShowChannel(const std::string& sTitle, const std::string& sU
   const QColor colour = palette().color(QPalette::Highlight);
   double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
   for (const auto& run : runs) {
-    auto* upper = new QLineSeries;
-    auto* lower = new QLineSeries;
+    // The band owns its two lines (a QAreaSeries does not delete them).
+    auto* band = new QAreaSeries;
+    auto* upper = new QLineSeries(band);
+    auto* lower = new QLineSeries(band);
     for (int b : run) {
       double lo = 0.0, hi = 0.0;
       FiniteBucket(envelope[static_cast<size_t>(b)], lo, hi);
@@ -174,7 +176,8 @@ void TPreviewChart::ShowChannel(const std::string& sTitle, const std::string& sU
       highest = std::max(highest, hi);
       ++FPoints;
     }
-    auto* band = new QAreaSeries(upper, lower);
+    band->setUpperSeries(upper);
+    band->setLowerSeries(lower);
     band->setPen(QPen(colour, 1));
     band->setBrush(colour.lighter(150));
     chart()->addSeries(band);
