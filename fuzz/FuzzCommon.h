@@ -32,6 +32,7 @@
 #include "engine/ChannelList.h"
 #include "engine/SplitterThread.h"
 #include "engine/WorkerRun.h"
+#include "fuzz/FuzzCheck.h"
 #include "settings/LanguageText.h"
 #include "storage/ByteOrder.h"
 
@@ -41,15 +42,6 @@ using Bytes = std::vector<uint8_t>;
 
 inline constexpr size_t kMaxContent = 4u << 20;     // bytes a content-mode input may grow to
 inline constexpr size_t kReferenceCap = 16u << 20;  // bytes the reference inflates at most
-
-// A check that holds for every input; a failure is a finding.
-#define QEL_FUZZ_CHECK(cond)                                                         \
-  do {                                                                               \
-    if (!(cond)) {                                                                   \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                  \
-    }                                                                                \
-  } while (0)
 
 struct TFuzzInput {
   Bytes file;       // the record file's bytes

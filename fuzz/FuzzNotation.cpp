@@ -10,18 +10,12 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/FuzzCheck.h"
 #include "notation/DateTimeText.h"
 #include "notation/FormatSettings.h"
 
 namespace {
 
-#define QEL_FUZZ_CHECK(cond)                                                         \
-  do {                                                                               \
-    if (!(cond)) {                                                                   \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                  \
-    }                                                                                \
-  } while (0)
 
 // Takes texts and numbers off the front of the input.
 class TInput {

@@ -9,17 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "settings/RegistryFile.h"
 
 namespace {
 
-#define QEL_FUZZ_CHECK(cond)                                                         \
-  do {                                                                               \
-    if (!(cond)) {                                                                   \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-      std::abort();                                                                  \
-    }                                                                                \
-  } while (0)
 
 // Every key with its values, one text: the facts a reader of the file sees.
 // Values named FuzzText or FuzzNumber under skipKey are left out.
