@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "notation/CivilDate.h"
+
 namespace qel {
 namespace {
 
@@ -16,19 +18,6 @@ struct TParts {
   int iHour = 0, iMinute = 0, iSecond = 0, iMs = 0;
 };
 
-// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
-  z += 719'468;
-  const int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-  const int64_t doe = z - era * 146'097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-}
-
 bool Decode(double dValue, TParts& p) {
   if (!std::isfinite(dValue)) return false;
   const double scaled = dValue * static_cast<double>(kMsPerDay);
@@ -39,7 +28,11 @@ bool Decode(double dValue, TParts& p) {
   const int64_t time = mag % kMsPerDay;
   if (day < kMinDay || day > kMaxDay) return false;
 
-  CivilFromDays(day - kDaysTo1970, p.iYear, p.iMonth, p.iDay);
+  int64_t y, m, d;
+  civil::CivilFromDays(day - kDaysTo1970, y, m, d);
+  p.iYear = static_cast<int>(y);
+  p.iMonth = static_cast<int>(m);
+  p.iDay = static_cast<int>(d);
   p.iDayOfWeek = static_cast<int>((((day + 6) % 7) + 7) % 7);  // 1899-12-30 was a Saturday
   p.iHour = static_cast<int>(time / 3'600'000);
   p.iMinute = static_cast<int>(time / 60'000 % 60);
@@ -146,15 +139,6 @@ void AppendFormatted(std::string& out, std::string_view fmt, const TParts& p, co
     if (IsLetter(c)) lastLetter = lc;
     i += n;
   }
-}
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian calendar).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  return era * 146'097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719'468;
 }
 
 // The text reader of TextToDateTime: a position in the text and the parts read.
@@ -270,13 +254,11 @@ std::optional<double> TextToDateTime(std::string_view fmt, std::string_view sTex
     if (hour < 1 || hour > 12) return std::nullopt;
     hour = hour % 12 + (bPm ? 12 : 0);
   }
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool bLeap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > kDays[month - 1] + (month == 2 && bLeap ? 1 : 0) || hour > 23 || minute > 59 || second > 59) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > civil::DaysInMonth(year, month) ||
+      hour > 23 || minute > 59 || second > 59) {
     return std::nullopt;
   }
-  const int64_t days = DaysFromCivil(year, month, day) + kDaysTo1970;
+  const int64_t days = civil::DaysFromCivil(year, month, day) + kDaysTo1970;
   const int64_t timeMs = ((hour * 60 + minute) * 60 + second) * 1000 + ms;
   // A negative value carries the time of day as the fraction's magnitude.
   const double dDays = static_cast<double>(days);

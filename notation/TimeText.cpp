@@ -3,38 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "notation/CivilDate.h"
+
 namespace qel {
 namespace {
 
-// Days of the proleptic Gregorian calendar since 2000-01-01 (after Howard
-// Hinnant's days_from_civil, shifted to our epoch).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468 - 10957;
-}
-
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
-  z += 719468 + 10957;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t doe = z - era * 146097;
-  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64_t mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2);
-}
-
-bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int64_t DaysInMonth(int64_t y, int64_t m) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
-}
+constexpr int64_t kDays1970To2000 = 10957;
 
 // Reads exactly n digits at pos.
 bool Digits(std::string_view s, size_t& pos, size_t n, int64_t& value) {
@@ -74,10 +48,11 @@ std::optional<TTimeBound> ParseAbsolute(std::string_view s) {
     if (digits < 1 || digits > 3 || !Digits(s, pos, digits, ms)) return std::nullopt;
     for (size_t i = digits; i < 3; ++i) ms *= 10;
   }
-  if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo) || h > 23 || mi > 59 || se > 59) {
+  if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > civil::DaysInMonth(y, mo) || h > 23 || mi > 59 || se > 59) {
     return std::nullopt;
   }
-  return TTimeBound{false, DaysFromCivil(y, mo, d) * kMsPerDay + ((h * 60 + mi) * 60 + se) * 1000 + ms};
+  const int64_t days = civil::DaysFromCivil(y, mo, d) - kDays1970To2000;
+  return TTimeBound{false, days * kMsPerDay + ((h * 60 + mi) * 60 + se) * 1000 + ms};
 }
 
 std::optional<TTimeBound> ParseRelative(std::string_view s) {
@@ -125,7 +100,7 @@ std::string TimeText(int64_t ms) {
     --days;
   }
   int64_t y, m, d;
-  CivilFromDays(days, y, m, d);
+  civil::CivilFromDays(days + kDays1970To2000, y, m, d);
   char buf[96];  // room for any int64 year; a valid one takes 23
   std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld", static_cast<long long>(y),
                 static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(rest / 3600000),

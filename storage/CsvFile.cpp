@@ -38,17 +38,9 @@ void TCsvFile::Append(std::string_view sText) {
 }
 
 void TCsvFile::Flush() {
-  size_t done = 0;
-  while (done < FBuffer.size()) {
-    const ssize_t put = ::write(FFd, FBuffer.data() + done, FBuffer.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      FBuffer.clear();
-      throw SysFailure<EWriteError>("Cannot write file", FFileName, put < 0 ? errno : EIO);
-    }
-    done += static_cast<size_t>(put);
-  }
+  const int err = WriteAllTo(FFd, reinterpret_cast<const uint8_t*>(FBuffer.data()), FBuffer.size());
   FBuffer.clear();
+  if (err != 0) throw SysFailure<EWriteError>("Cannot write file", FFileName, err);
 }
 
 void TCsvFile::Close() {

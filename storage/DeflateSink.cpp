@@ -63,16 +63,8 @@ void TDeflateSink::RaiseFailure() const {
 }
 
 void TDeflateSink::Flush(size_t n) {
-  const uint8_t* p = FOut.data();
-  while (n > 0) {
-    const ssize_t put = ::write(FFd, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const int err = put < 0 ? errno : EIO;
-      Fail(SysError("Cannot write file", FFileName, err), std::strerror(err));
-    }
-    p += put;
-    n -= static_cast<size_t>(put);
+  if (const int err = WriteAllTo(FFd, FOut.data(), n)) {
+    Fail(SysError("Cannot write file", FFileName, err), std::strerror(err));
   }
 }
 

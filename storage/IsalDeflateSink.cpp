@@ -74,17 +74,8 @@ void TIsalDeflateSink::RaiseFailure() const {
 }
 
 void TIsalDeflateSink::Flush() {
-  const uint8_t* p = FOut.data();
-  size_t n = FOutUsed;
-  while (n > 0) {
-    const ssize_t put = ::write(FFd, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      const int err = put < 0 ? errno : EIO;
-      Fail(SysError("Cannot write file", FFileName, err), std::strerror(err));
-    }
-    p += put;
-    n -= static_cast<size_t>(put);
+  if (const int err = WriteAllTo(FFd, FOut.data(), FOutUsed)) {
+    Fail(SysError("Cannot write file", FFileName, err), std::strerror(err));
   }
   FOutUsed = 0;
 }

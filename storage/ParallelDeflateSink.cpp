@@ -205,13 +205,7 @@ void TParallelDeflateSink::WriteReady() {
 }
 
 void TParallelDeflateSink::WriteAll(const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t put = ::write(FFd, p, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw SysFailure<EWriteError>("Cannot write file", FFileName, put < 0 ? errno : EIO);
-    p += put;
-    n -= static_cast<size_t>(put);
-  }
+  if (const int err = WriteAllTo(FFd, p, n)) throw SysFailure<EWriteError>("Cannot write file", FFileName, err);
 }
 
 // Tells the threads that no more chunks will come and waits for them.
