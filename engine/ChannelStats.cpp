@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/ChannelList.h"
+#include "storage/ByteOrder.h"
 #include "util/Values.h"
 
 namespace qel {
@@ -12,6 +13,65 @@ namespace {
 
 constexpr float kNoLow = std::numeric_limits<float>::infinity();
 constexpr float kNoHigh = -std::numeric_limits<float>::infinity();
+constexpr double kSecondsPerDay = 86400.0;
+// A run's filled counts are held in 32-bit lanes.
+constexpr int64_t kMaxRunRows = int64_t{1} << 20;
+
+// Four cells at a time, in SSE registers (and in the vector registers of
+// any other target: both compilers lower these types to what it has).
+using V4f = float __attribute__((vector_size(16)));
+using V4i = int32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+// 16 channels a tile: 12 accumulators and the loads fit in 16 registers.
+constexpr int kTileVectors = 4;
+// Rows per chunk of a run: 64 rows of up to 1 KiB stay within a 64 KiB
+// first-level cache for common row widths (32 channels: 8.5 KiB).
+constexpr int64_t kChunkRows = 64;
+
+// The rows of one run for kVectors * 4 adjacent channels: the ranges and
+// counts stay in registers over the rows and are written back once.
+// `cells` points at the first channel's cell of the first row.
+template <int kVectors>
+void AddTile(const uint8_t* cells, size_t stride, int64_t rows, float* low, float* high, uint32_t* filled) {
+  V4f lo[kVectors], hi[kVectors];
+  V4i count[kVectors];
+  const V4i empty = V4i{} + static_cast<int32_t>(kEmptyCellBits);
+  for (int k = 0; k < kVectors; ++k) {
+    std::memcpy(&lo[k], low + kLanes * k, sizeof(V4f));
+    std::memcpy(&hi[k], high + kLanes * k, sizeof(V4f));
+    count[k] = V4i{};
+  }
+  for (; rows > 0; --rows, cells += stride) {
+    for (int k = 0; k < kVectors; ++k) {
+      V4f v;
+      V4i bits;
+      std::memcpy(&v, cells + sizeof(V4f) * k, sizeof v);
+      std::memcpy(&bits, cells + sizeof(V4f) * k, sizeof bits);
+      count[k] -= bits != empty;  // a true lane is -1
+      // The marker and every other NaN compare false: they leave the range alone.
+      lo[k] = v < lo[k] ? v : lo[k];
+      hi[k] = v > hi[k] ? v : hi[k];
+    }
+  }
+  for (int k = 0; k < kVectors; ++k) {
+    std::memcpy(low + kLanes * k, &lo[k], sizeof(V4f));
+    std::memcpy(high + kLanes * k, &hi[k], sizeof(V4f));
+    for (int j = 0; j < kLanes; ++j) filled[kLanes * k + j] += static_cast<uint32_t>(count[k][j]);
+  }
+}
+
+// One channel of a run, for the channels left over by the tiles.
+void AddColumn(const uint8_t* cells, size_t stride, int64_t rows, float& low, float& high, uint32_t& filled) {
+  for (; rows > 0; --rows, cells += stride) {
+    uint32_t bits;
+    float v;
+    std::memcpy(&bits, cells, sizeof bits);
+    std::memcpy(&v, cells, sizeof v);
+    filled += bits != kEmptyCellBits;
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+  }
+}
 
 }  // namespace
 
@@ -21,36 +81,75 @@ int EnvelopeBuckets(int channels) {
   return static_cast<int>(std::bit_floor(clamped));
 }
 
-void TChannelStatsCollector::AddRow(double seconds, const uint8_t* cells, int channels) {
-  if (channels > FChannels || FBuckets == 0) Grow(std::max(channels, FChannels));
-  if (FGrid.Width == 0.0) {
+double TChannelStatsCollector::Offset(double seconds) {
+  if (FGrid.Width == 0.0) {  // the first row starts the grid
     FGrid.Start = seconds;
     FGrid.Width = kEnvelopeFirstWidth;
     FPerSecond = 1.0 / FGrid.Width;
   }
-  double offset = (seconds - FGrid.Start) * FPerSecond;
+  return (seconds - FGrid.Start) * FPerSecond;
+}
+
+int TChannelStatsCollector::BucketOf(double seconds) {
+  double offset = Offset(seconds);
   while (offset >= FBuckets) {  // the recording outgrew the buckets
     MergePairs();
-    offset = (seconds - FGrid.Start) * FPerSecond;
+    offset = Offset(seconds);
   }
   const int bucket = offset > 0.0 ? static_cast<int>(offset) : 0;
   FGrid.Buckets = std::max(FGrid.Buckets, bucket + 1);
-  if (FRowsNow == UINT32_MAX) FoldFilled();
-  ++FRowsNow;
+  return bucket;
+}
 
+void TChannelStatsCollector::AddRow(double seconds, const uint8_t* cells, int channels) {
+  if (channels > FChannels || FBuckets == 0) Grow(std::max(channels, FChannels));
+  AddRun(BucketOf(seconds), cells, 0, 1, channels);
+}
+
+void TChannelStatsCollector::AddBlockRows(const uint8_t* rows, size_t stride, int64_t count, int channels) {
+  if (count <= 0) return;
+  if (channels > FChannels || FBuckets == 0) Grow(std::max(channels, FChannels));
+  const uint8_t* runCells = nullptr;
+  int64_t runRows = 0;
+  int runBucket = -1;
+  const auto endRun = [&] {
+    if (runRows > 0) AddRun(runBucket, runCells, stride, runRows, channels);
+    runRows = 0;
+    runBucket = -1;
+  };
+  for (const uint8_t* row = rows; count > 0; --count, row += stride) {
+    const double seconds = std::bit_cast<double>(LoadLittle<uint64_t>(row)) * kSecondsPerDay;
+    if (Offset(seconds) >= FBuckets) endRun();  // the merges ahead renumber the buckets
+    const int bucket = BucketOf(seconds);
+    if (bucket != runBucket || runRows == kMaxRunRows) {
+      endRun();
+      runBucket = bucket;
+      runCells = row + sizeof(double);
+    }
+    ++runRows;
+  }
+  endRun();
+}
+
+void TChannelStatsCollector::AddRun(int bucket, const uint8_t* cells, size_t stride, int64_t rows, int channels) {
+  if (UINT32_MAX - FRowsNow < rows) FoldFilled();
+  FRowsNow += static_cast<uint32_t>(rows);
   const size_t at = static_cast<size_t>(bucket) * static_cast<size_t>(FChannels);
   float* low = FLow.data() + at;
   float* high = FHigh.data() + at;
   uint32_t* filled = FFilledNow.data();
-  for (int c = 0; c < channels; ++c) {
-    uint32_t bits;
-    float v;
-    std::memcpy(&bits, cells + 4 * static_cast<size_t>(c), sizeof bits);
-    std::memcpy(&v, cells + 4 * static_cast<size_t>(c), sizeof v);
-    filled[c] += bits != kEmptyCellBits;
-    // The marker and every other NaN compare false: they leave the range alone.
-    low[c] = v < low[c] ? v : low[c];
-    high[c] = v > high[c] ? v : high[c];
+  // A chunk of rows at a time, so that the tiles after the first find the
+  // rows in the first-level cache.
+  for (; rows > 0; rows -= kChunkRows, cells += kChunkRows * stride) {
+    const int64_t n = std::min(rows, kChunkRows);
+    int c = 0;
+    for (; c + kLanes * kTileVectors <= channels; c += kLanes * kTileVectors) {
+      AddTile<kTileVectors>(cells + 4 * static_cast<size_t>(c), stride, n, low + c, high + c, filled + c);
+    }
+    for (; c + kLanes <= channels; c += kLanes) {
+      AddTile<1>(cells + 4 * static_cast<size_t>(c), stride, n, low + c, high + c, filled + c);
+    }
+    for (; c < channels; ++c) AddColumn(cells + 4 * static_cast<size_t>(c), stride, n, low[c], high[c], filled[c]);
   }
 }
 

@@ -72,12 +72,16 @@ inline constexpr double kEnvelopeFirstWidth = 0.001;
 // Buckets per channel for a number of channels, by the budget above.
 int EnvelopeBuckets(int channels);
 
-// Collects the statistics row by row during the scan.
+// Collects the statistics during the scan, a data block's rows at a time.
 class TChannelStatsCollector {
  public:
-  // One row: its time in seconds and `channels` raw little-endian 32-bit
-  // cells. Cost per cell: a compare, a min and a max, no branch on the
-  // value (the loop vectorises).
+  // `count` rows as a data block holds them, `stride` bytes apart: each a
+  // little-endian double time in days since 2000-01-01, then `channels` raw
+  // little-endian 32-bit cells. Rows of one bucket are taken together, 16
+  // channels at a time with the ranges held in vector registers: per cell a
+  // load, a compare, a min and a max, no branch on the value.
+  void AddBlockRows(const uint8_t* rows, size_t stride, int64_t count, int channels);
+  // One row: its time in seconds since 2000-01-01 and its cells.
   void AddRow(double seconds, const uint8_t* cells, int channels);
   // Copies the results into the channels of `list` (index i gets channel i's
   // statistics; channels never met keep empty ones) and the grid into
@@ -91,6 +95,14 @@ class TChannelStatsCollector {
 
  private:
   void Grow(int channels);
+  // The bucket of a row at `seconds`, merging buckets in pairs first when the
+  // row lies behind the last one. Sets up the grid at the first row.
+  int BucketOf(double seconds);
+  // A row's place on the grid in buckets (may lie behind the last bucket).
+  double Offset(double seconds);
+  // Adds `rows` rows of one bucket (cells `stride` bytes apart) to the
+  // bucket's ranges and to the filled counts.
+  void AddRun(int bucket, const uint8_t* cells, size_t stride, int64_t rows, int channels);
   void MergePairs();
   void FoldFilled();
   TValueRange Cell(int bucket, int channel) const;

@@ -67,14 +67,17 @@ void TSplitterThread::ScanFile() {
 }
 
 // Counts the rows of one data block: a row is a plausible time followed by
-// rowWidth Singles, read only by the channel statistics. The first implausible time
-// ends the block. Each channel within the row width counts one value per row.
+// rowWidth Singles. The first implausible time ends the block. Each channel
+// within the row width counts one value per row. The channels' statistics
+// take the block's whole rows at once, after the count.
 void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
   TChannelList& list = JobRecord();
   const size_t rowValueBytes = static_cast<size_t>(rowWidth) * sizeof(float);
   const int counted = static_cast<int>(std::min<int64_t>(rowWidth, list.Count()));
+  const uint8_t* firstRow = input.Buffer().Data() + input.BlockPos();
   int64_t rows = 0;
   auto addCounts = [&](int64_t fullRows, int64_t partialValues) {
+    if (FOptions.bChannelStats) FChannelStats.AddBlockRows(firstRow, sizeof(double) + rowValueBytes, fullRows, counted);
     if (fullRows == 0 && partialValues == 0) return;  // a block without rows costs nothing per channel
     for (int i = 0; i < counted; ++i) list.GetItem(i).Amount += fullRows + (i < partialValues ? 1 : 0);
   };
@@ -102,11 +105,7 @@ void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
       addCounts(rows, partial);
       input.SkipBytes(rowValueBytes);  // raises the read error
     }
-    if (FOptions.bChannelStats) {
-      FChannelStats.AddRow(s, input.TakeBytes(rowValueBytes), counted);
-    } else {
-      input.SkipBytes(rowValueBytes);
-    }
+    input.SkipBytes(rowValueBytes);
     FStats.Values += rowWidth;
     ++FStats.RowsRead;
     ++rows;

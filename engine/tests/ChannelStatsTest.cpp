@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "engine/ChannelStats.h"
 #include "engine/tests/EngineFixture.h"
@@ -168,6 +169,75 @@ TEST(ChannelStatsCollector, EarlyRowsAndLateChannels) {
   EXPECT_EQ(first.Envelope.front().Min, -5.0f);  // the early row in bucket 0
   EXPECT_EQ(list.GetItem(1999).Stats.Filled, 1);
   EXPECT_EQ(list.GetItem(1999).Stats.Range.Min, 9.0f);
+}
+
+// A block's rows taken together (16 channels at a time, then 4, then one)
+// give what the rows give one by one, and the plain per-channel count, min
+// and max, for channel counts that fill the wide steps, the narrow ones and
+// the single ones; with empty cells, NaN, infinities, rows out of order and
+// enough time to merge the buckets on the way.
+TEST(ChannelStatsCollector, BlockRowsMatchRowsOneByOne) {
+  const float cases[] = {std::bit_cast<float>(0xFFFFFFFFu), std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         -0.0f, 0.0f, 1e-40f, -3.5f, 7.25f, 1e30f};
+  for (const int channels : {1, 3, 4, 16, 21, 37}) {
+    SCOPED_TRACE(channels);
+    const size_t stride = sizeof(double) + 4 * static_cast<size_t>(channels);
+    const int rows = 3000;
+    std::vector<uint8_t> block(stride * rows);
+    std::vector<int64_t> filled(static_cast<size_t>(channels), 0);
+    std::vector<TValueRange> range(static_cast<size_t>(channels));
+    uint32_t seed = 7;
+    for (int r = 0; r < rows; ++r) {
+      // Mostly rising by 0.5 s, every 97th row 40 s back.
+      const double seconds = 1000.0 + 0.5 * r - (r % 97 == 0 ? 40.0 : 0.0);
+      const double days = seconds / 86400.0;
+      std::memcpy(block.data() + r * stride, &days, sizeof days);
+      for (int c = 0; c < channels; ++c) {
+        seed = seed * 1664525u + 1013904223u;
+        const float v = (seed >> 28) < 10 ? cases[seed >> 28] : static_cast<float>(seed >> 8) / 1e5f - 50.0f;
+        std::memcpy(block.data() + r * stride + sizeof(double) + 4 * c, &v, sizeof v);
+        if (std::bit_cast<uint32_t>(v) != 0xFFFFFFFFu) ++filled[static_cast<size_t>(c)];
+        if (!std::isnan(v)) range[static_cast<size_t>(c)].Merge({v, v});
+      }
+    }
+    TChannelStatsCollector together, oneByOne;
+    // Blocks of uneven sizes, as a recording's blocks end where they fill.
+    for (int r = 0; r < rows;) {
+      const int n = std::min(rows - r, 1 + (r * 7) % 450);
+      together.AddBlockRows(block.data() + r * stride, stride, n, channels);
+      r += n;
+    }
+    for (int r = 0; r < rows; ++r) {
+      double days;
+      std::memcpy(&days, block.data() + r * stride, sizeof days);
+      oneByOne.AddRow(days * 86400.0, block.data() + r * stride + sizeof(double), channels);
+    }
+    TChannelList a, b;
+    for (int c = 0; c < channels; ++c) {
+      a.Add();
+      b.Add();
+    }
+    together.Publish(a);
+    oneByOne.Publish(b);
+    ASSERT_EQ(a.Grid.Buckets, b.Grid.Buckets);
+    EXPECT_EQ(a.Grid.Width, b.Grid.Width);
+    EXPECT_GT(a.Grid.Width, kEnvelopeFirstWidth);  // the buckets merged
+    for (int c = 0; c < channels; ++c) {
+      const TChannelStats& x = a.GetItem(c).Stats;
+      const TChannelStats& y = b.GetItem(c).Stats;
+      SCOPED_TRACE(c);
+      EXPECT_EQ(x.Filled, filled[static_cast<size_t>(c)]);
+      EXPECT_EQ(y.Filled, x.Filled);
+      EXPECT_EQ(x.Range.Min, range[static_cast<size_t>(c)].Min);
+      EXPECT_EQ(x.Range.Max, range[static_cast<size_t>(c)].Max);
+      ASSERT_EQ(x.Envelope.size(), y.Envelope.size());
+      for (size_t k = 0; k < x.Envelope.size(); ++k) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(x.Envelope[k].Min), std::bit_cast<uint32_t>(y.Envelope[k].Min)) << k;
+        EXPECT_EQ(std::bit_cast<uint32_t>(x.Envelope[k].Max), std::bit_cast<uint32_t>(y.Envelope[k].Max)) << k;
+      }
+    }
+  }
 }
 
 // The budget: 4 MiB up to 512 channels, 16 buckets (128 B) a channel beyond.
