@@ -4,7 +4,8 @@
 // the plain zlib inflate of the whole file, and I, ISA-L's inflate of it (the
 // reader's floor). The writers' yardsticks are zlib's one-thread deflate (D),
 // `pigz -1 -z -p N` and ISA-L's deflate of exactly the bytes the split kept.
-// The scan runs with and without the channels' statistics. Last it times a
+// The scan runs with and without the channels' statistics, read ahead and
+// read serially. Last it times a
 // file of many tiny blocks.
 //
 //   qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double]
@@ -236,20 +237,25 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
 
   RemoveOutputs(su.dir);
   // The scan with and without the channels' statistics (filled counts,
-  // ranges, envelopes), to show what they cost: three rounds, taking turns,
-  // the best of each, so that a busy moment of the machine does not decide.
+  // ranges, envelopes), to show what they cost, read ahead (the default on
+  // more than one core) and on the worker's thread alone (QEL_READ=serial):
+  // five rounds, taking turns, the best of each, so that a busy moment of the
+  // machine does not decide.
+  auto serially = su.env;
+  serially.emplace_back("QEL_READ", "serial");
+  Figure scan{"scan (info)", 1e300}, scanNoStats{"scan, no statistics", 1e300};
+  Figure scanSerial{"scan, read serially", 1e300}, scanSerialNoStats{"scan, read serially, no stats", 1e300};
   {
-    Figure withStats{"scan (info)", 1e300}, without{"scan, no statistics", 1e300};
-    for (int round = 0; round < 3; ++round) {
-      for (Figure* f : {&withStats, &without}) {
+    for (int round = 0; round < 5; ++round) {
+      for (Figure* f : {&scan, &scanNoStats, &scanSerial, &scanSerialNoStats}) {
         std::vector<std::string> argv = {su.split, "info", input};
-        if (f == &without) argv.push_back("--no-stats");
-        const Figure run = RunProcess(f->name, argv, su.env);
+        if (f == &scanNoStats || f == &scanSerialNoStats) argv.push_back("--no-stats");
+        const bool bSerial = f == &scanSerial || f == &scanSerialNoStats;
+        const Figure run = RunProcess(f->name, argv, bSerial ? serially : su.env);
         if (run.seconds < f->seconds) *f = run;
       }
     }
-    figures.push_back(withStats);
-    figures.push_back(without);
+    for (const Figure& f : {scan, scanNoStats, scanSerial, scanSerialNoStats}) figures.push_back(f);
   }
   figures.push_back(RunProcess("scan, zlib reader", {su.split, "info", input}, withZlib));
   Figure one = RunProcess("split, --threads 1", splitWith({"--threads", "1"}), su.env);
@@ -364,12 +370,15 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
               static_cast<double>(rawBytes) / 1e6, gen.channels, static_cast<long long>(gen.rows), su.keep,
               static_cast<double>(keptBytes) / 1e6);
   PrintTable(figures, T, I);
-  const double scan = figures[I > 0 ? 2 : 1].seconds;
   std::printf("\n");
+  std::printf("scan with / without statistics    %.2f   read ahead (aim: no measurable drop)\n",
+              scan.seconds / scanNoStats.seconds);
+  std::printf("                                  %.2f   read serially\n",
+              scanSerial.seconds / scanSerialNoStats.seconds);
+  std::printf("scan / serial scan without stats  %.2f\n", scan.seconds / scanSerialNoStats.seconds);
   if (I > 0) {
     const double bound = std::max(I, (I + D) / 2);
-    std::printf("scan / I                          %.2f   (aim <= 1.10)\n", scan / I);
-    std::printf("scan without statistics / I       %.2f\n", figures[3].seconds / I);
+    std::printf("scan / I                          %.2f   (aim <= 1.10)\n", scan.seconds / I);
     std::printf("split default / max(I, (I+D)/2)   %.2f   (aim <= 1.10)\n", parallel.seconds / bound);
     std::printf("split isal / I                    %.2f   (aim <= 1.20)\n", isal.seconds / I);
     std::printf("isal output / zlib one-thread     %.3f\n", static_cast<double>(isal.bytes) / static_cast<double>(one.bytes));

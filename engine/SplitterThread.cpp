@@ -135,7 +135,7 @@ std::unique_ptr<TDataFile> TSplitterThread::OpenInput() {
     FStats.InputEnd = input->InputEnd();
   };
   try {
-    input = TDataFile::CreateLoad(list.sInpFile, list.Storage.inflate);
+    input = TDataFile::CreateLoad(list.sInpFile, list.Storage.inflate, list.Storage.read);
     if (!input->IsLoadOk()) {
       notARecordFile();
       return nullptr;

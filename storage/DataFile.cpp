@@ -6,6 +6,7 @@
 #include "storage/InflateSource.h"
 #include "storage/IsalDeflateSink.h"
 #include "storage/ParallelDeflateSink.h"
+#include "storage/ReadAheadSource.h"
 #include "storage/RecordFormat.h"
 #include "storage/ThreadedDeflateSink.h"
 #include "util/Ansi.h"
@@ -19,9 +20,15 @@ TDataFile::~TDataFile() {
   // quietly when Close was not called. A composed block is dropped.
 }
 
-std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, TInflateEngine engine) {
+std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, TInflateEngine engine,
+                                                 TReadMode mode) {
   std::unique_ptr<TDataFile> file(new TDataFile());
-  file->FSource = std::make_unique<TInflateSource>(sFileName, engine);
+  auto source = std::make_unique<TInflateSource>(sFileName, engine);
+  if (mode == TReadMode::Ahead) {
+    file->FSource = std::make_unique<TReadAheadSource>(std::move(source));
+  } else {
+    file->FSource = std::move(source);
+  }
   return file;
 }
 

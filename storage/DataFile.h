@@ -23,7 +23,7 @@
 namespace qel {
 
 class TByteSink;
-class TInflateSource;
+class TByteSource;
 
 // Why IsLoadOk refused a file.
 enum class THeaderFault : uint8_t {
@@ -37,9 +37,11 @@ class TDataFile {
  public:
   // Opens an existing file for reading; reads nothing yet. Throws EFOpenError.
   // The engine changes the speed only, never the blocks of an intact file
-  // (see TInflateSource for damaged ones).
+  // (see TInflateSource for damaged ones); the read mode changes neither the
+  // blocks nor how they end.
   static std::unique_ptr<TDataFile> CreateLoad(const std::string& sFileName,
-                                               TInflateEngine engine = FastestInflateEngine());
+                                               TInflateEngine engine = FastestInflateEngine(),
+                                               TReadMode mode = TReadMode::Serial);
   // Creates (replaces) the file and writes the header block. Throws
   // EFCreateError when the file cannot be created, EWriteError on a write
   // error. Threaded compresses on a writer thread of its own; the file's
@@ -155,7 +157,7 @@ class TDataFile {
 
   TMemoryStream FBuf;
   uint16_t FBlockType = 0;
-  std::unique_ptr<TInflateSource> FSource;  // reader only
+  std::unique_ptr<TByteSource> FSource;  // reader only
   std::unique_ptr<TByteSink> FSink;         // writer only
   TInputEnd FInputEnd;                      // reader only
   THeaderFault FHeaderFault = THeaderFault::None;

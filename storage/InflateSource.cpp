@@ -61,6 +61,7 @@ void TInflateSource::Close() {
   FStreamOpen = false;
   FIsal.reset();
   FDone = true;
+  FOutHead = FOutTail = 0;  // nothing is delivered after Close
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
 }
@@ -109,8 +110,9 @@ void TInflateSource::EndComplete(uint64_t held) {
 void TInflateSource::InflateZlib() {
   FStream.next_in = FInNext;
   FStream.avail_in = static_cast<uInt>(FInAvail);
-  FStream.next_out = FOut.data();
-  FStream.avail_out = static_cast<uInt>(FOut.size());
+  const size_t tail = FOutTail;
+  FStream.next_out = FOut.data() + tail;
+  FStream.avail_out = static_cast<uInt>(FOut.size() - tail);
   const int rc = inflate(&FStream, Z_NO_FLUSH);
   const size_t used = FInAvail - FStream.avail_in;
   FInNext += used;
@@ -123,7 +125,7 @@ void TInflateSource::InflateZlib() {
     EndAs(TInputEndKind::ReadError, FConsumed, std::strerror(ENOMEM));
   } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
     EndAs(TInputEndKind::Damaged, FConsumed);  // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR
-  } else if (used == 0 && FOutTail == 0 && FInAvail != 0) {
+  } else if (used == 0 && FOutTail == tail && FInAvail != 0) {
     EndAs(TInputEndKind::Damaged, FConsumed);  // no progress with input at hand
   }
 }
@@ -133,8 +135,9 @@ void TInflateSource::InflateIsal() {
   inflate_state& st = *FIsal;
   st.next_in = FInNext;
   st.avail_in = static_cast<uint32_t>(FInAvail);
-  st.next_out = FOut.data();
-  st.avail_out = static_cast<uint32_t>(FOut.size());
+  const size_t tail = FOutTail;
+  st.next_out = FOut.data() + tail;
+  st.avail_out = static_cast<uint32_t>(FOut.size() - tail);
   const int rc = isal_inflate(&st);
   // On some damaged streams isal_inflate hands back an avail_in larger than it
   // was given; count nothing as used then (the stream is over anyway).
@@ -155,21 +158,30 @@ void TInflateSource::InflateIsal() {
                                              FConsumed);
     FConsumed -= held;
     EndComplete(held);  // bytes after the stream are ignored
-  } else if (used == 0 && FOutTail == 0 && FInAvail != 0) {
+  } else if (used == 0 && FOutTail == tail && FInAvail != 0) {
     EndAs(TInputEndKind::Damaged, FConsumed);
   }
 #endif
 }
 
-// Produces more decompressed bytes into FOut (which the caller has drained).
-// Every way the stream can stop (its end, damaged data, a file that ends
-// before the stream does, a read error) sets FDone: the reader then sees the
-// end of the blocks. Input is read only when the engine has used all it had
-// and still left room in FOut; a full FOut means more output may be pending.
+// Produces more decompressed bytes into FOut (which the caller has drained),
+// at least one and as many as one engine step gives. Every way the stream
+// can stop (its end, damaged data, a file that ends before the stream does,
+// a read error) sets FDone: the reader then sees the end of the blocks.
 bool TInflateSource::Refill() {
   FOutHead = FOutTail = 0;
+  Produce(1);
+  return FOutTail != 0;
+}
+
+// Engine steps after FOutTail until FOut holds at least `wanted` bytes (or is
+// full) or the stream has stopped. Input is read only when the engine has
+// used all it had and still left room in FOut; a full FOut means more output
+// may be pending.
+void TInflateSource::Produce(size_t wanted) {
+  wanted = std::min(wanted, FOut.size());
   bool bNeedInput = FInAvail == 0;
-  while (!FDone && FOutTail == 0) {
+  while (!FDone && FOutTail < wanted) {
     if (bNeedInput && FInAvail == 0 && !ReadInput()) break;  // cut-off tail or read error
     if (FEngine == TInflateEngine::Zlib) {
       InflateZlib();
@@ -178,7 +190,20 @@ bool TInflateSource::Refill() {
     }
     bNeedInput = FOutTail < FOut.size();
   }
-  return FOutTail != 0;
+}
+
+size_t TInflateSource::TakeChunk(std::vector<uint8_t>& buffer) {
+  if (FOutHead > 0) {  // bytes an earlier Read left come first
+    std::memmove(FOut.data(), FOut.data() + FOutHead, FOutTail - FOutHead);
+    FOutTail -= FOutHead;
+    FOutHead = 0;
+  }
+  Produce(FOut.size());
+  const size_t n = FOutTail;
+  if (buffer.size() < kOutChunk) buffer.resize(kOutChunk);
+  std::swap(buffer, FOut);
+  FOutHead = FOutTail = 0;
+  return n;
 }
 
 size_t TInflateSource::Read(uint8_t* dst, size_t n) {

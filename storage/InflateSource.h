@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/ByteSource.h"
 #include "storage/InputEnd.h"
 #include "storage/StorageOptions.h"
 
@@ -30,7 +31,7 @@ namespace qel {
 // data the offsets at which they stop may differ by the few bytes one engine
 // decodes further (see End). Asking for ISA-L in a build without it reads
 // through zlib.
-class TInflateSource {
+class TInflateSource final : public TByteSource {
  public:
   // Throws EFOpenError when the file cannot be opened or is a folder.
   TInflateSource(const std::string& sFileName, TInflateEngine engine);
@@ -38,20 +39,23 @@ class TInflateSource {
   TInflateSource(const TInflateSource&) = delete;
   TInflateSource& operator=(const TInflateSource&) = delete;
 
-  // Copies up to n decompressed bytes into dst; returns the count copied.
-  size_t Read(uint8_t* dst, size_t n);
-  // Compressed bytes consumed so far, and the file's size (0 when it is not a
-  // regular file).
-  uint64_t CompressedPos() const { return FConsumed; }
-  uint64_t FileSize() const { return FFileSize; }
-  // How the bytes ended; kind None until Read has met the end (or after a
-  // Close before it).
-  const TInputEnd& End() const { return FEnd; }
-  // Ends the stream and closes the file; Read delivers nothing after it.
-  void Close();
+  size_t Read(uint8_t* dst, size_t n) override;
+  // The next decompressed bytes without a copy: fills the source's output
+  // buffer (up to its end or the end of the bytes), swaps it with `buffer`
+  // and returns how many bytes from buffer[0] it holds; 0 at the end of the
+  // bytes. `buffer`, of any size, becomes the next output buffer, so the
+  // size of the buffers handed in sets the size of the chunks after the
+  // first. For a reader of whole chunks (TReadAheadSource); bytes left by an
+  // earlier Read come first. May throw std::bad_alloc (nothing else).
+  size_t TakeChunk(std::vector<uint8_t>& buffer);
+  uint64_t CompressedPos() const override { return FConsumed; }
+  uint64_t FileSize() const override { return FFileSize; }
+  const TInputEnd& End() const override { return FEnd; }
+  void Close() override;
 
  private:
   bool Refill();       // false once the stream has ended or failed
+  void Produce(size_t wanted);
   bool ReadInput();    // false at the end of the file or on a read error
   void EndAs(TInputEndKind kind, uint64_t offset, std::string sCause = {});
   void EndComplete(uint64_t held = 0);  // the stream's end: counts the bytes after it

@@ -29,4 +29,6 @@ std::optional<TCompressor> CompressorNamed(std::string_view sName) {
 
 int DefaultDeflateThreads() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
+TReadMode DefaultReadMode() { return DefaultDeflateThreads() > 1 ? TReadMode::Ahead : TReadMode::Serial; }
+
 }  // namespace qel

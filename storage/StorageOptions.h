@@ -14,6 +14,10 @@ namespace qel {
 // ISA-L's inflate is about twice as fast as zlib's; it exists when the build
 // found ISA-L.
 enum class TInflateEngine { Zlib, Isal };
+// Serial inflates on the reader's thread; Ahead inflates on a thread of its
+// own, a few chunks ahead of the reader, so that inflating and taking the
+// blocks apart overlap (TReadAheadSource). The same bytes either way.
+enum class TReadMode { Serial, Ahead };
 // Serial deflates on the caller's thread; Threaded hands the bytes to a writer
 // thread so that composing blocks and deflating them overlap.
 enum class TWriteMode { Serial, Threaded };
@@ -33,9 +37,12 @@ std::optional<TInflateEngine> InflateEngineNamed(std::string_view sName);
 std::optional<TCompressor> CompressorNamed(std::string_view sName);
 // The number of cores (at least 1): the default count of deflate threads.
 int DefaultDeflateThreads();
+// Ahead when there is more than one core, else Serial.
+TReadMode DefaultReadMode();
 
 struct TStorageOptions {
   TInflateEngine inflate = FastestInflateEngine();
+  TReadMode read = DefaultReadMode();
   TWriteMode write = TWriteMode::Threaded;
   TCompressor compressor = TCompressor::Zlib;
   // zlib only. 1: one deflate stream, on a writer thread (Threaded) or the

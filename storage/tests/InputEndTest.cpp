@@ -1,4 +1,5 @@
-// How the reading of a record file ends, with both inflate engines: the kind,
+// How the reading of a record file ends, with both inflate engines, on the
+// reader's thread and ahead of it: the kind,
 // the compressed offset, the blocks delivered before it and the bytes after a
 // complete stream; and the causes that the storage errors keep apart.
 #include <gtest/gtest.h>
@@ -51,9 +52,27 @@ struct Read {
   TInputEnd end;
 };
 
-Read ReadFile(const std::string& path, TInflateEngine engine) {
+// Both engines, each on the reader's thread and ahead of it.
+struct Reader {
+  TInflateEngine engine;
+  TReadMode mode;
+};
+std::vector<Reader> Readers() {
+  std::vector<Reader> readers;
+  for (TInflateEngine engine : {TInflateEngine::Zlib, TInflateEngine::Isal}) {
+    if (engine == TInflateEngine::Isal && !HaveIsal()) continue;
+    for (TReadMode mode : {TReadMode::Serial, TReadMode::Ahead}) readers.push_back({engine, mode});
+  }
+  return readers;
+}
+std::string Name(const Reader& r) {
+  return std::string(r.engine == TInflateEngine::Zlib ? "zlib" : "ISA-L") +
+         (r.mode == TReadMode::Ahead ? ", read ahead" : "");
+}
+
+Read ReadFile(const std::string& path, const Reader& reader) {
   Read r;
-  auto f = TDataFile::CreateLoad(path, engine);
+  auto f = TDataFile::CreateLoad(path, reader.engine, reader.mode);
   r.bHeaderOk = f->IsLoadOk();
   r.fault = f->HeaderFault();
   if (r.bHeaderOk) {
@@ -63,12 +82,6 @@ Read ReadFile(const std::string& path, TInflateEngine engine) {
   return r;
 }
 
-std::vector<TInflateEngine> Engines() {
-  std::vector<TInflateEngine> engines{TInflateEngine::Zlib};
-  if (HaveIsal()) engines.push_back(TInflateEngine::Isal);
-  return engines;
-}
-const char* Name(TInflateEngine e) { return e == TInflateEngine::Zlib ? "zlib" : "ISA-L"; }
 
 class InputEndTest : public ::testing::Test {
  protected:
@@ -115,9 +128,9 @@ TEST_F(InputEndTest, KindOffsetBlocksAndTrailingBytes) {
   };
   for (const auto& c : cases) {
     test::WriteAll(path, c.file);
-    for (TInflateEngine engine : Engines()) {
-      SCOPED_TRACE(std::string(c.what) + ", " + Name(engine));
-      const Read r = ReadFile(path, engine);
+    for (const Reader& reader : Readers()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + Name(reader));
+      const Read r = ReadFile(path, reader);
       ASSERT_TRUE(r.bHeaderOk);
       EXPECT_EQ(r.blocks, c.blocks);
       EXPECT_EQ(r.end.kind, c.kind);
@@ -157,15 +170,15 @@ TEST_F(InputEndTest, DamagedByteAndDamagedChecksum) {
   };
   for (const auto& c : cases) {
     test::WriteAll(path, c.file);
-    for (TInflateEngine engine : Engines()) {
-      SCOPED_TRACE(std::string(c.what) + ", " + Name(engine));
-      const Read r = ReadFile(path, engine);
+    for (const Reader& reader : Readers()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + Name(reader));
+      const Read r = ReadFile(path, reader);
       ASSERT_TRUE(r.bHeaderOk);
       EXPECT_EQ(r.blocks, c.blocks);
       EXPECT_EQ(r.end.kind, TInputEndKind::Damaged);
       EXPECT_GT(r.end.compressedOffset, c.damagedAt);
       EXPECT_LE(r.end.compressedOffset, c.file.size());
-      if (engine == TInflateEngine::Zlib && c.blocks == 5) {
+      if (reader.engine == TInflateEngine::Zlib && c.blocks == 5) {
         EXPECT_EQ(r.end.compressedOffset, c.damagedAt + 1);
       }
     }
@@ -194,9 +207,9 @@ TEST_F(InputEndTest, RefusedHeaders) {
   };
   for (const auto& c : cases) {
     test::WriteAll(path, c.file);
-    for (TInflateEngine engine : Engines()) {
-      SCOPED_TRACE(std::string(c.what) + ", " + Name(engine));
-      const Read r = ReadFile(path, engine);
+    for (const Reader& reader : Readers()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + Name(reader));
+      const Read r = ReadFile(path, reader);
       EXPECT_FALSE(r.bHeaderOk);
       EXPECT_EQ(r.fault, c.fault);
       EXPECT_EQ(r.end.kind, c.kind);
@@ -211,9 +224,9 @@ TEST_F(InputEndTest, RefusedHeaders) {
 // text is kept; the offset is the bytes read before (none).
 TEST_F(InputEndTest, ReadErrorKeepsTheSystemText) {
   if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
-  for (TInflateEngine engine : Engines()) {
-    SCOPED_TRACE(Name(engine));
-    const Read r = ReadFile("/proc/self/mem", engine);
+  for (const Reader& reader : Readers()) {
+    SCOPED_TRACE(Name(reader));
+    const Read r = ReadFile("/proc/self/mem", reader);
     EXPECT_FALSE(r.bHeaderOk);
     EXPECT_EQ(r.end.kind, TInputEndKind::ReadError);
     EXPECT_EQ(r.end.sCause, std::strerror(EIO));
