@@ -69,6 +69,9 @@ constexpr TOwnRow kOwnTexts[] = {
      "Seul un fichier .qel peut être déposé ici"},
     {otDragToRange, "Ziehen wählt den Zeitbereich", "Drag to choose the time range",
      "Faites glisser pour choisir la plage horaire"},
+    {otFirstRow, "Erste Zeile", "First row", "Première ligne"},
+    {otLastRow, "Letzte Zeile", "Last row", "Dernière ligne"},
+    {otDuration, "Dauer", "Duration", "Durée"},
 
     // Time ranges, CSV export and many files (300..399).
     {otNoRowInRange, "keine Zeile im Zeitbereich", "no row in the time range", "aucune ligne dans la plage horaire"},

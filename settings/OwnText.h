@@ -53,6 +53,9 @@ enum TOwnText : uint32_t {
   otTimeLeft = 213,        // progress: %1 share in per cent, %2 time left
   otDropRefused = 214,     // something else than one record file was dropped
   otDragToRange = 215,     // the plot's hint: dragging sets the time range
+  otFirstRow = 216,        // label: the first row's time
+  otLastRow = 217,         // label: the last row's time
+  otDuration = 218,        // label: from the first to the last row
   // 300..399: time ranges, CSV export and many files.
   otNoRowInRange = 300,      // an output without rows: none lies in the time range
   otNoChannelMatches = 301,  // --select found no channel in a file

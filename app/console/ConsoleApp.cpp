@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -165,9 +166,12 @@ void PrintInfoTable(const TWorkerResult& run, const TChannelList& job) {
   std::cout << LoadText(rsStartTime) << ": " << (run.stats.bStartTimeSeen ? DateTimeToText(0, job.StartTime) : "-")
             << '\n';
   if (run.stats.bRowSeen) {
-    std::cout << "First row: " << DateTimeToText(0, SecondsToDateTime(job.FirstTime)) << '\n';
-    std::cout << "Last row:  " << DateTimeToText(0, SecondsToDateTime(job.LastTime)) << '\n';
-    std::cout << "Duration:  " << DurationText(job.LastTime - job.FirstTime) << '\n';
+    const std::string hFirst = OwnText(otFirstRow) + ":", hLast = OwnText(otLastRow) + ":",
+                      hDuration = OwnText(otDuration) + ":";
+    const size_t w = std::max({DisplayWidth(hFirst), DisplayWidth(hLast), DisplayWidth(hDuration)}) + 1;
+    std::cout << Pad(hFirst, w) << DateTimeToText(0, SecondsToDateTime(job.FirstTime)) << '\n';
+    std::cout << Pad(hLast, w) << DateTimeToText(0, SecondsToDateTime(job.LastTime)) << '\n';
+    std::cout << Pad(hDuration, w) << DurationText(job.LastTime - job.FirstTime) << '\n';
   }
   std::cout << hValues << ": " << run.stats.Values << '\n';
 }
