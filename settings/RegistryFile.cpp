@@ -39,8 +39,11 @@ std::string_view TrimLeft(std::string_view s) {
   return s;
 }
 
+// A carriage return at the end counts as space: the reader takes one off
+// each line, the writer puts one back only in a file of CR LF lines, so a
+// line's meaning must not depend on it.
 std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
 }
 

@@ -10,7 +10,7 @@ namespace qel {
 
 TReadAheadSource::TReadAheadSource(std::unique_ptr<TInflateSource> source)
     : FFileSize(source->FileSize()), FSource(std::move(source)) {
-  for (size_t i = 0; i < kAheadChunks; ++i) FEmpty.emplace_back(kChunkBytes);
+  FEmpty.resize(kAheadChunks);  // sized by the inflate thread as it goes
   FThread = std::thread(&TReadAheadSource::Inflate, this);
 }
 
@@ -48,6 +48,10 @@ void TReadAheadSource::Inflate() {
     TInputEnd end;
     bool bLast = false;
     try {
+      // The chunks grow from 128 KiB to kChunkBytes over the first few, so a
+      // small file costs no more memory than a serial read.
+      const size_t wanted = std::min(kChunkBytes, kFirstChunkBytes << std::min<size_t>(FChunksMade++, 8));
+      if (buffer.size() < wanted) buffer.resize(wanted);
       chunk.size = FSource->TakeChunk(buffer);
       chunk.compressedPos = FSource->CompressedPos();
       end = FSource->End();

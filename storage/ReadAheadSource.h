@@ -28,7 +28,7 @@ namespace qel {
 // CompressedPos moves a chunk at a time (about 0.5 MiB of a typical record
 // file), which is fine for progress; the end (kind, offset, trailing bytes)
 // is the one the source gives on the reader's thread. Memory: the chunks,
-// 3 MiB.
+// at most 3 MiB (they grow to kChunkBytes over the first few).
 //
 // Thread affinity: Read, Close and the destructor belong to one thread at a
 // time; the inflate thread is internal and ends in Close.
@@ -36,6 +36,7 @@ class TReadAheadSource final : public TByteSource {
  public:
   static constexpr size_t kAheadChunks = 3;
   static constexpr size_t kChunkBytes = size_t{1} << 20;
+  static constexpr size_t kFirstChunkBytes = size_t{128} << 10;
 
   // Starts the inflate thread on `source` (opened, nothing read yet).
   explicit TReadAheadSource(std::unique_ptr<TInflateSource> source);
@@ -80,6 +81,7 @@ class TReadAheadSource final : public TByteSource {
 
   // Inflate thread's side (the reader touches it only after the join).
   std::unique_ptr<TInflateSource> FSource;
+  size_t FChunksMade = 0;
   std::thread FThread;
 };
 

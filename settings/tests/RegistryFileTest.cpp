@@ -168,6 +168,19 @@ TEST(RegistryFileTest, AStrayBackslashContinuesNoKeyOrValue) {
   EXPECT_EQ(g.FindValue("HKEY_CURRENT_USER\\B", "v")->iDWord, 3u);
 }
 
+// A file of LF lines with a stray CR before a line's end: the key is read
+// the same before and after writing the file back (the writer does not put
+// the CR that the reader took off back into an LF file).
+TEST(RegistryFileTest, AStrayCarriageReturnChangesNoLine) {
+  const TRegistryFile f =
+      TRegistryFile::FromBytes("REGEDIT4\n\r\n[HKEY_CURRENT_USER\\A]\r\r\n\"x\"=dword:00000001\r\r\n");
+  ASSERT_NE(f.FindValue("HKEY_CURRENT_USER\\A", "x"), nullptr);
+  const TRegistryFile g = TRegistryFile::FromBytes(f.ToBytes());
+  EXPECT_EQ(g.KeyPaths(), f.KeyPaths());
+  ASSERT_NE(g.FindValue("HKEY_CURRENT_USER\\A", "x"), nullptr);
+  EXPECT_EQ(g.FindValue("HKEY_CURRENT_USER\\A", "x")->iDWord, 1u);
+}
+
 TEST(RegistryFileTest, AnEmptyRegistryIsSavedAsA500File) {
   TRegistryFile f;
   f.SetDWord("HKEY_CURRENT_USER\\K", "V", 7);
