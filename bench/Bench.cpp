@@ -4,8 +4,8 @@
 // the plain zlib inflate of the whole file, and I, ISA-L's inflate of it (the
 // reader's floor). The writers' yardsticks are zlib's one-thread deflate (D),
 // `pigz -1 -z -p N` and ISA-L's deflate of exactly the bytes the split kept.
-// The scan runs with and without the channels' statistics, read ahead and
-// read serially. Last it times a
+// The scan runs with and without the channels' statistics, as it reads by
+// default and read ahead. Last it times a
 // file of many tiny blocks.
 //
 //   qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double]
@@ -237,25 +237,25 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
 
   RemoveOutputs(su.dir);
   // The scan with and without the channels' statistics (filled counts,
-  // ranges, envelopes), to show what they cost, read ahead (the default on
-  // more than one core) and on the worker's thread alone (QEL_READ=serial):
-  // five rounds, taking turns, the best of each, so that a busy moment of the
-  // machine does not decide.
-  auto serially = su.env;
-  serially.emplace_back("QEL_READ", "serial");
+  // ranges, envelopes), to show what they cost, as it reads by default (on
+  // the worker's thread) and read ahead (QEL_READ=ahead): five rounds,
+  // taking turns, the best of each, so that a busy moment of the machine
+  // does not decide.
+  auto ahead = su.env;
+  ahead.emplace_back("QEL_READ", "ahead");
   Figure scan{"scan (info)", 1e300}, scanNoStats{"scan, no statistics", 1e300};
-  Figure scanSerial{"scan, read serially", 1e300}, scanSerialNoStats{"scan, read serially, no stats", 1e300};
+  Figure scanAhead{"scan, read ahead", 1e300}, scanAheadNoStats{"scan, read ahead, no stats", 1e300};
   {
     for (int round = 0; round < 5; ++round) {
-      for (Figure* f : {&scan, &scanNoStats, &scanSerial, &scanSerialNoStats}) {
+      for (Figure* f : {&scan, &scanNoStats, &scanAhead, &scanAheadNoStats}) {
         std::vector<std::string> argv = {su.split, "info", input};
-        if (f == &scanNoStats || f == &scanSerialNoStats) argv.push_back("--no-stats");
-        const bool bSerial = f == &scanSerial || f == &scanSerialNoStats;
-        const Figure run = RunProcess(f->name, argv, bSerial ? serially : su.env);
+        if (f == &scanNoStats || f == &scanAheadNoStats) argv.push_back("--no-stats");
+        const bool bAhead = f == &scanAhead || f == &scanAheadNoStats;
+        const Figure run = RunProcess(f->name, argv, bAhead ? ahead : su.env);
         if (run.seconds < f->seconds) *f = run;
       }
     }
-    for (const Figure& f : {scan, scanNoStats, scanSerial, scanSerialNoStats}) figures.push_back(f);
+    for (const Figure& f : {scan, scanNoStats, scanAhead, scanAheadNoStats}) figures.push_back(f);
   }
   figures.push_back(RunProcess("scan, zlib reader", {su.split, "info", input}, withZlib));
   Figure one = RunProcess("split, --threads 1", splitWith({"--threads", "1"}), su.env);
@@ -371,11 +371,8 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
               static_cast<double>(keptBytes) / 1e6);
   PrintTable(figures, T, I);
   std::printf("\n");
-  std::printf("scan with / without statistics    %.2f   read ahead (aim: no measurable drop)\n",
-              scan.seconds / scanNoStats.seconds);
-  std::printf("                                  %.2f   read serially\n",
-              scanSerial.seconds / scanSerialNoStats.seconds);
-  std::printf("scan / serial scan without stats  %.2f\n", scan.seconds / scanSerialNoStats.seconds);
+  std::printf("scan with / without statistics    %.2f   (aim: no measurable drop)\n", scan.seconds / scanNoStats.seconds);
+  std::printf("                                  %.2f   read ahead\n", scanAhead.seconds / scanAheadNoStats.seconds);
   if (I > 0) {
     const double bound = std::max(I, (I + D) / 2);
     std::printf("scan / I                          %.2f   (aim <= 1.10)\n", scan.seconds / I);

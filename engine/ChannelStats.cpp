@@ -36,12 +36,14 @@ void AddTile(const uint8_t* cells, size_t stride, int64_t rows, float* low, floa
   V4f lo[kVectors], hi[kVectors];
   V4i count[kVectors];
   const V4i empty = V4i{} + static_cast<int32_t>(kEmptyCellBits);
+#pragma GCC unroll 4
   for (int k = 0; k < kVectors; ++k) {
     std::memcpy(&lo[k], low + kLanes * k, sizeof(V4f));
     std::memcpy(&hi[k], high + kLanes * k, sizeof(V4f));
     count[k] = V4i{};
   }
   for (; rows > 0; --rows, cells += stride) {
+#pragma GCC unroll 4
     for (int k = 0; k < kVectors; ++k) {
       V4f v;
       V4i bits;
@@ -53,6 +55,7 @@ void AddTile(const uint8_t* cells, size_t stride, int64_t rows, float* low, floa
       hi[k] = v > hi[k] ? v : hi[k];
     }
   }
+#pragma GCC unroll 4
   for (int k = 0; k < kVectors; ++k) {
     std::memcpy(low + kLanes * k, &lo[k], sizeof(V4f));
     std::memcpy(high + kLanes * k, &hi[k], sizeof(V4f));

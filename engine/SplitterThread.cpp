@@ -135,7 +135,8 @@ std::unique_ptr<TDataFile> TSplitterThread::OpenInput() {
     FStats.InputEnd = input->InputEnd();
   };
   try {
-    input = TDataFile::CreateLoad(list.sInpFile, list.Storage.inflate, list.Storage.read);
+    const TReadMode read = list.Storage.read.value_or(FMode == TSplitMode::smRead ? TReadMode::Serial : DefaultReadMode());
+    input = TDataFile::CreateLoad(list.sInpFile, list.Storage.inflate, read);
     if (!input->IsLoadOk()) {
       notARecordFile();
       return nullptr;

@@ -12,6 +12,7 @@ TStorageOptions StorageOptionsFromEnvironment() {
   }
   if (const char* sRead = std::getenv("QEL_READ")) {
     if (std::string_view(sRead) == "serial") options.read = TReadMode::Serial;
+    if (std::string_view(sRead) == "ahead") options.read = TReadMode::Ahead;
   }
   return options;
 }

@@ -19,6 +19,11 @@ class TByteSource {
   // Fewer than n only at the end of the bytes, and nothing after it. Never
   // throws.
   virtual size_t Read(uint8_t* dst, size_t n) = 0;
+  // The next n bytes in place, when the source holds all of them at hand,
+  // and advances past them; nullptr, with nothing consumed, otherwise (Read
+  // them then). The bytes stay valid until the next Read, ReadInPlace or
+  // Close. Never throws.
+  virtual const uint8_t* ReadInPlace(size_t n) = 0;
   // Compressed bytes consumed to produce the bytes read so far (up to the
   // end of the engine's step that produced the last of them), and the file's
   // size (0 when it is not a regular file).

@@ -64,6 +64,7 @@ std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, c
 
 void TDataFile::Close() {
   if (FSink) FSink->Finish();
+  FBuf.Clear();  // a block read may be a view of the source's bytes
   if (FSource) FSource->Close();
 }
 
@@ -108,6 +109,10 @@ bool TDataFile::ReadBlock() {
   const uint16_t size = LoadLittle<uint16_t>(head + 2);
   if (size == 0) return EndBlocks(false);
   FBlockType = LoadLittle<uint16_t>(head);
+  if (const uint8_t* inPlace = FSource->ReadInPlace(size)) {  // the usual case: no copy
+    FBuf.View(inPlace, size);
+    return true;
+  }
   FBuf.Resize(size);
   if (FSource->Read(FBuf.Data(), size) != size) {
     FBuf.Clear();  // never part of a block

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "storage/ByteOrder.h"
 #include "storage/InputEnd.h"
@@ -107,7 +108,7 @@ class TDataFile {
   // advances BlockPos. Throws EReadError when fewer remain.
   const uint8_t* TakeBytes(size_t n) {
     if (FBuf.Remaining() < n) RaiseReadError(n);
-    const uint8_t* p = FBuf.Data() + FBuf.Position();
+    const uint8_t* p = std::as_const(FBuf).Data() + FBuf.Position();
     FBuf.SetPosition(FBuf.Position() + n);
     return p;
   }
@@ -145,7 +146,7 @@ class TDataFile {
   template <typename T>
   T ReadValue() {
     if (FBuf.Remaining() < sizeof(T)) RaiseReadError(sizeof(T));
-    const T value = LoadLittle<T>(FBuf.Data() + FBuf.Position());
+    const T value = LoadLittle<T>(std::as_const(FBuf).Data() + FBuf.Position());
     FBuf.SetPosition(FBuf.Position() + sizeof(T));
     return value;
   }

@@ -10,6 +10,7 @@
 
 #include "storage/Errors.h"
 #include "storage/SysError.h"
+#include "storage/VectorState.h"
 
 #ifdef QEL_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
@@ -139,6 +140,7 @@ void TInflateSource::InflateIsal() {
   st.next_out = FOut.data() + tail;
   st.avail_out = static_cast<uint32_t>(FOut.size() - tail);
   const int rc = isal_inflate(&st);
+  ClearUpperVectorState();
   // On some damaged streams isal_inflate hands back an avail_in larger than it
   // was given; count nothing as used then (the stream is over anyway).
   const size_t used = st.avail_in <= FInAvail ? FInAvail - st.avail_in : 0;
@@ -204,6 +206,14 @@ size_t TInflateSource::TakeChunk(std::vector<uint8_t>& buffer) {
   std::swap(buffer, FOut);
   FOutHead = FOutTail = 0;
   return n;
+}
+
+const uint8_t* TInflateSource::ReadInPlace(size_t n) {
+  if (FOutHead == FOutTail && !Refill()) return nullptr;
+  if (FOutTail - FOutHead < n) return nullptr;
+  const uint8_t* p = FOut.data() + FOutHead;
+  FOutHead += n;
+  return p;
 }
 
 size_t TInflateSource::Read(uint8_t* dst, size_t n) {

@@ -40,6 +40,7 @@ class TInflateSource final : public TByteSource {
   TInflateSource& operator=(const TInflateSource&) = delete;
 
   size_t Read(uint8_t* dst, size_t n) override;
+  const uint8_t* ReadInPlace(size_t n) override;
   // The next decompressed bytes without a copy: fills the source's output
   // buffer (up to its end or the end of the bytes), swaps it with `buffer`
   // and returns how many bytes from buffer[0] it holds; 0 at the end of the

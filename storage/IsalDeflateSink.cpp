@@ -8,6 +8,7 @@
 
 #include "storage/Errors.h"
 #include "storage/SysError.h"
+#include "storage/VectorState.h"
 
 #ifdef QEL_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
@@ -93,7 +94,9 @@ void TIsalDeflateSink::Deflate(const uint8_t* src, size_t n, bool bEnd) {
   for (;;) {
     st.next_out = FOut.data() + FOutUsed;
     st.avail_out = static_cast<uint32_t>(FOut.size() - FOutUsed);
-    if (isal_deflate(&st) != COMP_OK) Fail("Cannot write file \"" + FFileName + "\": compressor state error");
+    const int rc = isal_deflate(&st);
+    ClearUpperVectorState();
+    if (rc != COMP_OK) Fail("Cannot write file \"" + FFileName + "\": compressor state error");
     FOutUsed = FOut.size() - st.avail_out;
     const bool bDone = bEnd ? st.internal_state.state == ZSTATE_END : st.avail_in == 0;
     const bool bFull = FOutUsed == FOut.size();  // more output may be pending

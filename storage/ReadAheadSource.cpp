@@ -105,6 +105,14 @@ bool TReadAheadSource::NextChunk() {
   return true;
 }
 
+const uint8_t* TReadAheadSource::ReadInPlace(size_t n) {
+  if (FHead == FCurrent.size && !NextChunk()) return nullptr;
+  if (FCurrent.size - FHead < n) return nullptr;
+  const uint8_t* p = FCurrent.bytes.data() + FHead;
+  FHead += n;
+  return p;
+}
+
 size_t TReadAheadSource::Read(uint8_t* dst, size_t n) {
   size_t done = 0;
   while (done < n) {

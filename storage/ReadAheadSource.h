@@ -1,7 +1,7 @@
 // The reading side under a TDataFile, inflated ahead of the reader: a thread
 // of its own runs a TInflateSource and queues its output, so that inflating
-// and taking the blocks apart (counting rows, collecting statistics,
-// filtering) run on two cores at once.
+// and what the pass does with the blocks (filtering and writing them,
+// writing their text) run on two cores at once.
 #pragma once
 
 #include <condition_variable>
@@ -46,6 +46,7 @@ class TReadAheadSource final : public TByteSource {
   TReadAheadSource& operator=(const TReadAheadSource&) = delete;
 
   size_t Read(uint8_t* dst, size_t n) override;
+  const uint8_t* ReadInPlace(size_t n) override;
   uint64_t CompressedPos() const override { return FPos; }
   uint64_t FileSize() const override { return FFileSize; }
   const TInputEnd& End() const override { return FEnd; }

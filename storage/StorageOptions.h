@@ -42,7 +42,10 @@ TReadMode DefaultReadMode();
 
 struct TStorageOptions {
   TInflateEngine inflate = FastestInflateEngine();
-  TReadMode read = DefaultReadMode();
+  // Unset: the pass chooses. The scan reads serially (its own work per block
+  // is small, and handing the bytes to another core costs more than that
+  // work); the split and the export read ahead on more than one core.
+  std::optional<TReadMode> read;
   TWriteMode write = TWriteMode::Threaded;
   TCompressor compressor = TCompressor::Zlib;
   // zlib only. 1: one deflate stream, on a writer thread (Threaded) or the

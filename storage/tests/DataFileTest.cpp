@@ -7,8 +7,10 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <utility>
 
 #include "storage/Errors.h"
+#include "storage/MemoryStream.h"
 #include "storage/RecordFormat.h"
 #include "storage/tests/TestFiles.h"
 
@@ -353,6 +355,43 @@ TEST_F(DataFileTest, CopyBlockTakesTypeAndWholePayload) {
   EXPECT_EQ(out->BlockType(), in->BlockType());
   ASSERT_EQ(out->BlockSize(), in->BlockSize());
   EXPECT_EQ(0, std::memcmp(out->Buffer().Data(), in->Buffer().Data(), in->BlockSize()));
+}
+
+// A block buffer that views bytes held elsewhere reads them in place; a
+// change copies them first and leaves the viewed bytes alone; Clear ends
+// the view.
+TEST(MemoryStreamTest, AViewIsCopiedBeforeItChanges) {
+  const uint8_t held[] = {1, 2, 3, 4, 5};
+  for (int change = 0; change < 3; ++change) {
+    SCOPED_TRACE(change);
+    TMemoryStream m;
+    m.Write("xyz", 3);
+    m.View(held, sizeof held);
+    EXPECT_EQ(std::as_const(m).Data(), held);
+    uint8_t two[2];
+    ASSERT_EQ(m.Read(two, 2), 2u);
+    EXPECT_EQ(two[1], 2);
+    if (change == 0) {
+      m.Write("\x09", 1);  // at position 2
+    } else if (change == 1) {
+      m.Resize(7);
+      m.Data()[2] = 9;
+    } else {
+      m.Data()[2] = 9;
+    }
+    EXPECT_NE(std::as_const(m).Data(), held);
+    EXPECT_EQ(held[2], 3);  // the viewed bytes are untouched
+    EXPECT_EQ(std::as_const(m).Data()[2], 9);
+    EXPECT_EQ(std::as_const(m).Data()[4], 5);  // the rest was copied
+    EXPECT_EQ(m.Size(), change == 1 ? 7u : 5u);
+  }
+  TMemoryStream m;
+  m.View(held, sizeof held);
+  m.Clear();
+  EXPECT_EQ(m.Size(), 0u);
+  m.Write("ab", 2);
+  EXPECT_EQ(held[0], 1);
+  EXPECT_EQ(std::as_const(m).Data()[1], 'b');
 }
 
 // Both writers, named for the traces of the tests that run them in turn.
