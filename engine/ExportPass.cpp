@@ -73,7 +73,8 @@ void TSplitterThread::ExportFile() {
         bHeaderWritten = true;
       }
       ForEachKeptRow(*input, [&](double t, const std::vector<TChannel*>& selected) {
-        line = TimeText(RowTimeMs(t));
+        line.clear();
+        AppendTimeText(line, RowTimeMs(t));
         for (const TChannel* channel : selected) {
           line += format.cDelimiter;
           if (IsValidValue(channel->value)) AppendFloatText(line, channel->value, format.cDecimal);

@@ -92,7 +92,17 @@ std::optional<TTimeBound> ParseTimeBound(std::string_view sText) {
   return ParseAbsolute(sText);
 }
 
-std::string TimeText(int64_t ms) {
+namespace {
+
+// The n decimal digits of v (0 <= v < 10^n) at p.
+void PutDigits(char* p, int64_t v, int n) {
+  for (int i = n - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+// By hand, not through printf: the CSV export writes one per row.
+void AppendTimeText(std::string& sOut, int64_t ms) {
   int64_t days = ms / kMsPerDay;
   int64_t rest = ms % kMsPerDay;
   if (rest < 0) {
@@ -101,12 +111,36 @@ std::string TimeText(int64_t ms) {
   }
   int64_t y, m, d;
   civil::CivilFromDays(days + kDays1970To2000, y, m, d);
-  char buf[96];  // room for any int64 year; a valid one takes 23
-  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld", static_cast<long long>(y),
-                static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(rest / 3600000),
-                static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60),
-                static_cast<long long>(rest % 1000));
-  return buf;
+  if (y < 0 || y > 9999) {  // outside the contract: what printf makes of it
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld", static_cast<long long>(y),
+                  static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(rest / 3600000),
+                  static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60),
+                  static_cast<long long>(rest % 1000));
+    sOut += buf;
+    return;
+  }
+  char buf[23];  // YYYY-MM-DD HH:MM:SS.mmm
+  PutDigits(buf, y, 4);
+  buf[4] = '-';
+  PutDigits(buf + 5, m, 2);
+  buf[7] = '-';
+  PutDigits(buf + 8, d, 2);
+  buf[10] = ' ';
+  PutDigits(buf + 11, rest / 3600000, 2);
+  buf[13] = ':';
+  PutDigits(buf + 14, rest / 60000 % 60, 2);
+  buf[16] = ':';
+  PutDigits(buf + 17, rest / 1000 % 60, 2);
+  buf[19] = '.';
+  PutDigits(buf + 20, rest % 1000, 3);
+  sOut.append(buf, sizeof buf);
+}
+
+std::string TimeText(int64_t ms) {
+  std::string s;
+  AppendTimeText(s, ms);
+  return s;
 }
 
 int64_t RowTimeMs(double days) { return std::llround(days * static_cast<double>(kMsPerDay)); }

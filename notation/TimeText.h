@@ -32,6 +32,8 @@ std::optional<TTimeBound> ParseTimeBound(std::string_view sText);
 // Milliseconds since 2000-01-01 as "YYYY-MM-DD HH:MM:SS.mmm". Precondition:
 // within years 1..9999.
 std::string TimeText(int64_t ms);
+// The same text appended to sOut.
+void AppendTimeText(std::string& sOut, int64_t ms);
 
 // A row time of a record file (days since 2000-01-01) in milliseconds.
 int64_t RowTimeMs(double days);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -81,7 +82,8 @@ void AppendFloatText(std::string& sLine, float value, char cDecimal) {
   }
   char buf[32];
   const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  for (char* p = buf; p != result.ptr; ++p) sLine += *p == '.' ? cDecimal : *p;
+  if (cDecimal != '.') std::replace(buf, result.ptr, '.', cDecimal);
+  sLine.append(buf, result.ptr);
 }
 
 }  // namespace qel
