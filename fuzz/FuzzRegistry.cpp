@@ -2,6 +2,7 @@
 // UTF-8 or UTF-16LE, every value form). What was read, written back and read
 // again holds the same keys and values; a value set through the writer reads
 // back as set, and every other value stays as it was.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +16,24 @@
 namespace {
 
 
+// Value names, like key names, are the same in any case of ASCII letters.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
 // Every key with its values, one text: the facts a reader of the file sees.
-// Values named FuzzText or FuzzNumber under skipKey are left out.
+// Values named FuzzText or FuzzNumber (in any case: setting them replaces
+// an existing "fuzztext") under skipKey are left out.
 std::string Dump(const qel::TRegistryFile& reg, std::string_view skipKey = {}) {
   std::string out;
   for (const std::string& key : reg.KeyPaths()) {
     out += "[" + key + "]\n";
     for (const std::string& name : reg.ValueNames(key)) {
-      if (key == skipKey && (name == "FuzzText" || name == "FuzzNumber")) continue;
+      if (key == skipKey && (SameName(name, "FuzzText") || SameName(name, "FuzzNumber"))) continue;
       const qel::TRegValue* v = reg.FindValue(key, name);
       QEL_FUZZ_CHECK(v != nullptr);
       out += name + "=" + std::to_string(v->iType) + ":" + v->sText + ":" + std::to_string(v->iDWord) + ":" +
