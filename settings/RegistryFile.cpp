@@ -557,7 +557,16 @@ std::string TRegistryFile::ToBytes() const {
     case TEncoding::Utf8: return text;
     case TEncoding::Utf8Bom: return "\xEF\xBB\xBF" + text;
     case TEncoding::Utf16LE: return "\xFF\xFE" + Utf8ToUtf16LE(text);
-    case TEncoding::Ansi: return Utf8ToAnsi(text);
+    case TEncoding::Ansi: {
+      // Windows-1252 bytes that would be taken for UTF-8 (or UTF-16) when
+      // read again would change the texts, e.g. once an edit has replaced
+      // the only bytes that are not UTF-8: such a file is written in UTF-8,
+      // which keeps every text.
+      std::string ansi = Utf8ToAnsi(text);
+      const bool bAscii = std::all_of(ansi.begin(), ansi.end(), [](char c) { return (c & 0x80) == 0; });
+      if ((IsValidUtf8(ansi) && !bAscii) || ansi.starts_with("\xFF\xFE")) return text;
+      return ansi;
+    }
   }
   return text;
 }

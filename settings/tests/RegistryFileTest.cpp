@@ -181,6 +181,22 @@ TEST(RegistryFileTest, AStrayCarriageReturnChangesNoLine) {
   EXPECT_EQ(g.FindValue("HKEY_CURRENT_USER\\A", "x")->iDWord, 1u);
 }
 
+// A Windows-1252 file whose only byte that is not UTF-8 goes with an edit:
+// written back as Windows-1252 it would read as UTF-8 ("Ã¿" as "ÿ"); the
+// texts stay as they were.
+TEST(RegistryFileTest, AnEditedWindows1252FileKeepsItsTexts) {
+  const std::string key = "HKEY_CURRENT_USER\\K\xC3\xBF";  // "KÃ¿" in Windows-1252
+  TRegistryFile f = TRegistryFile::FromBytes("REGEDIT4\r\n\r\n[" + key + "]\r\n\"Old\"=\"\xF7\"\r\n");
+  const std::vector<std::string> keys = f.KeyPaths();
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], "HKEY_CURRENT_USER\\K\u00C3\u00BF");
+  f.SetString(keys[0], "Old", "plain");
+  const TRegistryFile g = TRegistryFile::FromBytes(f.ToBytes());
+  EXPECT_EQ(g.KeyPaths(), keys);
+  ASSERT_NE(g.FindValue(keys[0], "Old"), nullptr);
+  EXPECT_EQ(g.FindValue(keys[0], "Old")->sText, "plain");
+}
+
 TEST(RegistryFileTest, AnEmptyRegistryIsSavedAsA500File) {
   TRegistryFile f;
   f.SetDWord("HKEY_CURRENT_USER\\K", "V", 7);
