@@ -64,8 +64,10 @@ std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, c
 
 void TDataFile::Close() {
   if (FSink) FSink->Finish();
-  FBuf.Clear();  // a block read may be a view of the source's bytes
-  if (FSource) FSource->Close();
+  if (FSource) {
+    FBuf.Clear();  // a block read may be a view of the source's bytes
+    FSource->Close();
+  }
 }
 
 bool TDataFile::IsLoadOk() {

@@ -35,7 +35,8 @@ Seen ReadAll(const std::string& path, TInflateEngine engine, TReadMode mode) {
   return s;
 }
 
-// About 8 MiB of blocks: 8 chunks of 1 MiB, more than twice what is read ahead.
+// About 8 MiB of blocks: more than twice what is read ahead, in chunks that
+// grow to their full size on the way.
 Bytes LargeRecord(bool bCut) {
   Bytes raw;
   test::PutBlock(raw, btHeader, test::HeaderPayload());
