@@ -200,6 +200,11 @@ void PrintTable(const std::vector<Figure>& figures, double T, double I) {
   }
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
 // Every figure of one recording, printed with the aims.
 void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOptions& gen, bool bDouble) {
   const std::string input = Generate(su.dir, label, gen);
@@ -238,22 +243,29 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
   RemoveOutputs(su.dir);
   // The scan with and without the channels' statistics (filled counts,
   // ranges, envelopes), to show what they cost, as it reads by default (on
-  // the worker's thread) and read ahead (QEL_READ=ahead): five rounds,
-  // taking turns, the best of each, so that a busy moment of the machine
-  // does not decide.
+  // the worker's thread) and read ahead (QEL_READ=ahead): nine rounds,
+  // taking turns; the table shows the best of each, the ratios are the
+  // median of the rounds' ratios, so that a busy moment of the machine
+  // decides neither.
   auto ahead = su.env;
   ahead.emplace_back("QEL_READ", "ahead");
   Figure scan{"scan (info)", 1e300}, scanNoStats{"scan, no statistics", 1e300};
   Figure scanAhead{"scan, read ahead", 1e300}, scanAheadNoStats{"scan, read ahead, no stats", 1e300};
+  std::vector<double> statsRatio, statsRatioAhead;
   {
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 9; ++round) {
+      double seconds[4] = {};
+      int k = 0;
       for (Figure* f : {&scan, &scanNoStats, &scanAhead, &scanAheadNoStats}) {
         std::vector<std::string> argv = {su.split, "info", input};
         if (f == &scanNoStats || f == &scanAheadNoStats) argv.push_back("--no-stats");
         const bool bAhead = f == &scanAhead || f == &scanAheadNoStats;
         const Figure run = RunProcess(f->name, argv, bAhead ? ahead : su.env);
+        seconds[k++] = run.seconds;
         if (run.seconds < f->seconds) *f = run;
       }
+      statsRatio.push_back(seconds[0] / seconds[1]);
+      statsRatioAhead.push_back(seconds[2] / seconds[3]);
     }
     for (const Figure& f : {scan, scanNoStats, scanAhead, scanAheadNoStats}) figures.push_back(f);
   }
@@ -371,8 +383,9 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
               static_cast<double>(keptBytes) / 1e6);
   PrintTable(figures, T, I);
   std::printf("\n");
-  std::printf("scan with / without statistics    %.2f   (aim: no measurable drop)\n", scan.seconds / scanNoStats.seconds);
-  std::printf("                                  %.2f   read ahead\n", scanAhead.seconds / scanAheadNoStats.seconds);
+  std::printf("scan with / without statistics    %.2f   median of 9 rounds (aim: no measurable drop)\n",
+              Median(statsRatio));
+  std::printf("                                  %.2f   read ahead\n", Median(statsRatioAhead));
   if (I > 0) {
     const double bound = std::max(I, (I + D) / 2);
     std::printf("scan / I                          %.2f   (aim <= 1.10)\n", scan.seconds / I);
