@@ -99,6 +99,10 @@ int TChannelStatsCollector::BucketOf(double seconds) {
     MergePairs();
     offset = Offset(seconds);
   }
+  return BucketAt(offset);
+}
+
+int TChannelStatsCollector::BucketAt(double offset) {
   const int bucket = offset > 0.0 ? static_cast<int>(offset) : 0;
   FGrid.Buckets = std::max(FGrid.Buckets, bucket + 1);
   return bucket;
@@ -122,8 +126,9 @@ void TChannelStatsCollector::AddBlockRows(const uint8_t* rows, size_t stride, in
   };
   for (const uint8_t* row = rows; count > 0; --count, row += stride) {
     const double seconds = std::bit_cast<double>(LoadLittle<uint64_t>(row)) * kSecondsPerDay;
-    if (Offset(seconds) >= FBuckets) endRun();  // the merges ahead renumber the buckets
-    const int bucket = BucketOf(seconds);
+    const double offset = Offset(seconds);
+    if (offset >= FBuckets) endRun();  // the merges ahead renumber the buckets
+    const int bucket = offset < FBuckets ? BucketAt(offset) : BucketOf(seconds);
     if (bucket != runBucket || runRows == kMaxRunRows) {
       endRun();
       runBucket = bucket;

@@ -98,6 +98,9 @@ class TChannelStatsCollector {
   // The bucket of a row at `seconds`, merging buckets in pairs first when the
   // row lies behind the last one. Sets up the grid at the first row.
   int BucketOf(double seconds);
+  // The bucket at an offset within the buckets (a row before the grid's
+  // start counts into bucket 0); notes it as in use.
+  int BucketAt(double offset);
   // A row's place on the grid in buckets (may lie behind the last bucket).
   double Offset(double seconds);
   // Adds `rows` rows of one bucket (cells `stride` bytes apart) to the

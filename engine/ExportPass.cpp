@@ -56,14 +56,7 @@ void TSplitterThread::ExportFile() {
   bool bHeaderWritten = false;
   std::string line;
   try {
-    for (;;) {
-      if (!input->ReadBlock()) {
-        FStats.InputEnd = input->InputEnd();
-        FResult = rcSplitDone;
-        break;
-      }
-      if (Terminated()) break;
-      ReportBlockRead(*input);
+    while (NextOutputBlock(*input)) {
       if (input->BlockType() != btData) {
         ReadDefinitions(*input);
         continue;

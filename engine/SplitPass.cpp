@@ -43,14 +43,7 @@ void TSplitterThread::SplitFile() {
 
   bool bCreatorWritten = false;
   try {
-    for (;;) {
-      if (!input->ReadBlock()) {
-        FStats.InputEnd = input->InputEnd();
-        FResult = rcSplitDone;
-        break;
-      }
-      if (Terminated()) break;
-      ReportBlockRead(*input);
+    while (NextOutputBlock(*input)) {
       if (!SplitBlock(*input, output, bCreatorWritten)) return;  // reported; no closing text
     }
     // Success is decided only once the output is complete on disk.

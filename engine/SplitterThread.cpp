@@ -82,6 +82,20 @@ void TSplitterThread::EndWith(uint32_t resultCode, const std::string& sText) {
 }
 
 // The same text as FormatText(rsBlockRead, number), built without allocating.
+// The next block of a pass that writes (split, export), counted and
+// answered. False at the end of the input (the pass is done: rcSplitDone and
+// how the input ended are noted) and on a stop.
+bool TSplitterThread::NextOutputBlock(TDataFile& input) {
+  if (!input.ReadBlock()) {
+    FStats.InputEnd = input.InputEnd();
+    FResult = rcSplitDone;
+    return false;
+  }
+  if (Terminated()) return false;
+  ReportBlockRead(input);
+  return true;
+}
+
 void TSplitterThread::ReportBlockRead(const TDataFile& input) {
   ++FStats.BlocksRead;
   FStats.InputConsumed = input.CompressedPos();

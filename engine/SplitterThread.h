@@ -112,6 +112,7 @@ class TSplitterThread {
   void CallAnswerProc() const;
   void EndWith(uint32_t resultCode, const std::string& sText);
   void ReportBlockRead(const TDataFile& input);
+  bool NextOutputBlock(TDataFile& input);
   void EndOfPassReport(uint32_t successCode, uint32_t successText);
   std::unique_ptr<TDataFile> OpenInput();
   void NoteError(const std::string& sFile, const std::string& sCause);

@@ -54,7 +54,7 @@ void TReadAheadSource::Inflate() {
       if (buffer.size() < wanted) buffer.resize(wanted);
       chunk.size = FSource->TakeChunk(buffer);
       chunk.compressedPos = FSource->CompressedPos();
-      end = FSource->End();
+      if (chunk.size == 0) end = FSource->End();
     } catch (const std::exception&) {
       chunk.size = 0;
       chunk.compressedPos = FSource->CompressedPos();
