@@ -8,9 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "storage/ByteSink.h"
+#include "storage/SerialSink.h"
 
 namespace qel {
 
@@ -20,38 +19,21 @@ namespace qel {
 //
 // Thread affinity: none inside; one thread at a time (TThreadedDeflateSink
 // hands it from the caller to its writer thread and back).
-class TDeflateSink final : public TByteSink {
+class TDeflateSink final : public TSerialSink {
  public:
   // Creates (replaces) the file. Throws EFCreateError when it cannot be
   // created.
   explicit TDeflateSink(const std::string& sFileName);
   ~TDeflateSink() override;
-  TDeflateSink(const TDeflateSink&) = delete;
-  TDeflateSink& operator=(const TDeflateSink&) = delete;
-
-  // Compresses n bytes; throws EWriteError on a write error (and on every
-  // call after one), and after Finish.
-  void Write(const void* src, size_t n) override;
-  void Finish() override;
 
  private:
+  void Compress(const uint8_t* src, size_t n) override { Deflate(src, n, Z_NO_FLUSH); }
+  void EndStream() override { Deflate(nullptr, 0, Z_FINISH); }
+  void ReleaseEngine() noexcept override;
   void Deflate(const uint8_t* src, size_t n, int flush);
-  void Flush(size_t n);
-  void FinishStream();
-  void Release() noexcept;
-  [[noreturn]] void Fail(const std::string& sMessage, const std::string& sCause = {});
-  [[noreturn]] void RaiseFailure() const;
 
-  std::string FFileName;
-  int FFd = -1;
   z_stream FStream{};
   bool FStreamOpen = false;
-  bool FFinished = false;  // Finish was called
-  std::vector<uint8_t> FOut;
-  size_t FOutUsed = 0;  // compressed bytes in FOut not yet written
-  bool FFailed = false;
-  std::string FFailure;  // the first failure's message
-  std::string FFailureCause;  // its cause apart (the system's text), or ""
 };
 
 }  // namespace qel

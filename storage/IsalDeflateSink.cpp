@@ -1,13 +1,8 @@
 #include "storage/IsalDeflateSink.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "storage/Errors.h"
-#include "storage/SysError.h"
 #include "storage/VectorState.h"
 
 #ifdef QEL_HAVE_ISAL
@@ -17,16 +12,10 @@ struct isal_zstream {};  // never created without ISA-L
 #endif
 
 namespace qel {
-namespace {
 
-constexpr size_t kOutChunk = 128 * 1024;  // compressed bytes per write()
-
-}  // namespace
-
-TIsalDeflateSink::TIsalDeflateSink(const std::string& sFileName) : FFileName(sFileName), FOut(kOutChunk) {
+TIsalDeflateSink::TIsalDeflateSink(const std::string& sFileName) : TSerialSink(sFileName) {
 #ifdef QEL_HAVE_ISAL
-  FFd = ::open(sFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", sFileName, errno);
+  CreateFile();
   FStream = std::make_unique<isal_zstream>();
   isal_deflate_init(FStream.get());
   static_assert(kLevel == 2);
@@ -44,42 +33,9 @@ TIsalDeflateSink::TIsalDeflateSink(const std::string& sFileName) : FFileName(sFi
 #endif
 }
 
-TIsalDeflateSink::~TIsalDeflateSink() {
-  if (!FFinished && !FFailed) {
-    try {
-      FinishStream();
-    } catch (...) {
-      // Quiet by contract: callers that care call Finish themselves.
-    }
-  }
-  Release();
-}
+TIsalDeflateSink::~TIsalDeflateSink() { EndQuietly(); }
 
-void TIsalDeflateSink::Release() noexcept {
-  FStream.reset();
-  if (FFd >= 0) ::close(FFd);
-  FFd = -1;
-}
-
-void TIsalDeflateSink::Fail(const std::string& sMessage, const std::string& sCause) {
-  if (!FFailed) {
-    FFailure = sMessage;
-    FFailureCause = sCause;
-  }
-  FFailed = true;
-  throw EWriteError(sMessage, FFileName, sCause);
-}
-
-void TIsalDeflateSink::RaiseFailure() const {
-  throw EWriteError(FFailure.empty() ? "Cannot write file \"" + FFileName + "\"" : FFailure, FFileName, FFailureCause);
-}
-
-void TIsalDeflateSink::Flush() {
-  if (const int err = WriteAllTo(FFd, FOut.data(), FOutUsed)) {
-    Fail(SysError("Cannot write file", FFileName, err), std::strerror(err));
-  }
-  FOutUsed = 0;
-}
+void TIsalDeflateSink::ReleaseEngine() noexcept { FStream.reset(); }
 
 // Runs ISA-L until it has taken all input or, with bEnd, written the last
 // block; output goes to the file whenever FOut is full.
@@ -110,50 +66,20 @@ void TIsalDeflateSink::Deflate(const uint8_t* src, size_t n, bool bEnd) {
 #endif
 }
 
-// Writes the last block, the Adler-32 (big-endian) and closes the file.
-void TIsalDeflateSink::FinishStream() {
+// The last block and the Adler-32 (big-endian).
+void TIsalDeflateSink::EndStream() {
   Deflate(nullptr, 0, true);
   if (FOut.size() - FOutUsed < 4) Flush();
   for (int shift = 24; shift >= 0; shift -= 8) FOut[FOutUsed++] = static_cast<uint8_t>(FAdler >> shift);
-  Flush();
-  FStream.reset();
-  const int fd = FFd;
-  FFd = -1;
-  if (::close(fd) != 0) {
-    const int err = errno;
-    Fail(SysError("Cannot close file", FFileName, err), std::strerror(err));
-  }
 }
 
-void TIsalDeflateSink::Write(const void* src, size_t n) {
-  if (FFinished) throw EWriteError("Cannot write file \"" + FFileName + "\": stream is closed");
-  if (FFailed) RaiseFailure();
-  // avail_in is 32-bit.
-  const auto* p = static_cast<const uint8_t*>(src);
+// avail_in is 32-bit.
+void TIsalDeflateSink::Compress(const uint8_t* src, size_t n) {
   while (n > 0) {
     const size_t k = std::min<size_t>(n, 1u << 30);
-    Deflate(p, k, false);
-    p += k;
+    Deflate(src, k, false);
+    src += k;
     n -= k;
-  }
-}
-
-void TIsalDeflateSink::Finish() {
-  if (FFinished) {
-    if (FFailed) RaiseFailure();
-    return;
-  }
-  FFinished = true;
-  if (!FFailed) {
-    try {
-      FinishStream();
-    } catch (const EWriteError&) {
-      // recorded by Fail()
-    }
-  }
-  if (FFailed) {
-    Release();
-    RaiseFailure();
   }
 }
 

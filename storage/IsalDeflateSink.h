@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/ByteSink.h"
+#include "storage/SerialSink.h"
 
 struct isal_zstream;
 
@@ -21,7 +21,7 @@ namespace qel {
 //
 // Thread affinity: none inside; one thread at a time (TThreadedDeflateSink
 // runs it on its writer thread).
-class TIsalDeflateSink final : public TByteSink {
+class TIsalDeflateSink final : public TSerialSink {
  public:
   // ISA-L's level 2: of its levels 1 to 3 the best size for its speed on
   // record files (level 1 is a little faster and some 9 % larger, level 3
@@ -32,31 +32,16 @@ class TIsalDeflateSink final : public TByteSink {
   // created.
   explicit TIsalDeflateSink(const std::string& sFileName);
   ~TIsalDeflateSink() override;
-  TIsalDeflateSink(const TIsalDeflateSink&) = delete;
-  TIsalDeflateSink& operator=(const TIsalDeflateSink&) = delete;
-
-  void Write(const void* src, size_t n) override;
-  void Finish() override;
 
  private:
+  void Compress(const uint8_t* src, size_t n) override;
+  void EndStream() override;
+  void ReleaseEngine() noexcept override;
   void Deflate(const uint8_t* src, size_t n, bool bEnd);
-  void Flush();
-  void FinishStream();
-  void Release() noexcept;
-  [[noreturn]] void Fail(const std::string& sMessage, const std::string& sCause = "");
-  [[noreturn]] void RaiseFailure() const;
 
-  std::string FFileName;
-  int FFd = -1;
   std::unique_ptr<isal_zstream> FStream;
   std::vector<uint8_t> FLevelBuf;
   uint32_t FAdler = 1;  // Adler-32 of the content so far
-  bool FFinished = false;
-  std::vector<uint8_t> FOut;
-  size_t FOutUsed = 0;  // compressed bytes in FOut not yet written
-  bool FFailed = false;
-  std::string FFailure;
-  std::string FFailureCause;  // the system's text alone, "" when none
 };
 
 }  // namespace qel
