@@ -14,6 +14,7 @@
 
 #include "engine/ChannelStats.h"
 #include "notation/TimeText.h"
+#include "storage/FileId.h"
 #include "storage/StorageOptions.h"
 
 namespace qel {
@@ -36,6 +37,15 @@ struct TTimeRange {
   bool Active() const { return from || to; }
 };
 
+// The input a scan read, for a split of the channels it listed: the split
+// refuses to read another file under the same name, or one whose channels
+// are not those listed.
+struct TScannedInput {
+  bool bKnown = false;      // a scan read the definitions up to its first data block
+  TFileId file;             // the file the scan opened
+  uint64_t definitions = 0; // TDefinitions::Digest at the first data block (or the end)
+};
+
 // What a split writes: record files (the family's), or one CSV file.
 enum class TOutputFormat { Record, Csv };
 
@@ -53,6 +63,8 @@ class TChannelList {
   double StartTime = 0.0;  // days since 1899-12-30, fraction = time of day
   double FirstTime = 0.0;  // earliest plausible row time, seconds since 2000-01-01
   double LastTime = 0.0;   // latest plausible row time, same unit
+  double FileOrderFirstTime = 0.0;  // the first plausible row's time in file order, same unit;
+                                    // relative range ends count from it
   TEnvelopeGrid Grid;      // the time buckets of every channel's Stats.Envelope
   int32_t MaxFileAmount = 0;  // row limit per output file
   std::string sInpFile;
@@ -61,6 +73,7 @@ class TChannelList {
   TTimeRange Range;           // split: rows outside are dropped (default: all rows)
   TOutputFormat OutFormat = TOutputFormat::Record;
   TCsvFormat Csv;             // OutFormat Csv only
+  TScannedInput Scanned;      // set by a scan; checked by a split in smSplit
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Throws std::out_of_range for an index outside 0..Count()-1.

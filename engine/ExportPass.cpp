@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/ChannelList.h"
+#include "engine/Definitions.h"
 #include "engine/KeptRows.h"
 #include "engine/OutputSeries.h"
 #include "engine/SplitterThread.h"
@@ -53,14 +54,20 @@ void TSplitterThread::ExportFile() {
 
   const TCsvFormat& format = list.Csv;
   if (format.bBom) csv->Append("\xEF\xBB\xBF");
+  // The unattended export lists the channels itself, every one kept, as the
+  // unattended split does; after a scan the channels found are compared with
+  // the listed ones.
+  TChannelList found;
+  if (FMode == TSplitMode::smAutoSplit) list.Clear();
+  TDefinitions definitions(FMode == TSplitMode::smAutoSplit ? list : found, true, list.sInpFile);
+  bool bCompared = false;
   bool bHeaderWritten = false;
   std::string line;
   try {
     while (NextOutputBlock(*input)) {
-      if (input->BlockType() != btData) {
-        ReadDefinitions(*input);
-        continue;
-      }
+      const TBlockStep step = CheckDefinitions(*input, definitions, bCompared);
+      if (step == TBlockStep::EndRows) break;
+      if (step == TBlockStep::Skip || input->BlockType() != btData) continue;
       if (!bHeaderWritten) {
         csv->Append(HeaderLine(list, format.cDelimiter));
         bHeaderWritten = true;
@@ -78,6 +85,7 @@ void TSplitterThread::ExportFile() {
         ++FStats.RowsWritten;
       });
     }
+    if (!bCompared && FResult == rcSplitDone) CompareWithScan(definitions);
     if (!bHeaderWritten) csv->Append(HeaderLine(list, format.cDelimiter));  // a recording without rows
     csv->Close();
   } catch (...) {
@@ -85,35 +93,6 @@ void TSplitterThread::ExportFile() {
     NoteFailure(input.get(), list.sOutFile);
   }
   EndOfPassReport(rcSplitDone, rsConverted);
-}
-
-// The channels and their names from a definitions block. The unattended
-// export lists the channels itself, every one kept, as the unattended split
-// does; otherwise the channels come from a scan and only the names are read
-// again (they are the same).
-void TSplitterThread::ReadDefinitions(TDataFile& input) {
-  TChannelList& list = JobRecord();
-  switch (input.BlockType()) {
-    case btModules:
-      if (FMode != TSplitMode::smAutoSplit) return;
-      while (input.BlockPos() + 1 < input.BlockSize()) {
-        TChannel& channel = list.Add();
-        channel.sModul = input.ReadText();
-        channel.bActive = true;
-      }
-      return;
-    case btSensorNames:
-    case btUnits: {
-      const bool bNames = input.BlockType() == btSensorNames;
-      for (int i = 0; input.BlockPos() + 1 < input.BlockSize(); ++i) {
-        std::string text = input.ReadText();
-        if (i < list.Count()) (bNames ? list.GetItem(i).sName : list.GetItem(i).sUnit) = std::move(text);
-      }
-      return;
-    }
-    default:
-      return;  // the rest of the definitions has no place in a CSV file
-  }
 }
 
 }  // namespace qel

@@ -30,7 +30,10 @@ void TSplitterThread::ForEachKeptRow(TDataFile& input, TOnRow&& onRow) {
   bool bListed = false;
   while (input.BlockPos() + 1 < input.BlockSize()) {
     const double t = input.ReadDouble();
-    if (!IsPlausibleTime(t)) break;  // the rest of this block is dropped
+    if (!IsPlausibleTime(t)) {  // the rest of this block is dropped
+      NoteImplausibleTime(input);
+      break;
+    }
     if (!bListed) {
       const int count = list.Count();
       channels.clear();

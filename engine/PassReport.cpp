@@ -11,6 +11,8 @@ std::string InputEndDetail(const TPassStats& stats) {
     case TInputEndKind::CutOff: id = otEndCutOff; break;
     case TInputEndKind::Damaged: id = otEndDamaged; break;
     case TInputEndKind::ReadError: id = otEndReadError; break;
+    case TInputEndKind::Definitions:
+      return FormatOwnText(otEndDefinitions, {std::to_string(stats.BlocksRead), std::to_string(stats.RowsRead), end.sCause});
     default: return std::string();
   }
   // A size of 0 is a file that is not a regular one (a pipe): its size is unknown.
@@ -24,6 +26,7 @@ std::string InputEndShort(const TPassStats& stats) {
     case TInputEndKind::CutOff: return OwnText(otShortCutOff);
     case TInputEndKind::Damaged: return OwnText(otShortDamaged);
     case TInputEndKind::ReadError: return OwnText(otShortReadError);
+    case TInputEndKind::Definitions: return OwnText(otShortDefinitions);
     default: return std::string();
   }
 }
@@ -45,6 +48,12 @@ std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, c
   // Not for an input refused at its header block: the cause says it all.
   if (EndedEarly(stats.InputEnd) && (stats.sError.empty() || stats.BlocksRead > 0)) {
     lines += ToolLine(sProgram, sInput, OwnText(otWarning) + ": " + InputEndDetail(stats)) + '\n';
+  }
+  if (stats.ImplausibleBlocks > 0) {
+    lines += ToolLine(sProgram, sInput,
+                      FormatOwnText(otImplausibleSkipped, {std::to_string(stats.ImplausibleBlocks),
+                                                           std::to_string(stats.ImplausibleBytes)})) +
+             '\n';
   }
   if (stats.InputEnd.kind == TInputEndKind::Complete && stats.InputEnd.trailingBytes > 0) {
     lines += ToolLine(sProgram, sInput, FormatOwnText(otTrailingBytes, {std::to_string(stats.InputEnd.trailingBytes)})) +

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/ChannelList.h"
+#include "engine/Definitions.h"
 #include "engine/SplitterThread.h"
 #include "settings/LanguageText.h"
 #include "storage/DataFile.h"
@@ -14,49 +15,46 @@ namespace qel {
 
 void TSplitterThread::ScanFile() {
   TChannelList& list = JobRecord();
+  list.Scanned = {};
   const std::unique_ptr<TDataFile> input = OpenInput();
   if (!input) return;
+  list.Clear();  // the front ends clear it before a scan; a scan lists the channels of one file
+  TDefinitions definitions(list, false, list.sInpFile);
+  // What a split of the listed channels checks: the file and its channels as
+  // they stand when the rows begin.
+  auto noteScanned = [&] {
+    if (!list.Scanned.bKnown) list.Scanned = {true, input->FileId(), definitions.Digest()};
+  };
 
-  int64_t rowWidth = 0;
   try {
-    while (input->ReadBlock()) {
+    bool bRowsEnded = false;
+    while (!bRowsEnded && input->ReadBlock()) {
       if (Terminated()) {
         EndOfPassReport(rcScanDone, rsValuesRead);
         return;
       }
-      if (FOptions.bDefinitionsOnly && input->BlockType() == btData) {
+      const uint16_t type = input->BlockType();
+      if (FOptions.bDefinitionsOnly && type == btData) {
+        noteScanned();
         FResult = rcScanDone;
         return;
       }
       ReportBlockRead(*input);
 
-      switch (input->BlockType()) {
-        case btStartTime:
-          list.StartTime = kDateTimeOf2000 + input->ReadDouble();
-          FStats.bStartTimeSeen = true;
-          break;
-        case btModules:
-          while (input->BlockPos() + 1 < input->BlockSize()) list.Add().sModul = input->ReadText();
-          break;
-        case btSensorNames:
-        case btUnits: {
-          const bool bNames = input->BlockType() == btSensorNames;
-          int64_t i = 0;
-          for (; input->BlockPos() + 1 < input->BlockSize(); ++i) {
-            std::string text = input->ReadText();
-            if (i < list.Count()) (bNames ? list.GetItem(static_cast<int>(i)).sName : list.GetItem(static_cast<int>(i)).sUnit) = std::move(text);
-          }
-          if (bNames) rowWidth = i;
-          break;
-        }
-        case btData:
-          CountDataRows(*input, rowWidth);
-          break;
-        default:
-          break;  // other types are counted and skipped
-      }
+      if (type == btStartTime) {
+        list.StartTime = kDateTimeOf2000 + input->ReadDouble();
+        FStats.bStartTimeSeen = true;
+      } else if (TDefinitions::IsPerChannel(type)) {
+        bRowsEnded = definitions.Take(*input) == TDefinitions::TTake::Fault;
+      } else if (type == btData) {
+        noteScanned();
+        bRowsEnded = !definitions.RowsFit();
+        if (!bRowsEnded) CountDataRows(*input, definitions.Width());
+      }  // other types are counted and skipped
+      if (bRowsEnded) EndRowsAt(*input, definitions.Fault());
     }
-    FStats.InputEnd = input->InputEnd();
+    if (!bRowsEnded) FStats.InputEnd = input->InputEnd();
+    noteScanned();
     FResult = rcScanDone;
     if (!FOptions.bDefinitionsOnly) PostAnswer(0, FormatText(rsValuesRead, std::to_string(FStats.Values)));
   } catch (...) {
@@ -68,7 +66,7 @@ void TSplitterThread::ScanFile() {
 
 // Counts the rows of one data block: a row is a plausible time followed by
 // rowWidth Singles. The first implausible time ends the block. Each channel
-// within the row width counts one value per row. The channels' statistics
+// counts one value per row. The channels' statistics
 // take the block's whole rows at once, after the count.
 void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
   TChannelList& list = JobRecord();
@@ -89,10 +87,13 @@ void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
       addCounts(rows, 0);
       throw;
     }
-    if (!IsPlausibleTime(t)) break;
+    if (!IsPlausibleTime(t)) {
+      NoteImplausibleTime(input);
+      break;
+    }
     const double s = t * 86400.0;
     if (!FStats.bRowSeen) {
-      list.FirstTime = list.LastTime = s;
+      list.FirstTime = list.LastTime = list.FileOrderFirstTime = s;
       FStats.bRowSeen = true;
     } else {
       list.FirstTime = std::min(list.FirstTime, s);

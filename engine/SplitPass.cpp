@@ -4,6 +4,7 @@
 // kept in the header store and repeated at the head of each continuation
 // file, so that every output file is a complete record file by itself.
 #include "engine/ChannelList.h"
+#include "engine/Definitions.h"
 #include "engine/KeptRows.h"
 #include "engine/OutputSeries.h"
 #include "engine/SplitterThread.h"
@@ -41,11 +42,21 @@ void TSplitterThread::SplitFile() {
     return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, list.sOutFile));
   }
 
+  // The unattended split lists the channels itself, every one kept; after a
+  // scan the channels found are compared with the listed ones.
+  TChannelList found;
+  if (FMode == TSplitMode::smAutoSplit) list.Clear();
+  TDefinitions definitions(FMode == TSplitMode::smAutoSplit ? list : found, true, list.sInpFile);
   bool bCreatorWritten = false;
+  bool bCompared = false;
   try {
     while (NextOutputBlock(*input)) {
+      const TBlockStep step = CheckDefinitions(*input, definitions, bCompared);
+      if (step == TBlockStep::EndRows) break;
+      if (step == TBlockStep::Skip) continue;
       if (!SplitBlock(*input, output, bCreatorWritten)) return;  // reported; no closing text
     }
+    if (!bCompared && FResult == rcSplitDone) CompareWithScan(definitions);
     // Success is decided only once the output is complete on disk.
     output.Close();
   } catch (...) {
@@ -111,9 +122,7 @@ void TSplitterThread::WriteCreatorBlocks(TOutputSeries& output) {
 // Entries pass through unchanged (strings as raw 8-bit text, so a stored empty
 // string is written back as one blank).
 void TSplitterThread::CopyChannelEntries(TDataFile& input, TOutputSeries& output) {
-  TChannelList& list = JobRecord();
   const uint16_t type = input.BlockType();
-  const bool bAddChannels = FMode == TSplitMode::smAutoSplit && type == btModules;
   TDataFile& out = output.File();
   out.NewBlock(type);
   for (int i = 0; input.BlockPos() + 1 < input.BlockSize(); ++i) {
@@ -147,11 +156,6 @@ void TSplitterThread::CopyChannelEntries(TDataFile& input, TOutputSeries& output
       }
       default: {  // modules, sensor names, units, channel texts: one string
         const std::string s = input.ReadString();
-        if (bAddChannels) {
-          TChannel& channel = list.Add();
-          channel.sModul = AnsiToUtf8(s);
-          channel.bActive = true;
-        }
         if (IsChannelActive(i)) out.WriteString(s);
         break;
       }

@@ -5,11 +5,13 @@
 
 #include "engine/AnswerDispatch.h"
 #include "engine/ChannelList.h"
+#include "engine/Definitions.h"
 #include "engine/WorkerThreads.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "storage/DataFile.h"
 #include "storage/Errors.h"
+#include "storage/RecordFormat.h"
 
 namespace qel {
 
@@ -158,11 +160,20 @@ std::unique_ptr<TDataFile> TSplitterThread::OpenInput() {
   } catch (const std::exception& e) {
     if (input) {
       notARecordFile();  // the header block's signature runs past its end
+    } else if (dynamic_cast<const ENotRegularFile*>(&e)) {
+      NoteError(list.sInpFile, OwnText(otNotRegularFile));
     } else {
       const auto* error = dynamic_cast<const EQelError*>(&e);
       NoteError(list.sInpFile, error ? error->Cause() : std::string(e.what()));
     }
     EndWith(rcInputFailed, FormatText(rsCannotOpenInput, list.sInpFile));
+    return nullptr;
+  }
+  // A split of the channels a scan listed reads the file the scan read, not
+  // another one renamed over its name in between.
+  if (FMode == TSplitMode::smSplit && list.Scanned.bKnown && input->FileId() != list.Scanned.file) {
+    NoteError(list.sInpFile, OwnText(otInputReplaced));
+    EndWith(rcNoResult, LoadText(rsError));
     return nullptr;
   }
   FStats.InputSize = input->FileSize();
@@ -194,6 +205,53 @@ void TSplitterThread::NoteFailure(const TDataFile* input, const std::string& sOu
     NoteError(sOther, e.what());
   } catch (...) {
     NoteError(sOther, "?");
+  }
+}
+
+void TSplitterThread::EndRowsAt(const TDataFile& input, const std::string& sWhy) {
+  FStats.InputEnd = TInputEnd{};
+  FStats.InputEnd.kind = TInputEndKind::Definitions;
+  FStats.InputEnd.compressedOffset = input.CompressedPos();
+  FStats.InputEnd.fileSize = input.FileSize();
+  FStats.InputEnd.sCause = sWhy;
+}
+
+void TSplitterThread::NoteImplausibleTime(const TDataFile& input) {
+  ++FStats.ImplausibleBlocks;
+  // From the time just read to the block's end.
+  FStats.ImplausibleBytes += static_cast<int64_t>(input.BlockSize()) - static_cast<int64_t>(input.BlockPos()) +
+                             static_cast<int64_t>(sizeof(double));
+}
+
+TSplitterThread::TBlockStep TSplitterThread::CheckDefinitions(TDataFile& input, TDefinitions& definitions,
+                                                               bool& bCompared) {
+  const uint16_t type = input.BlockType();
+  if (TDefinitions::IsPerChannel(type)) {
+    switch (definitions.Take(input)) {
+      case TDefinitions::TTake::Repeat: return TBlockStep::Skip;
+      case TDefinitions::TTake::Taken: return TBlockStep::Write;
+      case TDefinitions::TTake::Fault: break;
+    }
+  } else if (type == btData) {
+    if (!bCompared) CompareWithScan(definitions);
+    bCompared = true;
+    if (definitions.RowsFit()) return TBlockStep::Write;
+  } else {
+    return TBlockStep::Write;
+  }
+  EndRowsAt(input, definitions.Fault());
+  FResult = rcSplitDone;
+  return TBlockStep::EndRows;
+}
+
+void TSplitterThread::CompareWithScan(const TDefinitions& definitions) const {
+  if (FMode != TSplitMode::smSplit) return;
+  const TChannelList& list = JobRecord();
+  const bool bSame = list.Scanned.bKnown ? definitions.Digest() == list.Scanned.definitions
+                                         : definitions.Width() == list.Count();
+  if (!bSame) {
+    const std::string cause = OwnText(otInputRedefined);
+    throw EInputChanged(list.sInpFile + ": " + cause, list.sInpFile, cause);
   }
 }
 

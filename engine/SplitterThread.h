@@ -27,6 +27,7 @@ namespace qel {
 
 class TAnswerDispatcher;
 class TDataFile;
+class TDefinitions;
 struct TChannel;
 
 enum class TSplitMode : uint8_t { smRead = 0, smSplit = 1, smAutoSplit = 2 };
@@ -68,6 +69,10 @@ struct TPassStats {
   // when the header block could not be read. Blocks until then: BlocksRead.
   TInputEnd InputEnd;
   int64_t RowsRead = 0;  // data rows read from the input (those with a plausible time)
+  // Data blocks whose rows ended at an implausible row time, and the bytes
+  // from that time to the end of those blocks, which were skipped.
+  int64_t ImplausibleBlocks = 0;
+  int64_t ImplausibleBytes = 0;
 };
 
 // How a pass runs beyond its mode.
@@ -118,6 +123,22 @@ class TSplitterThread {
   void NoteError(const std::string& sFile, const std::string& sCause);
   void NoteFailure(const TDataFile* input, const std::string& sOutFile);
   bool IsChannelActive(int Index) const;
+  // The rows end at this block, before its rows, because the definitions do
+  // not fit them: noted as the input's end (TInputEndKind::Definitions).
+  void EndRowsAt(const TDataFile& input, const std::string& sWhy);
+  // A data block's rows end at an implausible time just read from `input`.
+  void NoteImplausibleTime(const TDataFile& input);
+
+  // What a pass that writes does with the block just read, by its
+  // definitions: write it (as ever), skip it (a repeat), or end the rows
+  // before it (FStats.InputEnd and FResult rcSplitDone are noted). Before the
+  // first data block, and at the end of the input, the definitions are
+  // compared with the scan's (CompareWithScan).
+  enum class TBlockStep { Write, Skip, EndRows };
+  TBlockStep CheckDefinitions(TDataFile& input, TDefinitions& definitions, bool& bCompared);
+  // smSplit: throws EInputChanged when the channels found are not those the
+  // job lists (the scan's, by their digest, or at least by their number).
+  void CompareWithScan(const TDefinitions& definitions) const;
 
   // Scan pass.
   void ScanFile();
@@ -132,7 +153,6 @@ class TSplitterThread {
   void ForEachKeptRow(TDataFile& input, TOnRow&& onRow);
   // Export (a split with OutFormat Csv).
   void ExportFile();
-  void ReadDefinitions(TDataFile& input);
 
   TSplitMode FMode;
   TPassOptions FOptions;

@@ -69,8 +69,8 @@ constexpr TOwnRow kOwnTexts[] = {
      "Seul un fichier .qel peut être déposé ici"},
     {otDragToRange, "Ziehen wählt den Zeitbereich", "Drag to choose the time range",
      "Faites glisser pour choisir la plage horaire"},
-    {otFirstRow, "Erste Zeile", "First row", "Première ligne"},
-    {otLastRow, "Letzte Zeile", "Last row", "Dernière ligne"},
+    {otFirstRow, "Früheste Zeile", "Earliest row", "Ligne la plus ancienne"},
+    {otLastRow, "Späteste Zeile", "Latest row", "Ligne la plus récente"},
     {otDuration, "Dauer", "Duration", "Durée"},
 
     // Time ranges, CSV export and many files (300..399).
@@ -82,6 +82,37 @@ constexpr TOwnRow kOwnTexts[] = {
     {otRangeTo, "Bis", "To", "À"},
 
     // Packaging and installation (400..499).
+
+    // Definitions the rows cannot be read by, inputs that change, bounds (500..599).
+    {otEndDefinitions,
+     "bei Block %1 passen die Kanaldefinitionen nicht zu den Zeilen (%3); die Zeilen ab dort wurden nicht gelesen, "
+     "%2 Zeilen davor wurden übernommen",
+     "at block %1 the channels' definitions do not fit the rows (%3); the rows from there on were not read, %2 rows "
+     "before it were kept",
+     "au bloc %1, les définitions des canaux ne correspondent pas aux lignes (%3) ; les lignes suivantes n’ont pas "
+     "été lues, %2 lignes précédentes ont été conservées"},
+    {otWidthDisagrees, "%1 Kanäle, %2 Sensornamen", "%1 channels, %2 sensor names", "%1 canaux, %2 noms de capteurs"},
+    {otChannelsChange, "die Kanäle ändern sich nach Beginn der Zeilen: %1 Kanäle, dann %2",
+     "the channels change after the rows began: %1 channels, then %2",
+     "les canaux changent après le début des lignes : %1 canaux, puis %2"},
+    {otShortDefinitions, "Kanaldefinitionen widersprüchlich", "Channel definitions inconsistent",
+     "Définitions des canaux incohérentes"},
+    {otInputReplaced, "ist nicht mehr die eingelesene Datei (eine andere trägt jetzt ihren Namen)",
+     "is no longer the file that was scanned (another file has its name now)",
+     "n’est plus le fichier analysé (un autre fichier porte maintenant son nom)"},
+    {otInputRedefined, "wurde nach dem Einlesen geändert: ihre Kanäle sind nicht die gelisteten",
+     "changed after it was scanned: its channels are not the ones listed",
+     "a changé après l’analyse : ses canaux ne sont pas ceux de la liste"},
+    {otDefinitionsTooLarge, "die Namen der Kanäle belegen mehr als %1 Bytes",
+     "the channels' names take more than %1 bytes", "les noms des canaux occupent plus de %1 octets"},
+    {otNotRegularFile, "keine reguläre Datei", "not a regular file", "pas un fichier ordinaire"},
+    {otImplausibleSkipped,
+     "%1 Datenblöcke endeten bei einer Zeilenzeit außerhalb von 2000 bis 2099; die %2 Bytes ab dort wurden "
+     "übersprungen",
+     "%1 data blocks ended at a row time outside 2000 to 2099; the %2 bytes from there on were skipped",
+     "%1 blocs de données se sont terminés sur une heure de ligne hors de 2000 à 2099 ; les %2 octets suivants ont "
+     "été ignorés"},
+    {otFirstInFileOrder, "Erste Zeile der Datei", "First row in file order", "Première ligne du fichier"},
 };
 
 }  // namespace

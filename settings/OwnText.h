@@ -53,8 +53,8 @@ enum TOwnText : uint32_t {
   otTimeLeft = 213,        // progress: %1 share in per cent, %2 time left
   otDropRefused = 214,     // something else than one record file was dropped
   otDragToRange = 215,     // the plot's hint: dragging sets the time range
-  otFirstRow = 216,        // label: the first row's time
-  otLastRow = 217,         // label: the last row's time
+  otFirstRow = 216,        // label: the earliest row's time
+  otLastRow = 217,         // label: the latest row's time
   otDuration = 218,        // label: from the first to the last row
   // 300..399: time ranges, CSV export and many files.
   otNoRowInRange = 300,      // an output without rows: none lies in the time range
@@ -62,6 +62,17 @@ enum TOwnText : uint32_t {
   otFilesDone = 302,         // %1 of %2 files done
   otRangeFrom = 303,         // label of the range's start
   otRangeTo = 304,           // label of the range's end
+  // 500..599: definitions the rows cannot be read by, inputs that change, bounds.
+  otEndDefinitions = 500,     // %1 block, %2 rows kept, %3 what disagrees (one of the two below)
+  otWidthDisagrees = 501,     // %1 channels, %2 sensor names
+  otChannelsChange = 502,     // %1 channels, then %2
+  otShortDefinitions = 503,   // the window's short line
+  otInputReplaced = 504,      // the name now holds another file than the one scanned
+  otInputRedefined = 505,     // the file's channels are not those scanned
+  otDefinitionsTooLarge = 506,  // %1 bytes
+  otNotRegularFile = 507,
+  otImplausibleSkipped = 508,   // %1 data blocks, %2 bytes
+  otFirstInFileOrder = 509,     // label: the first row's time in file order
   // 400..499: packaging and installation.
 };
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "storage/FileId.h"
 #include "storage/InputEnd.h"
 
 namespace qel {
@@ -29,6 +30,8 @@ class TByteSource {
   // size (0 when it is not a regular file).
   virtual uint64_t CompressedPos() const = 0;
   virtual uint64_t FileSize() const = 0;
+  // The open file's identity, as it was opened.
+  virtual TFileId FileId() const = 0;
   // How the bytes ended; kind None until Read has met the end.
   virtual const TInputEnd& End() const = 0;
   // Ends the stream and closes the file; Read delivers nothing after it.

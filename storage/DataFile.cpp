@@ -131,8 +131,8 @@ bool TDataFile::ReadBlock() {
 bool TDataFile::EndBlocks(bool bAtBlockBoundary) {
   if (FInputEnd.kind != TInputEndKind::None) return false;
   FInputEnd = FSource->End();
-  FInputEnd.fileSize = FSource->FileSize();
   if (FInputEnd.kind == TInputEndKind::None) {  // a size-0 block inside the stream
+    FInputEnd.fileSize = FSource->FileSize();
     FInputEnd.kind = TInputEndKind::Damaged;
     FInputEnd.compressedOffset = FSource->CompressedPos();
   } else if (FInputEnd.kind == TInputEndKind::Complete && !bAtBlockBoundary) {
@@ -202,5 +202,6 @@ void TDataFile::WriteText(std::string_view sUtf8) { WriteString(Utf8ToAnsi(sUtf8
 
 uint64_t TDataFile::CompressedPos() const { return FSource ? FSource->CompressedPos() : 0; }
 uint64_t TDataFile::FileSize() const { return FSource ? FSource->FileSize() : 0; }
+TFileId TDataFile::FileId() const { return FSource ? FSource->FileId() : TFileId{}; }
 
 }  // namespace qel

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "storage/ByteOrder.h"
+#include "storage/FileId.h"
 #include "storage/InputEnd.h"
 #include "storage/MemoryStream.h"
 #include "storage/StorageOptions.h"
@@ -36,7 +37,8 @@ enum class THeaderFault : uint8_t {
 
 class TDataFile {
  public:
-  // Opens an existing file for reading; reads nothing yet. Throws EFOpenError.
+  // Opens an existing regular file for reading; reads nothing yet. Throws
+  // EFOpenError (ENotRegularFile for a FIFO, a device or a socket).
   // The engine changes the speed only, never the blocks of an intact file
   // (see TInflateSource for damaged ones); the read mode changes neither the
   // blocks nor how they end.
@@ -135,8 +137,12 @@ class TDataFile {
 
   // Compressed bytes consumed from the input so far (reader; for progress).
   uint64_t CompressedPos() const;
-  // Size of the input file in bytes (reader), 0 when unknown.
+  // Size of the input file in bytes when it was opened (reader), 0 when unknown.
   uint64_t FileSize() const;
+  // Which file the reader opened (device and inode); not known for a writer.
+  TFileId FileId() const;
+  // Reader: back to the start of the current block's payload, to read it again.
+  void RestartBlock() { FBuf.SetPosition(0); }
 
  private:
   TDataFile();

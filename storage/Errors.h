@@ -33,6 +33,13 @@ class EFOpenError : public EQelError {
   using EQelError::EQelError;
 };
 
+// The input is not a regular file (a FIFO, a device, a folder): refused
+// before anything is read from it, since reading one may block for ever.
+class ENotRegularFile : public EFOpenError {
+ public:
+  using EFOpenError::EFOpenError;
+};
+
 // A file could not be created for writing.
 class EFCreateError : public EQelError {
  public:

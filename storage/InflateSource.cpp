@@ -28,16 +28,28 @@ constexpr size_t kOutChunk = 128 * 1024;  // decompressed bytes per engine step
 
 TInflateSource::TInflateSource(const std::string& sFileName, TInflateEngine engine)
     : FEngine(HaveIsal() ? engine : TInflateEngine::Zlib), FIn(kInChunk), FOut(kOutChunk) {
-  FFd = ::open(sFileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO without a writer would wait for one; it is
+  // refused below instead, like every file that is not a regular one.
+  FFd = ::open(sFileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (FFd < 0) throw SysFailure<EFOpenError>("Cannot open file", sFileName, errno);
   struct stat st {};
-  const bool bStat = ::fstat(FFd, &st) == 0;
-  if (!bStat || S_ISDIR(st.st_mode)) {
-    const int err = bStat ? EISDIR : errno;
+  if (::fstat(FFd, &st) != 0) {
+    const int err = errno;
     Close();
     throw SysFailure<EFOpenError>("Cannot open file", sFileName, err);
   }
-  FFileSize = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+  if (S_ISDIR(st.st_mode)) {
+    Close();
+    throw SysFailure<EFOpenError>("Cannot open file", sFileName, EISDIR);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Close();
+    throw ENotRegularFile("Cannot open file \"" + sFileName + "\": not a regular file", sFileName,
+                          "not a regular file");
+  }
+  ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
+  FFileSize = static_cast<uint64_t>(st.st_size);
+  FFileId = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
   FEnd.fileSize = FFileSize;
   if (FEngine == TInflateEngine::Zlib) {
     if (inflateInit2(&FStream, 15) != Z_OK) {
@@ -92,6 +104,10 @@ void TInflateSource::EndAs(TInputEndKind kind, uint64_t offset, std::string sCau
   if (FEnd.kind != TInputEndKind::None) return;
   FEnd.kind = kind;
   FEnd.compressedOffset = offset;
+  // The size now: a file that grew while it was read (a logger still
+  // writing) must not be reported as cut off beyond its end.
+  struct stat st {};
+  if (FFd >= 0 && ::fstat(FFd, &st) == 0) FEnd.fileSize = static_cast<uint64_t>(st.st_size);
   FEnd.sCause = std::move(sCause);
 }
 

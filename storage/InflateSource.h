@@ -51,6 +51,7 @@ class TInflateSource final : public TByteSource {
   size_t TakeChunk(std::vector<uint8_t>& buffer);
   uint64_t CompressedPos() const override { return FConsumed; }
   uint64_t FileSize() const override { return FFileSize; }
+  TFileId FileId() const override { return FFileId; }
   const TInputEnd& End() const override { return FEnd; }
   void Close() override;
 
@@ -66,6 +67,7 @@ class TInflateSource final : public TByteSource {
   TInflateEngine FEngine;
   int FFd = -1;
   uint64_t FFileSize = 0;
+  TFileId FFileId;
   uint64_t FConsumed = 0;  // compressed bytes handed to the engine and used
   uint64_t FFileRead = 0;  // bytes read from the file
   TInputEnd FEnd;

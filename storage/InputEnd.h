@@ -15,6 +15,9 @@ enum class TInputEndKind : uint8_t {
   Damaged,    // the stream's data is invalid, or its content ends inside a
               // block or at a block of size 0
   ReadError,  // reading the file failed; sCause holds the system's text
+  Definitions,  // the channels' definitions change or disagree, so that the
+                // rows after them cannot be read as declared; sCause says how
+                // (set by the passes, never by the reader)
 };
 
 struct TInputEnd {
@@ -24,15 +27,17 @@ struct TInputEnd {
   // at the damage (Damaged; zlib and ISA-L may stop a few bytes apart), the
   // bytes read before the failure (ReadError).
   uint64_t compressedOffset = 0;
-  uint64_t fileSize = 0;       // bytes of the file when it was opened; 0 when not a regular file
+  uint64_t fileSize = 0;       // bytes of the file when the end was found (it may have grown since
+                               // it was opened); 0 when unknown
   uint64_t trailingBytes = 0;  // Complete: bytes after the stream's end (ignored)
-  std::string sCause;          // ReadError: the system's text, e.g. "Input/output error"
+  std::string sCause;          // ReadError: the system's text, e.g. "Input/output error";
+                               // Definitions: what disagrees, in the language in force
 };
 
 // True for every end but a proper one: the input ended early.
 inline bool EndedEarly(const TInputEnd& end) {
   return end.kind == TInputEndKind::CutOff || end.kind == TInputEndKind::Damaged ||
-         end.kind == TInputEndKind::ReadError;
+         end.kind == TInputEndKind::ReadError || end.kind == TInputEndKind::Definitions;
 }
 
 }  // namespace qel

@@ -9,7 +9,7 @@
 namespace qel {
 
 TReadAheadSource::TReadAheadSource(std::unique_ptr<TInflateSource> source)
-    : FFileSize(source->FileSize()), FSource(std::move(source)) {
+    : FFileSize(source->FileSize()), FFileId(source->FileId()), FSource(std::move(source)) {
   FEmpty.resize(kAheadChunks);  // sized by the inflate thread as it goes
   FThread = std::thread(&TReadAheadSource::Inflate, this);
 }

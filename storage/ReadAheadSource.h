@@ -49,6 +49,7 @@ class TReadAheadSource final : public TByteSource {
   const uint8_t* ReadInPlace(size_t n) override;
   uint64_t CompressedPos() const override { return FPos; }
   uint64_t FileSize() const override { return FFileSize; }
+  TFileId FileId() const override { return FFileId; }
   const TInputEnd& End() const override { return FEnd; }
   void Close() override;
 
@@ -69,6 +70,7 @@ class TReadAheadSource final : public TByteSource {
   TInputEnd FEnd;    // copied from the inflate side at the end
   bool FEnded = false;
   const uint64_t FFileSize;
+  const TFileId FFileId;
 
   // Shared, under FMutex.
   std::mutex FMutex;

@@ -167,11 +167,17 @@ void PrintInfoTable(const TWorkerResult& run, const TChannelList& job) {
             << '\n';
   if (run.stats.bRowSeen) {
     const std::string hFirst = OwnText(otFirstRow) + ":", hLast = OwnText(otLastRow) + ":",
-                      hDuration = OwnText(otDuration) + ":";
-    const size_t w = std::max({DisplayWidth(hFirst), DisplayWidth(hLast), DisplayWidth(hDuration)}) + 1;
+                      hDuration = OwnText(otDuration) + ":", hInOrder = OwnText(otFirstInFileOrder) + ":";
+    // Relative --from and --to count from the first row in file order; it is
+    // shown where it is not the earliest row (rows out of order).
+    const bool bInOrder = job.FileOrderFirstTime != job.FirstTime;
+    const size_t w = std::max({DisplayWidth(hFirst), DisplayWidth(hLast), DisplayWidth(hDuration),
+                               bInOrder ? DisplayWidth(hInOrder) : 0}) +
+                     1;
     std::cout << Pad(hFirst, w) << DateTimeToText(0, SecondsToDateTime(job.FirstTime)) << '\n';
     std::cout << Pad(hLast, w) << DateTimeToText(0, SecondsToDateTime(job.LastTime)) << '\n';
     std::cout << Pad(hDuration, w) << DurationText(job.LastTime - job.FirstTime) << '\n';
+    if (bInOrder) std::cout << Pad(hInOrder, w) << DateTimeToText(0, SecondsToDateTime(job.FileOrderFirstTime)) << '\n';
   }
   std::cout << hValues << ": " << run.stats.Values << '\n';
 }

@@ -20,6 +20,7 @@ const char* KindName(TInputEndKind kind) {
     case TInputEndKind::CutOff: return "cut_off";
     case TInputEndKind::Damaged: return "damaged";
     case TInputEndKind::ReadError: return "read_error";
+    case TInputEndKind::Definitions: return "definitions";
     default: return "";
   }
 }
@@ -29,6 +30,7 @@ const char* KindName(TInputEndKind kind) {
 void AddCauseAndEnd(json& j, const TPassStats& stats) {
   j["error"] = stats.sError.empty() ? json(nullptr) : json(stats.sError);
   j["error_file"] = stats.sError.empty() ? json(nullptr) : json(stats.sErrorFile);
+  j["implausible_times"] = {{"blocks", stats.ImplausibleBlocks}, {"bytes_skipped", stats.ImplausibleBytes}};
   const TInputEnd& end = stats.InputEnd;
   if (end.kind == TInputEndKind::None) {
     j["input_end"] = nullptr;
@@ -41,7 +43,8 @@ void AddCauseAndEnd(json& j, const TPassStats& stats) {
       {"blocks", stats.BlocksRead},
       {"rows", stats.RowsRead},
       {"trailing_bytes", end.trailingBytes},
-      {"read_error", end.sCause.empty() ? json(nullptr) : json(end.sCause)},
+      {"read_error", end.kind == TInputEndKind::ReadError ? json(end.sCause) : json(nullptr)},
+      {"definitions", end.kind == TInputEndKind::Definitions ? json(end.sCause) : json(nullptr)},
   };
 }
 // A float as the JSON number of its shortest text (21.3, not
@@ -83,6 +86,8 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
       {"last_time_s", bRows ? json(job.LastTime) : json(nullptr)},
       {"first_time", bRows ? json(RowTimeText(job.FirstTime)) : json(nullptr)},
       {"last_time", bRows ? json(RowTimeText(job.LastTime)) : json(nullptr)},
+      {"first_in_file_time_s", bRows ? json(job.FileOrderFirstTime) : json(nullptr)},
+      {"first_in_file_time", bRows ? json(RowTimeText(job.FileOrderFirstTime)) : json(nullptr)},
       {"values", run.stats.Values},
       {"blocks", run.stats.BlocksRead},
       {"channels", channels},

@@ -31,7 +31,7 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
                    "Channels to keep by 'module/sensor' pattern (* and ?, any case); repeatable; "
                    "with --channels: the union");
   verb->add_option("--from", shared.sFrom,
-                   "Keep rows from this time on: '2024-03-05 14:07:09[.250]' or relative to the first row: +90s, "
+                   "Keep rows from this time on: '2024-03-05 14:07:09[.250]' or relative to the first row in file order: +90s, "
                    "+15m, +1h30m, +2d");
   verb->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
   verb->add_option("--out-dir", options.sOutDir, "Handle every INPUT into DIR/<its name>");

@@ -280,8 +280,9 @@ TEST_F(FaultTest, StopAtEveryBlockOfBothPasses) {
 // The most a block holds: 21845 one-byte strings fill 65535 bytes exactly.
 // 30000 empty names fit (2 bytes each) but come back as one blank each and no
 // longer fit into one block, which the split reports as an error, never by
-// cutting the block. Module blocks append channels up to the list's limit;
-// past it both passes end with an error instead of growing with the file.
+// cutting the block. Module blocks of other names append channels up to the
+// list's limit; past it both passes end with an error instead of growing with
+// the file. (A module block that repeats the last one adds none.)
 TEST_F(FaultTest, HugeChannelCounts) {
   const struct {
     const char* what;
@@ -292,12 +293,15 @@ TEST_F(FaultTest, HugeChannelCounts) {
   } cases[] = {
       {"21845 one-byte names, a full block", 1, 21845, "x", rcScanDone, rcSplitDone, 21845},
       {"30000 empty names", 1, 30000, "", rcScanDone, rcNoResult, 30000},
-      {"three blocks of 32767 modules", 3, 32767, "", rcNoResult, rcNoResult, TChannelList::kMaxChannels},
+      {"four blocks of 21845 modules, each of other names", 4, 21845, "x", rcNoResult, rcNoResult,
+       TChannelList::kMaxChannels},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes content = Header();
-    for (size_t b = 0; b < c.moduleBlocks; ++b) PutBlock(content, btModules, Entries(c.channels, c.name));
+    for (size_t b = 0; b < c.moduleBlocks; ++b) {
+      PutBlock(content, btModules, Entries(c.channels, b == 0 ? c.name : std::string(1, static_cast<char>('a' + b))));
+    }
     PutBlock(content, btSensorNames, Entries(c.channels, c.name));
     PutBlock(content, btUnits, Entries(std::min<size_t>(c.channels, 21845), "V"));
     PutBlock(content, btChannelIntegers, Bytes(std::min<size_t>(c.channels, 16383) * 4, 1));
@@ -459,7 +463,12 @@ TEST_F(FaultTest, BombsAndFloodsKeepMemoryBounded) {
   Bytes dataBlock, copiedBlock, moduleBlock;
   PutBlock(dataBlock, btData, Rows(5461, 1));            // 65532 bytes of rows
   PutBlock(copiedBlock, btExtra23, Bytes(65532, 0));     // carried into every output file
-  PutBlock(moduleBlock, btModules, Entries(21845, "x"));  // 21845 more channels each
+  PutBlock(moduleBlock, btModules, Entries(21845, "x"));  // the same 21845 channels again and again
+  // Two module blocks of one long name each, taken in turns: each adds a
+  // channel whose name of 65533 bytes becomes 196599 bytes of UTF-8.
+  Bytes longNames;
+  PutBlock(longNames, btModules, Entries(1, std::string(65533, '\x80')));
+  PutBlock(longNames, btModules, Entries(1, std::string(65533, '\x81')));
   Bytes flood = Header();
   for (int i = 0; i < 100000; ++i) PutBlock(flood, 99, Bytes{1});
 
@@ -473,7 +482,8 @@ TEST_F(FaultTest, BombsAndFloodsKeepMemoryBounded) {
       {"2 GiB of zeros after the definitions", Bomb(definitions, Bytes(1 << 20, 0), 2048), rcScanDone, rcSplitDone},
       {"64 MiB of data blocks", Bomb(definitions, dataBlock, 1024), rcScanDone, rcSplitDone},
       {"64 MiB of blocks to copy", Bomb(definitions, copiedBlock, 1024), rcScanDone, rcNoResult},
-      {"16 MiB of module blocks", Bomb(Header(), moduleBlock, 256), rcNoResult, rcNoResult},
+      {"16 MiB of module blocks repeated", Bomb(Header(), moduleBlock, 256), rcScanDone, rcSplitDone},
+      {"32 MiB of long module names", Bomb(Header(), longNames, 256), rcNoResult, rcNoResult},
       {"100000 one-byte blocks", Compress(flood), rcScanDone, rcSplitDone},
   };
   constexpr long kSlackKiB = 16 * 1024;  // a few blocks and buffers

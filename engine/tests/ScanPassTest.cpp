@@ -148,31 +148,37 @@ TEST_F(ScanPassTest, HeaderOnlyFileIsAnEmptyRecording) {
   EXPECT_EQ(job().Count(), 0);
 }
 
-TEST_F(ScanPassTest, RowWidthComesFromTheLastSensorNameBlock) {
+// Rows are read one value per channel, the channels being the module
+// entries; an implausible time ends its block, and what it skipped is counted.
+TEST_F(ScanPassTest, RowsHoldOneValuePerChannel) {
   {
     RecordBuilder b(dir / "in.qel");
-    b.Data({{0.5}, {0.6}, {-1.0}, {0.7}});     // before any sensor names: width 0; -1 ends the block
+    b.Data({{0.5}, {0.6}, {-1.0}, {0.7}});     // before any channel: width 0; -1 ends the block
     b.Strings(btModules, {"M1", "M2", "M3"});
-    b.Strings(btModules, {"M4"});             // a second module block appends
-    b.Strings(btSensorNames, {"s1", ""});     // fewer names than channels
-    b.Strings(btUnits, {"°C", "µA", "V", "A", "surplus"});
-    b.Data({{1.5, 1, kEmpty}, {std::nan(""), 3, 4}, {2.0, 5, 6}});  // NaN ends the block
-    b.Data({{1.0, 7, 8}});
+    b.Strings(btModules, {"M4"});             // a second module block before the rows appends
+    b.Strings(btSensorNames, {"s1", "", "s3", "s4"});
+    b.Strings(btUnits, {"°C", "µA", "V"});    // fewer units: the last channel has none
+    b.Data({{1.5, 1, kEmpty, 3, 4}, {std::nan(""), 3, 4, 5, 6}, {2.0, 5, 6, 7, 8}});  // NaN ends the block
+    b.Data({{1.0, 7, 8, 9, 10}});
     b.StartTime(0.5);
   }
   job().StartTime = 99.0;
   ASSERT_EQ(Scan(dir / "in.qel"), rcScanDone);
   ASSERT_EQ(job().Count(), 4);
   EXPECT_EQ(job().GetItem(1).sName, " ");  // stored empty reads as one blank
-  EXPECT_EQ(job().GetItem(2).sName, "");   // no entry: stays empty
-  EXPECT_EQ(job().GetItem(3).sUnit, "A");
-  EXPECT_EQ(job().GetItem(0).Amount, 2);
-  EXPECT_EQ(job().GetItem(1).Amount, 2);
-  EXPECT_EQ(job().GetItem(2).Amount, 0);
-  EXPECT_EQ(LastText(), FormatText(rsValuesRead, "4"));
+  EXPECT_EQ(job().GetItem(2).sUnit, "V");
+  EXPECT_EQ(job().GetItem(3).sUnit, "");   // no entry: stays empty
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(job().GetItem(i).Amount, 2);
+  EXPECT_EQ(LastText(), FormatText(rsValuesRead, "8"));
+  EXPECT_EQ(stats.InputEnd.kind, TInputEndKind::Complete);
   EXPECT_DOUBLE_EQ(job().FirstTime, 0.5 * 86400);  // width-0 rows still set the time range
   EXPECT_DOUBLE_EQ(job().LastTime, 1.5 * 86400);
+  EXPECT_DOUBLE_EQ(job().FileOrderFirstTime, 0.5 * 86400);
   EXPECT_DOUBLE_EQ(job().StartTime, 36526.5);
+  // Two blocks ended early: 16 bytes from -1.0 on (two 8-byte rows), 48 from
+  // the NaN on (two rows of 24 bytes).
+  EXPECT_EQ(stats.ImplausibleBlocks, 2);
+  EXPECT_EQ(stats.ImplausibleBytes, 16 + 48);
 }
 
 TEST_F(ScanPassTest, FileWithoutStartTimeOrRowsKeepsThePreviousTimes) {

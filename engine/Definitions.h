@@ -1,0 +1,95 @@
+// The channels' definitions as every pass reads them: one rule for the width
+// of the rows and for definitions that come again.
+//
+// - The channels are the entries of the modules blocks, in order; the rows
+//   hold one value per channel, so every pass reads them at Width().
+// - A per-channel block that repeats, byte for byte, the last block of its
+//   type repeats what is known: it adds no channel and changes nothing, and a
+//   split does not write it again (a logger that writes its definitions
+//   again, before or between the data blocks).
+// - Another modules block adds channels before the first data block (the
+//   family's reading); once rows of values were read it would change their
+//   width under them, so the rows end there (Take answers Fault).
+// - A sensor-names block whose entries are not one per channel leaves the
+//   width in doubt; the rows end at the next data block (RowsFault).
+// The rows before such a point are read as declared; the pass then ends as
+// at an early end of its input (TInputEndKind::Definitions) and says why.
+//
+// The texts held are bounded (kMaxTextBytes), so that a small file of long
+// names (a few bytes of zlib each) cannot make a pass take gigabytes.
+//
+// Thread affinity: owned by one pass, on the worker's thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/ChannelList.h"
+#include "storage/Errors.h"
+
+namespace qel {
+
+// The input is not the file a scan listed, or its channels are not those
+// listed: a split of the listed channels must not read it.
+class EInputChanged : public EQelError {
+ public:
+  using EQelError::EQelError;
+};
+
+class TDataFile;
+
+class TDefinitions {
+ public:
+  // Bytes of module names, sensor names and units (UTF-8) a pass holds at
+  // most; the same bound as the split's store of blocks to repeat.
+  static constexpr size_t kMaxTextBytes = 4u << 20;
+
+  enum class TTake {
+    Taken,   // new definitions: read into the channels (a split writes them)
+    Repeat,  // the last block of its type again: nothing changes, not written
+    Fault,   // the rows cannot go on at their width: Fault() says why
+  };
+
+  // The channels go into `target` (which the caller has emptied):
+  // new ones ticked when bActivate (a pass that keeps every channel).
+  // sInput names the input in the errors raised.
+  TDefinitions(TChannelList& target, bool bActivate, std::string sInput);
+
+  // True for the block types that hold one entry per channel.
+  static bool IsPerChannel(uint16_t type);
+
+  // A per-channel block at `input`, read from position 0 and left at 0 again.
+  // Throws EReadError for an entry that runs past the block, EQelError when
+  // the texts pass kMaxTextBytes, std::length_error past
+  // TChannelList::kMaxChannels channels.
+  TTake Take(TDataFile& input);
+  // Before the rows of a data block: true when they can be read at Width();
+  // false when the pass must end its rows here (Fault() says why).
+  bool RowsFit();
+  const std::string& Fault() const { return FFault; }
+
+  int Width() const { return FTarget.Count(); }
+  // A digest of the definitions so far (channels, names, units), to tell
+  // whether two reads of a file found the same channels.
+  uint64_t Digest() const;
+
+ private:
+  void AddText(std::string& into, std::string text);
+
+  TChannelList& FTarget;
+  bool FActivate;
+  std::string FInput;
+  bool FRowsBegun = false;
+  std::optional<int> FSensorNames;  // entries of the last sensor-names block
+  size_t FTextBytes = 0;
+  std::string FFault;
+  // The last payload of each per-channel type, to recognise a repeat.
+  std::array<std::vector<uint8_t>, 14> FLast;
+  std::array<bool, 14> FSeen{};
+};
+
+}  // namespace qel

@@ -1,0 +1,19 @@
+// Which file an open input is, whatever name it was opened by: the device and
+// the inode of the open descriptor. Two opens of one name that yield other
+// identities read two different files (one was renamed or copied over the
+// name in between).
+#pragma once
+
+#include <cstdint>
+
+namespace qel {
+
+struct TFileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool bKnown = false;  // false for a reader that has no file
+
+  friend bool operator==(const TFileId&, const TFileId&) = default;
+};
+
+}  // namespace qel
