@@ -82,6 +82,20 @@ constexpr TOwnRow kOwnTexts[] = {
     {otRangeTo, "Bis", "To", "À"},
 
     // Packaging and installation (400..499).
+
+    // Settings file bounds and text hygiene (700..799).
+    {otSettingsNotRead, "Einstellungen nicht gelesen (%1); es gelten die Voreinstellungen",
+     "settings not read (%1); the defaults are in force",
+     "paramètres non lus (%1) ; les valeurs par défaut s’appliquent"},
+    {otSettingsTooLarge, "größer als %1 Bytes: %2 Bytes", "larger than %1 bytes: %2 bytes",
+     "plus de %1 octets : %2 octets"},
+    {otNotRegularFile, "keine gewöhnliche Datei, sondern %1", "not a regular file but %1",
+     "pas un fichier ordinaire mais %1"},
+    {otKindFolder, "ein Ordner", "a folder", "un dossier"},
+    {otKindFifo, "eine benannte Pipe", "a named pipe", "un tube nommé"},
+    {otKindDevice, "ein Gerät", "a device", "un périphérique"},
+    {otKindSocket, "ein Socket", "a socket", "un socket"},
+    {otKindOther, "eine Sonderdatei", "a special file", "un fichier spécial"},
 };
 
 }  // namespace

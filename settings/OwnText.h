@@ -62,6 +62,15 @@ enum TOwnText : uint32_t {
   otFilesDone = 302,         // %1 of %2 files done
   otRangeFrom = 303,         // label of the range's start
   otRangeTo = 304,           // label of the range's end
+  // 700..799: settings file bounds and text hygiene.
+  otSettingsNotRead = 700,   // %1 why the settings file was not read
+  otSettingsTooLarge = 701,  // %1 the most bytes read, %2 the file's size in bytes
+  otNotRegularFile = 702,    // %1 what it is instead (one of the five below)
+  otKindFolder = 703,
+  otKindFifo = 704,
+  otKindDevice = 705,
+  otKindSocket = 706,
+  otKindOther = 707,
   // 400..499: packaging and installation.
 };
 
