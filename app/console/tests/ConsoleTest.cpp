@@ -303,6 +303,52 @@ TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
   }
 }
 
+// Every integer option reads decimal, leading zeros too; other forms are
+// usage errors. A field separator must not occur in an unquoted time or
+// value, a decimal sign must not read as part of a number.
+TEST_F(ConsoleTest, NumbersAreDecimalAndSeparatorsStandInNoField) {
+  const std::string in = Generate("in.qel", 2, 300);
+  const std::string split = "split " + in + " " + dir / "o.qel ", exportTo = "export " + in + " " + dir / "o.csv ";
+  const std::string batch = "split --out-dir " + dir / "many" + " " + in + " ";
+  const std::string delimiterRefused = "--delimiter: a character that no time or value holds";
+  const std::string decimalRefused = "--decimal: a punctuation character that cannot be part of a number";
+  const struct {
+    std::string args;
+    int status;
+    std::string said;  // a part of stdout (status 0) or stderr
+  } cases[] = {
+      {split + "--limit 0300000 --json", 0, "\"limit\": 300000"},
+      {split + "--limit 00200001 --threads 08 --json", 0, "\"limit\": 200001"},
+      {batch + "--jobs 02 --json", 0, "\"exit_status\": 0"},
+      {split + "--limit 0x10", 2, "--limit: not a decimal integer: 0x10"},
+      {split + "--limit 1e5", 2, "--limit: not a decimal integer: 1e5"},
+      {split + "--threads 0x2", 2, "--threads: not a decimal integer: 0x2"},
+      {split + "--threads 0257", 2, "--threads: Value 257 not in range"},
+      {batch + "--jobs 1_0", 2, "--jobs: not a decimal integer: 1_0"},
+      {exportTo + "--delimiter '|' --decimal ,", 0, ""},
+      {exportTo + "--delimiter \"$(printf '\\t')\"", 0, ""},
+      {exportTo + "--delimiter e", 2, delimiterRefused},
+      {exportTo + "--delimiter N", 2, delimiterRefused},
+      {exportTo + "--delimiter 7", 2, delimiterRefused},
+      {exportTo + "--delimiter ' '", 2, delimiterRefused},
+      {exportTo + "--delimiter -", 2, delimiterRefused},
+      {exportTo + "--delimiter +", 2, delimiterRefused},
+      {exportTo + "--delimiter .", 2, delimiterRefused},
+      {exportTo + "--delimiter :", 2, delimiterRefused},
+      {exportTo + "--delimiter \"$(printf '\\033')\"", 2, delimiterRefused},
+      {exportTo + "--delimiter '\"'", 2, "--delimiter: one character, not a quote or a line break"},
+      {exportTo + "--delimiter ';' --decimal 5", 2, decimalRefused},
+      {exportTo + "--delimiter ';' --decimal -", 2, decimalRefused},
+      {exportTo + "--delimiter ';' --decimal e", 2, decimalRefused},
+      {exportTo + "--delimiter ';' --decimal ' '", 2, decimalRefused},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.said), std::string::npos) << c.args << "\n" << r.out << r.err;
+  }
+}
+
 // Many inputs: each into DIR/<its name>; a failing file does not stop the
 // others, and the exit status is that of the first file that failed.
 TEST_F(ConsoleTest, ManyFilesIntoAFolder) {
