@@ -178,7 +178,8 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
     exitStatus = app.exit(e);
     return std::nullopt;
   } catch (const CLI::ParseError& e) {
-    std::cerr << kConsoleProgram << ": " << e.what() << "\n" << "Run '" << kConsoleProgram << " --help' for usage.\n";
+    std::cerr << kConsoleProgram << ": " << EscapeControls(e.what()) << "\n"
+              << "Run '" << kConsoleProgram << " --help' for usage.\n";
     exitStatus = exUsage;
     return std::nullopt;
   }
@@ -188,7 +189,8 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   if (options.verb != TConsoleOptions::TVerb::Info) {
     const std::string sError = Complete(options, shared, sDelimiter, sDecimal);
     if (!sError.empty()) {
-      std::cerr << kConsoleProgram << ": " << sError << "\n" << "Run '" << kConsoleProgram << " --help' for usage.\n";
+      std::cerr << kConsoleProgram << ": " << EscapeControls(sError) << "\n"
+                << "Run '" << kConsoleProgram << " --help' for usage.\n";
       exitStatus = exUsage;
       return std::nullopt;
     }
