@@ -137,6 +137,9 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       "damaged or a read error; with --strict only), 130 stopped. With --out-dir: 0 when every file completed, else "
       "the status of the first file (in the order given) that did not.\n"
       "Numbers are decimal: --limit 0300000 is 300000; 0x10, 1e5 and 1_000 are refused.\n"
+      "Control characters in names and file names show escaped (\\x1B, \\t, \\u009B) on stderr, and in the table "
+      "when stdout is a terminal.\n"
+      "A settings file that is not a regular file or holds more than 1 MiB is not read: the defaults, one warning.\n"
       "Settings (language, date notation) are read from " +
       RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).");
   CLI::App* info = app.add_subcommand("info", "Scan a record file and list its channels.");
@@ -158,7 +161,9 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
                                  "files some 3 % larger)"
                                : "zlib (this build has no ISA-L)")
       ->check(HaveIsal() ? CLI::IsMember({"zlib", "isal"}) : CLI::IsMember({"zlib"}));
-  CLI::App* exporter = app.add_subcommand("export", "Write the rows of the chosen channels into a CSV file.");
+  CLI::App* exporter = app.add_subcommand(
+      "export", "Write the rows of the chosen channels into a CSV file (a heading that begins with = + - @ gets a ' "
+                "before it, against spreadsheet formulas).");
   AddChoiceOptions(exporter, options, shared);
   exporter->add_option("--delimiter", sDelimiter, "Field separator (default ,); no letter, digit, space, - + . :")
       ->check(Separator(false));
