@@ -27,7 +27,7 @@ std::string HeaderLine(const TChannelList& list, char cDelimiter) {
     const TChannel& c = list.GetItem(i);
     if (!c.bActive) continue;
     line += cDelimiter;
-    line += CsvField(c.sModul + "/" + c.sName + " [" + c.sUnit + "]", cDelimiter);
+    line += CsvHeaderField(c.sModul + "/" + c.sName + " [" + c.sUnit + "]", cDelimiter);
   }
   line += "\r\n";
   return line;

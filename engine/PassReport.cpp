@@ -1,6 +1,7 @@
 #include "engine/PassReport.h"
 
 #include "settings/OwnText.h"
+#include "util/TextEscape.h"
 
 namespace qel {
 
@@ -34,7 +35,7 @@ std::string InputEndShort(const TPassStats& stats) {
 std::string ToolLine(const std::string& sProgram, const std::string& sFile, const std::string& sText) {
   std::string line = sProgram.empty() ? std::string() : sProgram + ": ";
   if (!sFile.empty()) line += sFile + ": ";
-  return line + sText;
+  return EscapeControls(line + sText);
 }
 
 std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, const TPassStats& stats,

@@ -21,7 +21,9 @@ std::string InputEndDetail(const TPassStats& stats);
 // The same in a few words for the window's status row ("" unless early).
 std::string InputEndShort(const TPassStats& stats);
 
-// "program: file: text". An empty program leaves out its part.
+// "program: file: text". An empty program leaves out its part. Every control
+// character in it is escaped (util/TextEscape.h: \x1B, \t, ...), so that a
+// file name or a cause cannot act on the terminal or start a line of its own.
 std::string ToolLine(const std::string& sProgram, const std::string& sFile, const std::string& sText);
 
 // The lines a front end prints on stderr at the end of a pass, in order, each

@@ -160,8 +160,8 @@ std::unique_ptr<TDataFile> TSplitterThread::OpenInput() {
   } catch (const std::exception& e) {
     if (input) {
       notARecordFile();  // the header block's signature runs past its end
-    } else if (dynamic_cast<const ENotRegularFile*>(&e)) {
-      NoteError(list.sInpFile, OwnText(otNotRegularFile));
+    } else if (const auto* special = dynamic_cast<const ENotRegularFile*>(&e)) {
+      NoteError(list.sInpFile, NotRegularFileText(special->FileType()));
     } else {
       const auto* error = dynamic_cast<const EQelError*>(&e);
       NoteError(list.sInpFile, error ? error->Cause() : std::string(e.what()));

@@ -2,6 +2,8 @@
 
 #include "settings/Language.h"
 
+#include <sys/stat.h>
+
 namespace qel {
 namespace {
 
@@ -105,7 +107,6 @@ constexpr TOwnRow kOwnTexts[] = {
      "a changé après l’analyse : ses canaux ne sont pas ceux de la liste"},
     {otDefinitionsTooLarge, "die Namen der Kanäle belegen mehr als %1 Bytes",
      "the channels' names take more than %1 bytes", "les noms des canaux occupent plus de %1 octets"},
-    {otNotRegularFile, "keine reguläre Datei", "not a regular file", "pas un fichier ordinaire"},
     {otImplausibleSkipped,
      "%1 Datenblöcke endeten bei einer Zeilenzeit außerhalb von 2000 bis 2099; die %2 Bytes ab dort wurden "
      "übersprungen",
@@ -113,6 +114,19 @@ constexpr TOwnRow kOwnTexts[] = {
      "%1 blocs de données se sont terminés sur une heure de ligne hors de 2000 à 2099 ; les %2 octets suivants ont "
      "été ignorés"},
     {otFirstInFileOrder, "Erste Zeile der Datei", "First row in file order", "Première ligne du fichier"},
+    // Settings file bounds and text hygiene (700..799).
+    {otSettingsNotRead, "Einstellungen nicht gelesen (%1); es gelten die Voreinstellungen",
+     "settings not read (%1); the defaults are in force",
+     "paramètres non lus (%1) ; les valeurs par défaut s’appliquent"},
+    {otSettingsTooLarge, "größer als %1 Bytes: %2 Bytes", "larger than %1 bytes: %2 bytes",
+     "plus de %1 octets : %2 octets"},
+    {otNotRegularFile, "keine gewöhnliche Datei, sondern %1", "not a regular file but %1",
+     "pas un fichier ordinaire mais %1"},
+    {otKindFolder, "ein Ordner", "a folder", "un dossier"},
+    {otKindFifo, "eine benannte Pipe", "a named pipe", "un tube nommé"},
+    {otKindDevice, "ein Gerät", "a device", "un périphérique"},
+    {otKindSocket, "ein Socket", "a socket", "un socket"},
+    {otKindOther, "eine Sonderdatei", "a special file", "un fichier spécial"},
 };
 
 }  // namespace
@@ -137,6 +151,15 @@ std::string FormatOwnText(TOwnText id, std::initializer_list<std::string> args) 
     if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), arg);
   }
   return text;
+}
+
+std::string NotRegularFileText(uint32_t fileType) {
+  const TOwnText kind = fileType == S_IFDIR                          ? otKindFolder
+                        : fileType == S_IFIFO                        ? otKindFifo
+                        : fileType == S_IFCHR || fileType == S_IFBLK ? otKindDevice
+                        : fileType == S_IFSOCK                       ? otKindSocket
+                                                                     : otKindOther;
+  return FormatOwnText(otNotRegularFile, {OwnText(kind)});
 }
 
 }  // namespace qel

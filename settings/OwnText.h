@@ -70,9 +70,17 @@ enum TOwnText : uint32_t {
   otInputReplaced = 504,      // the name now holds another file than the one scanned
   otInputRedefined = 505,     // the file's channels are not those scanned
   otDefinitionsTooLarge = 506,  // %1 bytes
-  otNotRegularFile = 507,
   otImplausibleSkipped = 508,   // %1 data blocks, %2 bytes
   otFirstInFileOrder = 509,     // label: the first row's time in file order
+  // 700..799: settings file bounds and text hygiene.
+  otSettingsNotRead = 700,   // %1 why the settings file was not read
+  otSettingsTooLarge = 701,  // %1 the most bytes read, %2 the file's size in bytes
+  otNotRegularFile = 702,    // %1 what it is instead (one of the five below)
+  otKindFolder = 703,
+  otKindFifo = 704,
+  otKindDevice = 705,
+  otKindSocket = 706,
+  otKindOther = 707,
   // 400..499: packaging and installation.
 };
 
@@ -80,5 +88,7 @@ enum TOwnText : uint32_t {
 std::string OwnText(TOwnText id);
 // OwnText with "%1", "%2", ... replaced by the arguments in order.
 std::string FormatOwnText(TOwnText id, std::initializer_list<std::string> args);
+// "not a regular file but a named pipe", for a file of that st_mode & S_IFMT.
+std::string NotRegularFileText(uint32_t fileType);
 
 }  // namespace qel

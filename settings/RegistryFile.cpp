@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "util/Ansi.h"
 #include "util/FileUtils.h"
@@ -272,24 +273,56 @@ std::vector<std::string> HexLines(std::string_view sName, uint32_t iType, std::s
   return lines;
 }
 
-bool ReadWholeFile(const std::string& sFile, std::string& out, bool& bMissing) {
+// Reads a regular file of at most kMaxRegistryFileSize bytes. A file of
+// another type is refused after a stat, without an open: opening a named pipe
+// blocks until a writer comes, opening a device may act on it. The open is
+// non-blocking besides, for a file replaced between the stat and the open.
+bool ReadWholeFile(const std::string& sFile, std::string& out, bool& bMissing, TRegLoadProblem& problem) {
+  using TKind = TRegLoadProblem::TKind;
   bMissing = false;
-  const int fd = ::open(sFile.c_str(), O_RDONLY | O_CLOEXEC);
+  const auto fail = [&](TKind kind, int err, const struct stat* st) {
+    problem.kind = kind;
+    problem.iErrno = err;
+    if (st != nullptr) {
+      problem.iMode = static_cast<uint32_t>(st->st_mode & S_IFMT);
+      problem.iSize = static_cast<uint64_t>(st->st_size);
+    }
+    return false;
+  };
+  struct stat st {};
+  if (::stat(sFile.c_str(), &st) != 0) {
+    bMissing = (errno == ENOENT);
+    return bMissing ? false : fail(TKind::Unreadable, errno, nullptr);
+  }
+  if (!S_ISREG(st.st_mode)) return fail(TKind::NotAFile, 0, &st);
+  if (static_cast<uint64_t>(st.st_size) > kMaxRegistryFileSize) return fail(TKind::TooLarge, 0, &st);
+
+  const int fd = ::open(sFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     bMissing = (errno == ENOENT);
-    return false;
+    return bMissing ? false : fail(TKind::Unreadable, errno, nullptr);
   }
-  struct stat st {};
-  bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool bOk = ::fstat(fd, &st) == 0;
+  if (!bOk) {
+    fail(TKind::Unreadable, errno, nullptr);
+  } else if (!S_ISREG(st.st_mode)) {
+    bOk = fail(TKind::NotAFile, 0, &st);
+  }
+  // Never more than the bound plus one byte, also when the file grows.
   char buf[65536];
   while (bOk) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) bOk = false;
+    if (n < 0) bOk = fail(TKind::Unreadable, errno, nullptr);
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
+    if (out.size() > kMaxRegistryFileSize) {
+      problem.iSize = out.size();
+      bOk = fail(TKind::TooLarge, 0, nullptr);
+    }
   }
   ::close(fd);
+  if (!bOk) out.clear();
   return bOk;
 }
 
@@ -309,11 +342,13 @@ bool WriteAll(int fd, std::string_view data) {
 
 // ---- Loading ----------------------------------------------------------------
 
-TRegistryFile TRegistryFile::Load(const std::string& sFile, bool* bOk) {
+TRegistryFile TRegistryFile::Load(const std::string& sFile, bool* bOk, TRegLoadProblem* problem) {
   std::string bytes;
   bool bMissing = false;
-  const bool bRead = !sFile.empty() && ReadWholeFile(sFile, bytes, bMissing);
+  TRegLoadProblem why;
+  const bool bRead = !sFile.empty() && ReadWholeFile(sFile, bytes, bMissing, why);
   if (bOk) *bOk = bRead || bMissing;
+  if (problem) *problem = why;
   return bRead ? FromBytes(bytes) : TRegistryFile();
 }
 
@@ -369,10 +404,15 @@ void TRegistryFile::Parse() {
       std::string_view inner = t.substr(1, t.size() - 2);
       current = nullptr;
       if (!inner.empty() && inner[0] == '-') {
+        // The key and the keys below it: in the sorted map, those whose path
+        // starts with "key\" stand together (no look at the other keys).
         const std::string folded = Fold(NormalizeKey(inner.substr(1)));
-        std::erase_if(FKeys, [&](const auto& kv) {
-          return kv.first == folded || kv.first.starts_with(folded + '\\');
-        });
+        FKeys.erase(folded);
+        const std::string below = folded + '\\';
+        auto end = FKeys.lower_bound(below);
+        const auto begin = end;
+        while (end != FKeys.end() && end->first.starts_with(below)) ++end;
+        FKeys.erase(begin, end);
         continue;
       }
       const std::string path = NormalizeKey(inner);
@@ -403,22 +443,38 @@ void TRegistryFile::Parse() {
     TRegValue v;
     const TLineKind kind = ParseValueLine(TrimLeft(logical), FRegedit4, v);
     if (kind == TLineKind::Invalid) continue;
-    const std::string folded = Fold(v.sName);
-    auto same = std::find_if(current->Values.begin(), current->Values.end(),
-                             [&](const TRegValue& x) { return Fold(x.sName) == folded; });
+    // One look-up in the index per value line. A removed value stays in
+    // Values until the end, left out of the index; Compact drops it.
+    std::string folded = Fold(v.sName);
     if (kind == TLineKind::Delete) {
-      if (same != current->Values.end()) current->Values.erase(same);
+      current->ValueIndex.erase(folded);
       current->ValueLines.erase(folded);
     } else {
-      if (same != current->Values.end()) {
-        *same = std::move(v);
-      } else {
+      const auto [at, bNew] = current->ValueIndex.try_emplace(folded, current->Values.size());
+      if (bNew) {
         current->Values.push_back(std::move(v));
+      } else {
+        current->Values[at->second] = std::move(v);
       }
-      current->ValueLines[folded] = {first, i - first + 1};
+      current->ValueLines[std::move(folded)] = {first, i - first + 1};
     }
     current->iInsertAt = i + 1;
   }
+  for (auto& [path, key] : FKeys) key.Compact();
+}
+
+// Drops the values that the index no longer names (removed by "name"=-) and
+// numbers the rest anew, keeping their order.
+void TRegistryFile::TKey::Compact() {
+  std::vector<TRegValue> kept;
+  kept.reserve(ValueIndex.size());
+  for (size_t k = 0; k < Values.size(); ++k) {
+    const auto at = ValueIndex.find(Fold(Values[k].sName));
+    if (at == ValueIndex.end() || at->second != k) continue;
+    at->second = kept.size();
+    kept.push_back(std::move(Values[k]));
+  }
+  Values = std::move(kept);
 }
 
 // ---- Queries ----------------------------------------------------------------
@@ -439,11 +495,8 @@ bool TRegistryFile::KeyExists(std::string_view sKey) const {
 const TRegValue* TRegistryFile::FindValue(std::string_view sKey, std::string_view sName) const {
   const TKey* key = FindKey(sKey);
   if (key == nullptr) return nullptr;
-  const std::string folded = Fold(sName);
-  for (const TRegValue& v : key->Values) {
-    if (Fold(v.sName) == folded) return &v;
-  }
-  return nullptr;
+  const auto at = key->ValueIndex.find(Fold(sName));
+  return at == key->ValueIndex.end() ? nullptr : &key->Values[at->second];
 }
 
 std::vector<std::string> TRegistryFile::KeyPaths() const {
@@ -456,14 +509,12 @@ std::vector<std::string> TRegistryFile::SubkeyNames(std::string_view sKey) const
   const std::string path = NormalizeKey(sKey);
   const std::string prefix = Fold(path) + '\\';
   std::vector<std::string> names;
-  std::vector<std::string> folded;
-  for (const auto& [f, key] : FKeys) {
-    if (!f.starts_with(prefix)) continue;
-    const std::string rest = key.sPath.substr(prefix.size());
-    const std::string child = rest.substr(0, rest.find('\\'));
-    if (std::find(folded.begin(), folded.end(), Fold(child)) != folded.end()) continue;
-    folded.push_back(Fold(child));
-    names.push_back(child);
+  std::set<std::string> folded;
+  for (auto it = FKeys.lower_bound(prefix); it != FKeys.end() && it->first.starts_with(prefix); ++it) {
+    const std::string rest = it->second.sPath.substr(prefix.size());
+    std::string child = rest.substr(0, rest.find('\\'));
+    if (!folded.insert(Fold(child)).second) continue;
+    names.push_back(std::move(child));
   }
   return names;
 }

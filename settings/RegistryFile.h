@@ -27,6 +27,11 @@
 // ends included) and replace the file atomically: a temporary file beside it
 // is written, flushed and renamed over it.
 //
+// A file is read only when it is a regular file of at most
+// kMaxRegistryFileSize bytes: a folder, a named pipe or a device is refused
+// without being opened (so nothing blocks on it), and so is a larger file
+// (real files of the family hold a few KB). Reading is linear in the size.
+//
 // Not thread-safe; an instance belongs to one task.
 #pragma once
 
@@ -49,6 +54,23 @@ enum TRegValueType : uint32_t {
   rvQWord = 11,
 };
 
+// The largest registry file read, in bytes.
+inline constexpr uint64_t kMaxRegistryFileSize = uint64_t{1} << 20;
+
+// Why Load did not read an existing file.
+struct TRegLoadProblem {
+  enum class TKind {
+    None,        // read, or missing
+    Unreadable,  // stat, open or read failed: iErrno
+    NotAFile,    // not a regular file: iMode holds its type (S_IFMT bits)
+    TooLarge,    // more than kMaxRegistryFileSize bytes: iSize (at least)
+  };
+  TKind kind = TKind::None;
+  int iErrno = 0;
+  uint32_t iMode = 0;
+  uint64_t iSize = 0;
+};
+
 struct TRegValue {
   std::string sName;    // as written in the file; "" is the key's default value (@)
   uint32_t iType = rvNone;
@@ -65,8 +87,9 @@ class TRegistryFile {
   TRegistryFile() = default;
 
   // Reads sFile. A missing file is an empty registry; bOk is false only when
-  // an existing file could not be read (it is then also empty).
-  static TRegistryFile Load(const std::string& sFile, bool* bOk = nullptr);
+  // an existing file could not be read (it is then also empty), and problem
+  // then says why. Never blocks on a file that is not a regular one.
+  static TRegistryFile Load(const std::string& sFile, bool* bOk = nullptr, TRegLoadProblem* problem = nullptr);
   // Interprets the bytes of a file.
   static TRegistryFile FromBytes(std::string_view sBytes);
 
@@ -99,8 +122,11 @@ class TRegistryFile {
   struct TKey {
     std::string sPath;                 // as first written, without brackets
     std::vector<TRegValue> Values;     // last assignment of each name wins
+    std::map<std::string, size_t> ValueIndex;  // folded name -> index in Values
     size_t iInsertAt = 0;              // line after the last value line of its last section
     std::map<std::string, std::pair<size_t, size_t>> ValueLines;  // folded name -> first line, line count
+
+    void Compact();
   };
 
   void Parse();

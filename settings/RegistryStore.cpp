@@ -110,7 +110,7 @@ std::string ReadPrototypeKey(const std::string& sIniFile) {
 TQELRegistry::TQELRegistry() {
   try {
     FFileName = RegistryFilePath();
-    FFile = TRegistryFile::Load(FFileName);
+    FFile = TRegistryFile::Load(FFileName, nullptr, &FProblem);
   } catch (...) {
     FFile = TRegistryFile();
   }

@@ -91,6 +91,11 @@ class TQELRegistry {
   void WriteS(const std::string& sValue, const std::string& sContents);
   void WriteB(const std::string& sValue, bool bContents);
 
+  // The file read at construction, and why it was not read when it exists
+  // but was not (kind None otherwise). Such a file is never written.
+  const std::string& FileName() const { return FFileName; }
+  const TRegLoadProblem& LoadProblem() const { return FProblem; }
+
   // Replace the list by the names of the open key's subkeys / values.
   void GetKeyNames(std::vector<std::string>& Strings) const;
   void GetValueNames(std::vector<std::string>& Strings) const;
@@ -104,6 +109,7 @@ class TQELRegistry {
 
   std::string FFileName;
   TRegistryFile FFile;
+  TRegLoadProblem FProblem;
   std::optional<std::string> FOpenKey;  // full path of the open key
   bool FWritable = false;
 };

@@ -1,8 +1,10 @@
 #include "settings/SettingsRecord.h"
 
+#include <cstring>
 #include <fstream>
 #include <string_view>
 
+#include "settings/OwnText.h"
 #include "settings/RegistryStore.h"
 #include "storage/RecordFormat.h"
 #include "util/FileUtils.h"
@@ -12,6 +14,8 @@ namespace {
 
 TRegSettings gRegSettings;
 TRegPrototype gRegPrototype;
+std::string gSettingsFile;
+TRegLoadProblem gSettingsProblem;
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -84,8 +88,12 @@ void ReadRegSettings(const std::string& sProgram) {
   try {
     InitRegSettings();
     gRegPrototype = TRegPrototype{};
+    gSettingsFile.clear();
+    gSettingsProblem = TRegLoadProblem{};
     {
       TQELRegistry reg;
+      gSettingsFile = reg.FileName();
+      gSettingsProblem = reg.LoadProblem();
       reg.OpenKeyRead("");
       s.iRegPortSearch = reg.ReadI("ComportSearch", s.iRegPortSearch);
       s.iRegPortDevice = reg.ReadI("ComportDevice", s.iRegPortDevice);
@@ -121,6 +129,24 @@ void ReadRegSettings(const std::string& sProgram) {
   } catch (...) {
   }
   SetInternalMode(s.iRegIntern == InternalModeCode());
+}
+
+const std::string& SettingsFileName() { return gSettingsFile; }
+const TRegLoadProblem& SettingsFileProblem() { return gSettingsProblem; }
+
+std::string SettingsFileWarning() {
+  using TKind = TRegLoadProblem::TKind;
+  const TRegLoadProblem& p = gSettingsProblem;
+  std::string why;
+  switch (p.kind) {
+    case TKind::None: return "";
+    case TKind::Unreadable: why = std::strerror(p.iErrno); break;  // the system's text
+    case TKind::TooLarge:
+      why = FormatOwnText(otSettingsTooLarge, {std::to_string(kMaxRegistryFileSize), std::to_string(p.iSize)});
+      break;
+    case TKind::NotAFile: why = NotRegularFileText(p.iMode); break;
+  }
+  return FormatOwnText(otSettingsNotRead, {why});
 }
 
 std::string GetDocumentsDir() {

@@ -14,6 +14,8 @@
 
 #include <string>
 
+#include "settings/RegistryFile.h"
+
 namespace qel {
 
 // This build is the maker's edition, not a customer's branded one.
@@ -75,6 +77,17 @@ void InitRegSettings();
 // the template file. Switches the storage layer's internal mode on exactly
 // when "intern" holds the internal-mode code. Never throws.
 void ReadRegSettings(const std::string& sProgram);
+
+// The settings file the last ReadRegSettings looked at, and why it did not
+// read it although it exists (kind None when it was read or is missing).
+const std::string& SettingsFileName();
+const TRegLoadProblem& SettingsFileProblem();
+
+// Why the last ReadRegSettings did not read the settings file, in the
+// language in force at the call: "settings not read (larger than ...); the
+// defaults are in force". "" when it was read or is missing. The front ends
+// print it beside the file's name once at start-up.
+std::string SettingsFileWarning();
 
 // The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in the
 // configuration folder, else ~/Documents. "" when no home folder is known.

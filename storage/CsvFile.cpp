@@ -10,6 +10,7 @@
 
 #include "storage/Errors.h"
 #include "storage/SysError.h"
+#include "util/TextEscape.h"
 
 namespace qel {
 namespace {
@@ -69,6 +70,14 @@ std::string CsvField(std::string_view sField, char cDelimiter) {
   }
   quoted += '"';
   return quoted;
+}
+
+std::string CsvHeaderField(std::string_view sField, char cDelimiter) {
+  std::string text = EscapeControls(sField);
+  if (!sField.empty() && std::string_view("=+-@\t\r").find(sField.front()) != std::string_view::npos) {
+    text.insert(0, 1, '\'');
+  }
+  return CsvField(text, cDelimiter);
 }
 
 void AppendFloatText(std::string& sLine, float value, char cDecimal) {

@@ -40,6 +40,14 @@ class TCsvFile {
 // else as it is.
 std::string CsvField(std::string_view sField, char cDelimiter);
 
+// A header field made of names from a recording (module, sensor, unit), safe
+// for spreadsheets: a field whose first character is = + - @ TAB or CR,
+// which a spreadsheet would take for a formula, starts with a single quote
+// ('=A1 shows as =A1); every control character is written as a visible
+// escape (EscapeControls: \t, \x1B, \u009B, ...); then quoted as CsvField
+// does. Only for names: the data fields hold numbers written by us.
+std::string CsvHeaderField(std::string_view sField, char cDelimiter);
+
 // The shortest text that reads back as the same 32-bit float, with cDecimal
 // as the decimal separator; "NaN", "inf", "-inf" for those values.
 void AppendFloatText(std::string& sLine, float value, char cDecimal);

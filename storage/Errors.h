@@ -2,6 +2,7 @@
 // and turn them into status texts and result codes.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -37,7 +38,13 @@ class EFOpenError : public EQelError {
 // before anything is read from it, since reading one may block for ever.
 class ENotRegularFile : public EFOpenError {
  public:
-  using EFOpenError::EFOpenError;
+  ENotRegularFile(const std::string& sWhat, std::string sFileName, std::string sCause, uint32_t fileType)
+      : EFOpenError(sWhat, std::move(sFileName), std::move(sCause)), FFileType(fileType) {}
+  // What the file is instead: its st_mode & S_IFMT.
+  uint32_t FileType() const { return FFileType; }
+
+ private:
+  uint32_t FFileType;
 };
 
 // A file could not be created for writing.

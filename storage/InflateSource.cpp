@@ -45,7 +45,7 @@ TInflateSource::TInflateSource(const std::string& sFileName, TInflateEngine engi
   if (!S_ISREG(st.st_mode)) {
     Close();
     throw ENotRegularFile("Cannot open file \"" + sFileName + "\": not a regular file", sFileName,
-                          "not a regular file");
+                          "not a regular file", static_cast<uint32_t>(st.st_mode & S_IFMT));
   }
   ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
   FFileSize = static_cast<uint64_t>(st.st_size);

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "tools/RecordGen.h"
+#include "util/DecimalText.h"
+#include "util/TextEscape.h"
 
 namespace {
 
@@ -26,6 +29,22 @@ CLI::Validator NumberCheck(bool (*bOk)(double), const std::string& sWanted) {
         return {};
       },
       sWanted);
+}
+
+// Every integer option is read as a decimal number, leading zeros allowed
+// ("--rows 0500000" is 500000): CLI11 alone takes a leading 0 for octal and
+// 0x for hex. The text is made canonical before any check reads it.
+template <typename T>
+CLI::Option* AddInteger(CLI::App& app, const std::string& sName, T& target, const std::string& sDescription) {
+  return app.add_option(sName, target, sDescription)
+      ->transform(CLI::Validator(
+          [](std::string& sValue) -> std::string {
+            const std::optional<std::string> canonical = qel::CanonicalDecimal(sValue);
+            if (!canonical) return "must be a decimal integer, not " + qel::EscapeControls(sValue);
+            sValue = *canonical;
+            return {};
+          },
+          ""));
 }
 
 int Fail(std::string message) {
@@ -48,15 +67,16 @@ int main(int argc, char** argv) {
                "The same options and seed give a byte-identical file.",
                kName};
   app.set_version_flag("--version", std::string(kName) + " 1.00.00");
+  app.footer("Whole numbers are decimal: --rows 0500000 is 500000; 0x10, 1e5 and 1_000 are refused.");
   app.add_option("OUTPUT", output, "Record file to write (replaced if it exists)")->required();
-  app.add_option("--channels", options.channels, "Number of channels")
+  AddInteger(app, "--channels", options.channels, "Number of channels")
       ->capture_default_str()
       ->check(NumberCheck([](double v) { return v >= 1; }, "at least 1"));
-  app.add_option("--rows", options.rows, "Number of data rows")
+  AddInteger(app, "--rows", options.rows, "Number of data rows")
       ->capture_default_str()
       ->check(NumberCheck([](double v) { return v >= 0; }, "at least 0"));
-  app.add_option("--rows-per-block", options.rowsPerBlock,
-                 "Rows per data block [default: as many whole rows as fit into 65535 bytes]")
+  AddInteger(app, "--rows-per-block", options.rowsPerBlock,
+             "Rows per data block [default: as many whole rows as fit into 65535 bytes]")
       ->check(NumberCheck([](double v) { return v >= 1; }, "at least 1"));
   app.add_option("--empty-share", options.emptyShare,
                  "Share of empty cells (0xFFFFFFFF) outside the sparse channels, 0..1")
@@ -66,7 +86,7 @@ int main(int argc, char** argv) {
   app.add_option("--interval", options.intervalSeconds, "Row spacing in seconds")
       ->capture_default_str()
       ->check(NumberCheck([](double v) { return v > 0; }, "above 0"));
-  app.add_option("--seed", options.seed, "Seed of the random numbers")
+  AddInteger(app, "--seed", options.seed, "Seed of the random numbers")
       ->capture_default_str()
       ->check(NumberCheck([](double v) { return v >= 0; }, "at least 0"));
   app.add_flag("--smooth", options.bSmooth,

@@ -20,8 +20,10 @@
 #include "notation/FormatSettings.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
+#include "settings/SettingsRecord.h"
 #include "settings/StorageChoice.h"
 #include "storage/CsvFile.h"
+#include "util/TextEscape.h"
 
 namespace qel {
 
@@ -51,7 +53,7 @@ class TProgressLine {
     const auto now = std::chrono::steady_clock::now();
     if (now - FLastDraw < std::chrono::milliseconds(200)) return;
     FLastDraw = now;
-    std::string line = sText;
+    std::string line = EscapeControls(sText);
     if (stats.InputSize > 0) {
       const double share = std::min(1.0, static_cast<double>(stats.InputConsumed) / static_cast<double>(stats.InputSize));
       line += "  " + std::to_string(static_cast<int>(share * 100.0)) + " %";
@@ -82,12 +84,14 @@ TWorkerResult RunPass(TSplitMode mode, const TConsoleOptions& options, TPassOpti
       [&](uint32_t index, const std::string& sText, const TPassStats& stats) {
         if (index != 0) return;
         sLastText = sText;
-        if (options.bVerbose) std::cerr << sText << '\n';
+        if (options.bVerbose) std::cerr << EscapeControls(sText) << '\n';
         progress.Show(sText, stats);
       },
       [] { return gStopRequested.load(); }, passOptions);
   progress.Clear();
-  if (!passOptions.bDefinitionsOnly && !options.bVerbose && !sLastText.empty()) std::cerr << sLastText << '\n';
+  if (!passOptions.bDefinitionsOnly && !options.bVerbose && !sLastText.empty()) {
+    std::cerr << EscapeControls(sLastText) << '\n';
+  }
   return run;
 }
 
@@ -135,7 +139,13 @@ std::string RangeText(const TChannelStats& stats, bool bMax) {
   return text;
 }
 
-void PrintInfoTable(const TWorkerResult& run, const TChannelList& job) {
+// The channels as a table on stdout. With bEscape (stdout is a terminal) the
+// names and units show their control characters escaped (EscapeControls),
+// and the columns are measured on what is shown; written into a file or a
+// pipe, they stay as the recording holds them, as the JSON does, for the
+// tools that read them (ls does the same with file names).
+void PrintInfoTable(const TWorkerResult& run, const TChannelList& job, bool bEscape) {
+  const auto shown = [bEscape](const std::string& s) { return bEscape ? EscapeControls(s) : s; };
   const std::string hNo = "#", hModule = LoadText(rsModule), hSensor = LoadText(rsSensor), hUnit = LoadText(rsUnit),
                     hValues = LoadText(rsValues), hFilled = OwnText(otFilled), hMin = OwnText(otMin),
                     hMax = OwnText(otMax);
@@ -145,9 +155,9 @@ void PrintInfoTable(const TWorkerResult& run, const TChannelList& job) {
   for (int i = 0; i < job.Count(); ++i) {
     const TChannel& c = job.GetItem(i);
     wNo = std::max(wNo, std::to_string(i + 1).size());
-    wModule = std::max(wModule, DisplayWidth(c.sModul));
-    wSensor = std::max(wSensor, DisplayWidth(c.sName));
-    wUnit = std::max(wUnit, DisplayWidth(c.sUnit));
+    wModule = std::max(wModule, DisplayWidth(shown(c.sModul)));
+    wSensor = std::max(wSensor, DisplayWidth(shown(c.sName)));
+    wUnit = std::max(wUnit, DisplayWidth(shown(c.sUnit)));
     wValues = std::max(wValues, std::to_string(c.Amount).size());
     wFilled = std::max(wFilled, std::to_string(c.Stats.Filled).size());
     wMin = std::max(wMin, RangeText(c.Stats, false).size());
@@ -157,8 +167,8 @@ void PrintInfoTable(const TWorkerResult& run, const TChannelList& job) {
             << Pad(hMin, wMin) << "  " << hMax << '\n';
   for (int i = 0; i < job.Count(); ++i) {
     const TChannel& c = job.GetItem(i);
-    std::cout << Pad(std::to_string(i + 1), wNo) << "  " << Pad(c.sModul, wModule) << "  " << Pad(c.sName, wSensor)
-              << "  " << Pad(c.sUnit, wUnit) << "  " << Pad(std::to_string(c.Amount), wValues) << "  "
+    std::cout << Pad(std::to_string(i + 1), wNo) << "  " << Pad(shown(c.sModul), wModule) << "  "
+              << Pad(shown(c.sName), wSensor) << "  " << Pad(shown(c.sUnit), wUnit) << "  " << Pad(std::to_string(c.Amount), wValues) << "  "
               << Pad(std::to_string(c.Stats.Filled), wFilled) << "  " << Pad(RangeText(c.Stats, false), wMin) << "  "
               << RangeText(c.Stats, true) << '\n';
   }
@@ -190,7 +200,7 @@ int DoInfo(const TConsoleOptions& options) {
   if (options.bJson) {
     std::cout << InfoJson(run, job) << '\n';
   } else if (run.code == rcScanDone) {
-    PrintInfoTable(run, job);
+    PrintInfoTable(run, job, ::isatty(STDOUT_FILENO) != 0);
   }
   return FinishPass(run, options, options.sInput);
 }
@@ -206,7 +216,7 @@ int ChooseChannels(const TConsoleOptions& options, const std::string& sInput) {
     std::string sError;
     const auto listed = ParseChannelSpec(options.sChannels, job.Count(), sError);
     if (!listed) {
-      std::cerr << kConsoleProgram << ": " << sError << '\n';
+      std::cerr << ToolLine(kConsoleProgram, "", sError) << '\n';
       return exUsage;
     }
     chosen = *listed;
@@ -216,7 +226,7 @@ int ChooseChannels(const TConsoleOptions& options, const std::string& sInput) {
     for (int i = 0; i < job.Count(); ++i) names.push_back(job.GetItem(i).sModul + "/" + job.GetItem(i).sName);
     const std::vector<int> matched = MatchChannels(options.patterns, names);
     if (matched.empty()) {
-      std::cerr << kConsoleProgram << ": " << sInput << ": " << OwnText(otNoChannelMatches) << '\n';
+      std::cerr << ToolLine(kConsoleProgram, sInput, OwnText(otNoChannelMatches)) << '\n';
       return exFailed;
     }
     chosen.insert(chosen.end(), matched.begin(), matched.end());
@@ -247,7 +257,7 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   if (const auto compressor = CompressorNamed(options.sCompressor)) job.Storage.compressor = *compressor;
   const TWorkerResult run = RunPass(mode, options);
   if (run.code == rcSplitDone && options.range.Active() && run.stats.RowsWritten == 0) {
-    std::cerr << kConsoleProgram << ": " << sInput << ": " << OwnText(otNoRowInRange) << '\n';
+    std::cerr << ToolLine(kConsoleProgram, sInput, OwnText(otNoRowInRange)) << '\n';
   }
   if (options.bJson) std::cout << SplitJson(run, job) << '\n';
   return FinishPass(run, options, sInput);
@@ -261,6 +271,12 @@ int RunConsole(int argc, char** argv) {
   if (!options) return status;
 
   InitSettingsAndLanguage("qel_splitter.exe");
+  // Once per command: a batch's children read the same file and keep quiet.
+  if (options->batchItem < 0) {
+    if (const std::string warning = SettingsFileWarning(); !warning.empty()) {
+      std::cerr << ToolLine(kConsoleProgram, SettingsFileName(), OwnText(otWarning) + ": " + warning) << '\n';
+    }
+  }
   CreateJobRecord();
   JobRecord().Storage = StorageOptionsFromEnvironment();
   if (options->verb == TConsoleOptions::TVerb::Info) {

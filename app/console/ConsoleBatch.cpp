@@ -17,6 +17,7 @@
 
 #include "app/console/ConsoleApp.h"
 #include "engine/OutputSeries.h"
+#include "engine/PassReport.h"
 #include "settings/OwnText.h"
 #include "util/FileUtils.h"
 
@@ -95,13 +96,13 @@ int CheckOutputs(const TConsoleOptions& options) {
     const std::string out = BatchOutput(options, in);
     for (const std::string& other : options.inputs) {
       if (IsSameFile(other, out)) {
-        std::cerr << kConsoleProgram << ": " << out << ": would overwrite the input " << other << '\n';
+        std::cerr << ToolLine(kConsoleProgram, out, "would overwrite the input " + other) << '\n';
         return exSameFile;
       }
     }
     const std::string key = std::filesystem::absolute(out).lexically_normal().string();
     if (const auto [at, bNew] = owner.emplace(key, in); !bNew) {
-      std::cerr << kConsoleProgram << ": " << out << ": the output of both " << at->second << " and " << in << '\n';
+      std::cerr << ToolLine(kConsoleProgram, out, "the output of both " + at->second + " and " + in) << '\n';
       return exUsage;
     }
   }
@@ -117,11 +118,14 @@ void PrintFinished(const TConsoleOptions& options, const TChild& child) {
     if (end == std::string::npos) end = child.sErr.size();
     std::string line = child.sErr.substr(at, end - at);
     if (const size_t cr = line.rfind('\r'); cr != std::string::npos) line.erase(0, cr + 1);  // a progress line
-    if (!line.empty()) std::cerr << in << ": " << line << '\n';
+    // The child escaped its lines already; escaping again changes nothing.
+    if (!line.empty()) std::cerr << ToolLine("", in, line) << '\n';
     bSaid = bSaid || !line.empty();
     at = end + 1;
   }
-  if (!bSaid && child.status != exOk) std::cerr << in << ": exit status " << child.status << '\n';
+  if (!bSaid && child.status != exOk) {
+    std::cerr << ToolLine("", in, "exit status " + std::to_string(child.status)) << '\n';
+  }
 }
 
 }  // namespace
@@ -137,7 +141,7 @@ int RunBatch(const TConsoleOptions& options, int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(options.sOutDir, ec);
   if (ec) {
-    std::cerr << kConsoleProgram << ": " << options.sOutDir << ": " << ec.message() << '\n';
+    std::cerr << ToolLine(kConsoleProgram, options.sOutDir, ec.message()) << '\n';
     return exOutputFailed;
   }
   const size_t jobs = options.jobs > 0 ? static_cast<size_t>(options.jobs)
@@ -153,7 +157,7 @@ int RunBatch(const TConsoleOptions& options, int argc, char** argv) {
       try {
         running.push_back(Spawn(argc, argv, next));
       } catch (const std::system_error& e) {
-        std::cerr << kConsoleProgram << ": " << options.inputs[next] << ": " << e.what() << '\n';
+        std::cerr << ToolLine(kConsoleProgram, options.inputs[next], e.what()) << '\n';
         finished[next].item = next;
         finished[next].status = exFailed;
         ++done;

@@ -1,6 +1,7 @@
 #include "app/console/ConsoleOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <iostream>
 
 #include "BuildConfig.h"
@@ -8,6 +9,8 @@
 #include "notation/TimeText.h"
 #include "settings/RegistryStore.h"
 #include "storage/StorageOptions.h"
+#include "util/DecimalText.h"
+#include "util/TextEscape.h"
 
 namespace qel {
 
@@ -17,6 +20,25 @@ std::string VersionText() {
 }
 
 namespace {
+
+// Every integer option is read as a decimal number, leading zeros allowed:
+// CLI11 alone takes "0300000" for octal and "0x10" for hex. The text is made
+// canonical before CLI11 reads it (a transform runs before every check).
+CLI::Validator DecimalOnly() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        const std::optional<std::string> canonical = CanonicalDecimal(s);
+        if (!canonical) return "not a decimal integer: " + EscapeControls(s);
+        s = *canonical;
+        return {};
+      },
+      "");
+}
+
+template <typename T>
+CLI::Option* AddInteger(CLI::App* verb, const std::string& sName, T& target, const std::string& sDescription = "") {
+  return verb->add_option(sName, target, sDescription)->transform(DecimalOnly());
+}
 
 // The options split and export share.
 struct TShared {
@@ -35,18 +57,40 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
                    "+15m, +1h30m, +2d");
   verb->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
   verb->add_option("--out-dir", options.sOutDir, "Handle every INPUT into DIR/<its name>");
-  verb->add_option("--jobs", options.jobs, "Files at once with --out-dir (default: the number of cores)")
+  AddInteger(verb, "--jobs", options.jobs, "Files at once with --out-dir (default: the number of cores)")
       ->check(CLI::Range(1, 256));
-  verb->add_option("--batch-item", options.batchItem)->group("");  // a child of a batch
+  AddInteger(verb, "--batch-item", options.batchItem)->group("");  // a child of a batch
   verb->add_flag("--json", options.bJson, "Print one JSON object on stdout (an array with --out-dir)");
   verb->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
   verb->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error)");
 }
 
-// One separator character for --delimiter and --decimal.
-CLI::Validator OneCharacter() {
+// The separators of an export. A row's fields stand unquoted, so the field
+// separator must be a character that no field holds: not in a time
+// ("2024-03-05 14:07:09.250", AppendTimeText: digits - space : .) nor in a
+// value (AppendFloatText: digits - + . e, the decimal sign, NaN, inf), which
+// leaves no letter and no digit. The decimal sign must not read as part of a
+// number either: a punctuation character other than - + and the quote.
+bool InUnquotedField(unsigned char c) {
+  return std::isalnum(c) != 0 || c == ' ' || c == '-' || c == '+' || c == '.' || c == ':';
+}
+
+CLI::Validator Separator(bool bDecimal) {
   return CLI::Validator(
-      [](std::string& s) { return s.size() == 1 && s != "\"" && s != "\r" && s != "\n" ? std::string() : "one character, not a quote or a line break"; },
+      [bDecimal](std::string& s) -> std::string {
+        if (s.size() != 1) return "one character, not " + std::to_string(s.size());
+        const auto c = static_cast<unsigned char>(s[0]);
+        if (c == '"' || c == '\r' || c == '\n') return "one character, not a quote or a line break";
+        if (bDecimal) {
+          if (c >= 0x80 || std::ispunct(c) == 0 || c == '-' || c == '+') {
+            return "a punctuation character that cannot be part of a number (not - or +), e.g. . or ,";
+          }
+        } else if (c >= 0x80 || (c < 0x20 && c != '\t') || c == 0x7F || InUnquotedField(c)) {
+          return "a character that no time or value holds: not a letter, a digit, a space, one of - + . : "
+                 "or a control character but TAB (e.g. , ; | or TAB)";
+        }
+        return {};
+      },
       "CHAR");
 }
 
@@ -92,6 +136,10 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       "file, 4 the input cannot be opened, 5 an output file cannot be created, 6 the input ended early (cut off, "
       "damaged or a read error; with --strict only), 130 stopped. With --out-dir: 0 when every file completed, else "
       "the status of the first file (in the order given) that did not.\n"
+      "Numbers are decimal: --limit 0300000 is 300000; 0x10, 1e5 and 1_000 are refused.\n"
+      "Control characters in names and file names show escaped (\\x1B, \\t, \\u009B) on stderr, and in the table "
+      "when stdout is a terminal.\n"
+      "A settings file that is not a regular file or holds more than 1 MiB is not read: the defaults, one warning.\n"
       "Settings (language, date notation) are read from " +
       RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).");
   CLI::App* info = app.add_subcommand("info", "Scan a record file and list its channels.");
@@ -103,20 +151,24 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   CLI::App* split = app.add_subcommand(
       "split", "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...).");
   AddChoiceOptions(split, options, shared);
-  split->add_option("--limit", options.limit, "Rows per output file (at least 100000; default 200000)");
-  split->add_option("--threads", options.threads,
-                    "Threads that compress the output with zlib (default: the number of cores); 1 writes the "
-                    "one-thread stream")
+  AddInteger(split, "--limit", options.limit, "Rows per output file (at least 100000; default 200000)");
+  AddInteger(split, "--threads", options.threads,
+             "Threads that compress the output with zlib (default: the number of cores); 1 writes the "
+             "one-thread stream")
       ->check(CLI::Range(1, 256));
   split->add_option("--compressor", options.sCompressor,
                     HaveIsal() ? "zlib (default, level 1 as the family writes) or isal (several times faster, "
                                  "files some 3 % larger)"
                                : "zlib (this build has no ISA-L)")
       ->check(HaveIsal() ? CLI::IsMember({"zlib", "isal"}) : CLI::IsMember({"zlib"}));
-  CLI::App* exporter = app.add_subcommand("export", "Write the rows of the chosen channels into a CSV file.");
+  CLI::App* exporter = app.add_subcommand(
+      "export", "Write the rows of the chosen channels into a CSV file (a heading that begins with = + - @ gets a ' "
+                "before it, against spreadsheet formulas).");
   AddChoiceOptions(exporter, options, shared);
-  exporter->add_option("--delimiter", sDelimiter, "Field separator (default ,)")->check(OneCharacter());
-  exporter->add_option("--decimal", sDecimal, "Decimal separator (default .)")->check(OneCharacter());
+  exporter->add_option("--delimiter", sDelimiter, "Field separator (default ,); no letter, digit, space, - + . :")
+      ->check(Separator(false));
+  exporter->add_option("--decimal", sDecimal, "Decimal separator (default .); a punctuation character but - +")
+      ->check(Separator(true));
   exporter->add_flag("--bom", options.csv.bBom, "Begin with a UTF-8 byte order mark (for spreadsheets)");
 
   try {
@@ -131,7 +183,8 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
     exitStatus = app.exit(e);
     return std::nullopt;
   } catch (const CLI::ParseError& e) {
-    std::cerr << kConsoleProgram << ": " << e.what() << "\n" << "Run '" << kConsoleProgram << " --help' for usage.\n";
+    std::cerr << kConsoleProgram << ": " << EscapeControls(e.what()) << "\n"
+              << "Run '" << kConsoleProgram << " --help' for usage.\n";
     exitStatus = exUsage;
     return std::nullopt;
   }
@@ -141,7 +194,8 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   if (options.verb != TConsoleOptions::TVerb::Info) {
     const std::string sError = Complete(options, shared, sDelimiter, sDecimal);
     if (!sError.empty()) {
-      std::cerr << kConsoleProgram << ": " << sError << "\n" << "Run '" << kConsoleProgram << " --help' for usage.\n";
+      std::cerr << kConsoleProgram << ": " << EscapeControls(sError) << "\n"
+                << "Run '" << kConsoleProgram << " --help' for usage.\n";
       exitStatus = exUsage;
       return std::nullopt;
     }

@@ -11,12 +11,15 @@
 
 #include "app/window/MainForm.h"
 #include "engine/ChannelList.h"
+#include "engine/PassReport.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
 #include "settings/RegistryStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/StorageChoice.h"
 #include "ui/widgets/QelDlg.h"
+#include "util/TextEscape.h"
 
 namespace qel {
 namespace {
@@ -77,6 +80,11 @@ int RunSplitterApp(int argc, char** argv) {
 
   // Settings before the language, the language before any caption is set.
   InitSettingsAndLanguage(kProgramName);
+  // A settings file that was not read shows nowhere in the window, as
+  // before; stderr, where an unattended run reports, names it and why.
+  if (const std::string warning = SettingsFileWarning(); !warning.empty()) {
+    std::cerr << ToolLine("qel_splitter", SettingsFileName(), OwnText(otWarning) + ": " + warning) << '\n';
+  }
   // Qt's own dialog texts (file dialog labels, the replace question) in the
   // same language, when Qt's translations are installed.
   QTranslator qtTexts;
@@ -97,7 +105,9 @@ int RunSplitterApp(int argc, char** argv) {
     form.show();
     QApplication::exec();
     // Nobody saw the window: its last status goes to stderr.
-    if (form.Unattended() && IsScreenless() && form.StatusShown()) std::cerr << form.StatusText() << '\n';
+    if (form.Unattended() && IsScreenless() && form.StatusShown()) {
+      std::cerr << EscapeControls(form.StatusText()) << '\n';
+    }
     // The cause of a failure and a warning about the input: a window that
     // closes itself shows them too briefly, so every unattended run prints them.
     if (form.Unattended()) std::cerr << form.ProblemLines() << std::flush;

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+
+#include "settings/tests/AllocationCount.h"
 #include "settings/tests/Sandbox.h"
 
 namespace qel {
@@ -236,6 +246,157 @@ TEST_F(RegistryFileSaveTest, AnUnreadableFileIsReportedAsSuch) {
   bool bOk = true;
   TRegistryFile::Load(Box.Path("dir.reg"), &bOk);
   EXPECT_FALSE(bOk);
+}
+
+// Removed, repeated and re-added values: what a reader sees, in which order.
+TEST(RegistryFileTest, RemovedAndRepeatedValuesKeepTheirPlaces) {
+  struct TCase {
+    const char* lines;
+    std::vector<std::string> names;  // ValueNames in order
+    const char* name;                // one value to look up
+    uint32_t value;                  // its number, 0: absent
+  };
+  const TCase cases[] = {
+      {"\"a\"=dword:1\n\"b\"=dword:2\n\"A\"=dword:3\n", {"A", "b"}, "a", 3},  // the last wins, in the first place
+      {"\"a\"=dword:1\n\"b\"=dword:2\n\"a\"=-\n", {"b"}, "a", 0},
+      {"\"a\"=dword:1\n\"b\"=dword:2\n\"A\"=-\n\"a\"=dword:4\n", {"b", "a"}, "a", 4},  // back at the end
+      {"\"a\"=dword:1\n\"gone\"=-\n\"b\"=dword:2\n", {"a", "b"}, "b", 2},
+      {"\"a\"=dword:1\n\"a\"=-\n\"a\"=-\n\"b\"=dword:2\n\"a\"=dword:5\n\"a\"=dword:6\n", {"b", "a"}, "A", 6},
+  };
+  for (const TCase& c : cases) {
+    const TRegistryFile f = TRegistryFile::FromBytes(std::string("REGEDIT4\n[") + kQel + "]\n" + c.lines);
+    EXPECT_EQ(f.ValueNames(kQel), c.names) << c.lines;
+    const TRegValue* v = f.FindValue(kQel, c.name);
+    if (c.value == 0) {
+      EXPECT_EQ(v, nullptr) << c.lines;
+    } else {
+      ASSERT_NE(v, nullptr) << c.lines;
+      EXPECT_EQ(v->iDWord, c.value) << c.lines;
+    }
+  }
+}
+
+TEST(RegistryFileTest, ARemovedKeyTakesItsSubkeysAndNoNeighbour) {
+  const TRegistryFile f = TRegistryFile::FromBytes(
+      "REGEDIT4\n"
+      "[HKEY_CURRENT_USER\\S\\A]\n[HKEY_CURRENT_USER\\S\\A\\B]\n[HKEY_CURRENT_USER\\S\\A\\B\\C]\n"
+      "[HKEY_CURRENT_USER\\S\\A B]\n[HKEY_CURRENT_USER\\S\\AB]\n[HKEY_CURRENT_USER\\S\\A!]\n"
+      "[-hkey_current_user\\s\\a]\n"
+      "[HKEY_CURRENT_USER\\S\\Z\\1]\n[HKEY_CURRENT_USER\\S\\z\\2]\n[HKEY_CURRENT_USER\\S\\Z\\1\\x]\n");
+  EXPECT_EQ(f.KeyPaths(), (std::vector<std::string>{"HKEY_CURRENT_USER\\S\\A B", "HKEY_CURRENT_USER\\S\\A!",
+                                                     "HKEY_CURRENT_USER\\S\\AB", "HKEY_CURRENT_USER\\S\\Z\\1",
+                                                     "HKEY_CURRENT_USER\\S\\Z\\1\\x", "HKEY_CURRENT_USER\\S\\z\\2"}));
+  EXPECT_EQ(f.SubkeyNames("HKEY_CURRENT_USER\\S"), (std::vector<std::string>{"A B", "A!", "AB", "Z"}));
+  EXPECT_EQ(f.SubkeyNames("HKEY_CURRENT_USER\\S\\Z"), (std::vector<std::string>{"1", "2"}));
+}
+
+// Reading grows linearly with the file: the allocations of reading 4N values
+// (or keys) are about four times those of N, where a look-up over all values
+// per value line (or a test of every key per removed key) made them grow
+// with the square. Counted, not timed: the same on every machine. The names
+// are longer than a short string holds in place, so that each copy of one
+// is counted.
+TEST(RegistryFileTest, ReadingWorkGrowsLinearlyWithTheValuesAndKeys) {
+  struct TShape {
+    const char* what;
+    std::string (*lines)(int n);
+    size_t keys;  // keys left after reading
+  };
+  const TShape shapes[] = {
+      {"values of one key",
+       [](int n) {
+         std::string text = std::string("REGEDIT4\n[") + kQel + "]\n";
+         for (int i = 0; i < n; ++i) text += "\"ValueWithALongName" + std::to_string(i) + "\"=dword:1\n";
+         for (int i = 0; i < n; i += 2) text += "\"ValueWithALongName" + std::to_string(i) + "\"=-\n";
+         return text;
+       },
+       1},
+      {"keys, each removed",
+       [](int n) {
+         std::string text = "REGEDIT4\n";
+         for (int i = 0; i < n; ++i) text += "[HKEY_CURRENT_USER\\Software\\Key" + std::to_string(i) + "]\n";
+         for (int i = 0; i < n; ++i) text += "[-HKEY_CURRENT_USER\\Software\\Key" + std::to_string(i) + "]\n";
+         return text;
+       },
+       0},
+  };
+  for (const TShape& shape : shapes) {
+    const auto cost = [&](int n) {
+      const std::string bytes = shape.lines(n);
+      const size_t before = test::Allocations();
+      const TRegistryFile f = TRegistryFile::FromBytes(bytes);
+      const size_t after = test::Allocations();
+      EXPECT_EQ(f.KeyPaths().size(), shape.keys) << shape.what;
+      return static_cast<double>(after - before);
+    };
+    const double small = cost(500), large = cost(2000);
+    EXPECT_LT(large / small, 5.0) << shape.what << ": " << small << " and " << large << " allocations";
+  }
+}
+
+TEST_F(RegistryFileSaveTest, AFileAboveTheBoundIsNotReadAndNeverWritten) {
+  const std::string head = std::string("REGEDIT4\n\n[") + kQel + "]\n\"Language\"=dword:00000001\n";
+  struct TCase {
+    uint64_t size;
+    bool bRead;
+  };
+  for (const TCase c : {TCase{kMaxRegistryFileSize, true}, TCase{kMaxRegistryFileSize + 1, false}}) {
+    std::string bytes = head;
+    bytes.resize(c.size - 1, ';');  // one long comment line after the value
+    bytes += '\n';
+    const std::string file = Box.Path("sized.reg");
+    test::WriteFile(file, bytes);
+    bool bOk = !c.bRead;
+    TRegLoadProblem problem;
+    const TRegistryFile f = TRegistryFile::Load(file, &bOk, &problem);
+    EXPECT_EQ(bOk, c.bRead) << c.size;
+    EXPECT_EQ(f.FindValue(kQel, "Language") != nullptr, c.bRead) << c.size;
+    EXPECT_EQ(problem.kind, c.bRead ? TRegLoadProblem::TKind::None : TRegLoadProblem::TKind::TooLarge);
+    EXPECT_EQ(problem.iSize, c.bRead ? 0 : c.size);
+  }
+}
+
+TEST_F(RegistryFileSaveTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
+  ASSERT_EQ(::mkfifo(Box.Path("fifo.reg").c_str(), 0600), 0);
+  std::filesystem::create_directories(Box.Path("folder.reg"));
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sockPath = Box.Path("sock.reg");
+  ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, sockPath.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  struct TCase {
+    std::string file;
+    uint32_t mode;
+  };
+  const TCase cases[] = {{Box.Path("fifo.reg"), S_IFIFO},
+                         {Box.Path("folder.reg"), S_IFDIR},
+                         {"/dev/null", S_IFCHR},
+                         {sockPath, S_IFSOCK}};
+  for (const TCase& c : cases) {
+    // Read on a thread of its own: a reader that opened the named pipe would
+    // wait for a writer; one comes after a while, so that such a fault fails
+    // the test instead of hanging it.
+    auto load = std::async(std::launch::async, [&] {
+      bool bOk = true;
+      TRegLoadProblem problem;
+      TRegistryFile::Load(c.file, &bOk, &problem);
+      return std::make_pair(bOk, problem);
+    });
+    if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << c.file << ": the read blocked";
+      const int fd = ::open(c.file.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    const auto [bOk, problem] = load.get();
+    EXPECT_FALSE(bOk) << c.file;
+    EXPECT_EQ(problem.kind, TRegLoadProblem::TKind::NotAFile) << c.file;
+    EXPECT_EQ(problem.iMode, c.mode) << c.file;
+  }
+  ::close(sock);
 }
 
 }  // namespace

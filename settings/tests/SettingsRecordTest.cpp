@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 
+#include "settings/OwnText.h"
 #include "settings/RegistryStore.h"
 #include "settings/tests/Sandbox.h"
 #include "storage/RecordFormat.h"
@@ -146,6 +150,50 @@ TEST_F(ReadRegSettingsTest, PrototypeRootRedirectsEveryValue) {
   SelectRegRoot(Box.Path("bin/qel_splitter"));
   ReadRegSettings(kProgramName);
   EXPECT_EQ(RegSettings.iRegLanguage, 1);
+}
+
+// A settings file that is not read leaves every default in force, says why
+// (naming what it is, or its size), and is never written, not even by a
+// program that then changes a setting.
+TEST_F(ReadRegSettingsTest, AFileThatIsNotReadGivesTheDefaultsAWarningAndStaysAsItIs) {
+  std::string large = RootValues("\"Language\"=dword:00000002\n");
+  large.resize(kMaxRegistryFileSize + 10, ';');
+  struct TCase {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    std::string why;
+  };
+  const TCase cases[] = {
+      {"too large", [&](const std::string& f) { test::WriteFile(f, large); },
+       FormatOwnText(otSettingsTooLarge, {std::to_string(kMaxRegistryFileSize), std::to_string(large.size())})},
+      {"a folder", [](const std::string& f) { fs::create_directories(f); },
+       FormatOwnText(otNotRegularFile, {OwnText(otKindFolder)})},
+      {"a named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+       FormatOwnText(otNotRegularFile, {OwnText(otKindFifo)})},
+  };
+  for (const TCase& c : cases) {
+    fs::remove_all(Box.RegistryFile());
+    c.make(Box.RegistryFile());
+    ReadRegSettings(kProgramName);
+    EXPECT_EQ(RegSettings.iRegLanguage, -1) << c.what;
+    EXPECT_EQ(SettingsFileName(), Box.RegistryFile()) << c.what;
+    EXPECT_EQ(SettingsFileWarning(), FormatOwnText(otSettingsNotRead, {c.why})) << c.what;
+
+    const fs::file_type type = fs::status(Box.RegistryFile()).type();
+    TQELRegistry reg;
+    reg.OpenKeyWrite("");
+    reg.WriteI("Language", 1);
+    EXPECT_EQ(fs::status(Box.RegistryFile()).type(), type) << c.what;
+    if (fs::is_regular_file(Box.RegistryFile())) {
+      EXPECT_EQ(test::ReadFile(Box.RegistryFile()), large) << c.what;
+    }
+  }
+  // Read again once it is an ordinary file: no warning.
+  fs::remove_all(Box.RegistryFile());
+  Load(RootValues("\"Language\"=dword:00000002\n"));
+  EXPECT_EQ(RegSettings.iRegLanguage, 2);
+  EXPECT_EQ(SettingsFileProblem().kind, TRegLoadProblem::TKind::None);
+  EXPECT_EQ(SettingsFileWarning(), "");
 }
 
 }  // namespace

@@ -38,6 +38,33 @@ TEST(CsvFile, FieldsAreQuotedWhereTheyNeedIt) {
   for (const auto& c : cases) EXPECT_EQ(CsvField(c.field, c.delimiter), c.written) << c.field;
 }
 
+// Names from a recording in the header: nothing a spreadsheet takes for a
+// formula at the start, no control character, and quoted where needed.
+TEST(CsvFile, HeaderFieldsAreSafeForSpreadsheets) {
+  const struct {
+    std::string field;
+    char delimiter;
+    std::string written;
+  } cases[] = {
+      {"Kessel 1/Temperatur [°C]", ',', "Kessel 1/Temperatur [°C]"},
+      {"=HYPERLINK(\"http://x\")/s [u]", ',', "\"'=HYPERLINK(\"\"http://x\"\")/s [u]\""},
+      {"+1+1/s [u]", ';', "'+1+1/s [u]"},
+      {"-2+3/s [u]", ',', "'-2+3/s [u]"},
+      {"@SUM(A1)/s [u]", ',', "'@SUM(A1)/s [u]"},
+      {"\tx/s [u]", ',', "'\\tx/s [u]"},
+      {"\r=1/s [u]", ',', "'\\r=1/s [u]"},
+      {"M/=1+1 [u]", ',', "M/=1+1 [u]"},  // not at the start: no formula
+      {"M/a\x1B[2Jb [\x07]", ',', "M/a\\x1B[2Jb [\\x07]"},
+      {std::string("M/nul\0 [u]", 10), ',', "M/nul\\x00 [u]"},
+      {"M/line\nbreak [u]", ',', "M/line\\nbreak [u]"},  // one line, so no quotes needed
+      {"M/\xC2\x9B" "c1 [u]", ',', "M/\\u009Bc1 [u]"},
+      {"M/a,b [u]", ',', "\"M/a,b [u]\""},
+      {"M/a;b [u]", '\t', "M/a;b [u]"},
+      {"", ',', ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CsvHeaderField(c.field, c.delimiter), c.written) << c.written;
+}
+
 // Every float reads back as itself from its text: random bit patterns over
 // the whole range, the edges, and the decimal comma.
 TEST(CsvFile, FloatTextsReadBackExactly) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
+#include "settings/RegistryFile.h"
 #include "storage/RecordFormat.h"
 #include "storage/StorageOptions.h"
 #include "storage/tests/TestFiles.h"
@@ -33,6 +35,7 @@ class ConsoleTest : public ::testing::Test {
  protected:
   TempDir dir;
   std::string registry = WriteRegistry("German.reg", 0);
+  std::string wrapper;  // a command put before the tool, e.g. "timeout 30 "
 
   // A settings file that chooses the language (0 German, 1 English, 2 French).
   std::string WriteRegistry(const std::string& name, int language) {
@@ -47,7 +50,7 @@ class ConsoleTest : public ::testing::Test {
     const std::string env = "env -u LC_ALL -u LC_MESSAGES -u LANG HOME=" + dir / "home" +
                             " XDG_CONFIG_HOME=" + dir / "config" + " QEL_REGISTRY_FILE=" +
                             (registry.empty() ? dir / "none.reg" : registry) + " ";
-    const int rc = std::system((env + QEL_SPLIT_EXE + " " + args + " >" + out + " 2>" + err).c_str());
+    const int rc = std::system((env + wrapper + QEL_SPLIT_EXE + " " + args + " >" + out + " 2>" + err).c_str());
     const auto text = [](const std::string& p) {
       const Bytes b = ReadAll(p);
       return std::string(b.begin(), b.end());
@@ -302,6 +305,177 @@ TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
   }
+}
+
+// Every integer option reads decimal, leading zeros too; other forms are
+// usage errors. A field separator must not occur in an unquoted time or
+// value, a decimal sign must not read as part of a number.
+TEST_F(ConsoleTest, NumbersAreDecimalAndSeparatorsStandInNoField) {
+  const std::string in = Generate("in.qel", 2, 300);
+  const std::string split = "split " + in + " " + dir / "o.qel ", exportTo = "export " + in + " " + dir / "o.csv ";
+  const std::string batch = "split --out-dir " + dir / "many" + " " + in + " ";
+  const std::string delimiterRefused = "--delimiter: a character that no time or value holds";
+  const std::string decimalRefused = "--decimal: a punctuation character that cannot be part of a number";
+  const struct {
+    std::string args;
+    int status;
+    std::string said;  // a part of stdout (status 0) or stderr
+  } cases[] = {
+      {split + "--limit 0300000 --json", 0, "\"limit\": 300000"},
+      {split + "--limit 00200001 --threads 08 --json", 0, "\"limit\": 200001"},
+      {batch + "--jobs 02 --json", 0, "\"exit_status\": 0"},
+      {split + "--limit 0x10", 2, "--limit: not a decimal integer: 0x10"},
+      {split + "--limit 1e5", 2, "--limit: not a decimal integer: 1e5"},
+      {split + "--threads 0x2", 2, "--threads: not a decimal integer: 0x2"},
+      {split + "--threads 0257", 2, "--threads: Value 257 not in range"},
+      {batch + "--jobs 1_0", 2, "--jobs: not a decimal integer: 1_0"},
+      {exportTo + "--delimiter '|' --decimal ,", 0, ""},
+      {exportTo + "--delimiter \"$(printf '\\t')\"", 0, ""},
+      {exportTo + "--delimiter e", 2, delimiterRefused},
+      {exportTo + "--delimiter N", 2, delimiterRefused},
+      {exportTo + "--delimiter 7", 2, delimiterRefused},
+      {exportTo + "--delimiter ' '", 2, delimiterRefused},
+      {exportTo + "--delimiter -", 2, delimiterRefused},
+      {exportTo + "--delimiter +", 2, delimiterRefused},
+      {exportTo + "--delimiter .", 2, delimiterRefused},
+      {exportTo + "--delimiter :", 2, delimiterRefused},
+      {exportTo + "--delimiter \"$(printf '\\033')\"", 2, delimiterRefused},
+      {exportTo + "--delimiter '\"'", 2, "--delimiter: one character, not a quote or a line break"},
+      {exportTo + "--delimiter ';' --decimal 5", 2, decimalRefused},
+      {exportTo + "--delimiter ';' --decimal -", 2, decimalRefused},
+      {exportTo + "--delimiter ';' --decimal e", 2, decimalRefused},
+      {exportTo + "--delimiter ';' --decimal ' '", 2, decimalRefused},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.said), std::string::npos) << c.args << "\n" << r.out << r.err;
+  }
+}
+
+// Names from a recording (and file names) that would act on a terminal or a
+// spreadsheet: escaped on stderr and in the table on a terminal, exact in
+// the JSON and in a table written into a file, safe in the CSV header.
+TEST_F(ConsoleTest, NamesReachNoTerminalAndNoSpreadsheetFormula) {
+  const std::string formula = "=cmd|' /C calc'!A0", title = "\x1B]0;owned\x07\x1B[2J", c1 = "c1 \xC2\x9D";
+  const std::string path = dir / "names.qel";
+  {
+    const double t0 = kGenDefaultStartTime;
+    RecordBuilder b(path);
+    b.StartTime(t0).Strings(btModules, {formula, title, "M"}).Strings(btSensorNames, {"+1", "tab\there", c1});
+    b.Strings(btUnits, {"-", "@", "u"}).Data({{t0, 1.5, 2.5, 3.5}});
+    b.Close();
+  }
+  const ToolRun json = Tool("info " + path + " --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  const auto j = nlohmann::json::parse(json.out);
+  EXPECT_EQ(j["channels"][0]["module"], formula);
+  EXPECT_EQ(j["channels"][1]["module"], title);
+  EXPECT_EQ(j["channels"][1]["sensor"], "tab\there");
+  EXPECT_EQ(j["channels"][2]["sensor"], c1);
+
+  const ToolRun piped = Tool("info " + path);  // stdout into a file: the names as they are
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_NE(piped.out.find(title), std::string::npos);
+
+  // On a terminal: escaped, and the columns measured on what is shown.
+  if (std::system("command -v script >/dev/null 2>&1") == 0) {
+    wrapper = "script -qec '";  // the tool's stdout on a pseudo-terminal; the tool's stderr into a file
+    const ToolRun onTerminal = Tool("info " + path + " 2>" + dir / "tty-err.txt" + "' /dev/null");
+    wrapper.clear();
+    ASSERT_EQ(onTerminal.status, 0) << onTerminal.err;
+    const std::string& table = onTerminal.out;
+    EXPECT_EQ(table.find('\x1B'), std::string::npos) << table;
+    EXPECT_EQ(table.find("\xC2\x9D"), std::string::npos) << table;
+    EXPECT_NE(table.find("\\x1B]0;owned\\x07\\x1B[2J"), std::string::npos) << table;
+    EXPECT_NE(table.find("tab\\there"), std::string::npos) << table;
+    EXPECT_NE(table.find("c1 \\u009D"), std::string::npos) << table;
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = table.find('\n', at)) != std::string::npos; at = end + 1) {
+      std::string line = table.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 4u) << table;
+    const size_t unitColumn = lines[0].find(ToolText(0, rsUnit));
+    ASSERT_NE(unitColumn, std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].substr(unitColumn, 2), "- ") << table;
+    EXPECT_EQ(lines[2].substr(unitColumn, 2), "@ ") << table;
+    EXPECT_EQ(lines[3].substr(unitColumn, 2), "u ") << table;
+  }
+
+  ASSERT_EQ(Tool("export " + path + " " + dir / "names.csv").status, 0);
+  const Bytes bytes = ReadAll(dir / "names.csv");
+  const std::string csv(bytes.begin(), bytes.end());
+  EXPECT_EQ(csv.substr(0, csv.find("\r\n")),
+            "time,'=cmd|' /C calc'!A0/+1 [-],\\x1B]0;owned\\x07\\x1B[2J/tab\\there [@],M/c1 \\u009D [u]");
+
+  // File names on stderr: the family's status text, the cause line, a note.
+  const std::string badName = dir / "in\x1B[2J\x1B]0;x\x07.qel";
+  WriteAll(badName, Bytes{'n', 'o'});
+  const std::string goodName = dir / "ok\x1B[2J.qel";
+  std::filesystem::copy_file(path, goodName);
+  const struct {
+    std::string args;
+    std::string said;
+  } lines[] = {
+      {"info '" + badName + "'",
+       "/in\\x1B[2J\\x1B]0;x\\x07.qel: " + FormatOwnText(otNotARecordFile, {OwnText(otNoHeaderBlock)})},
+      {"info '" + badName + ".missing'", "in\\x1B[2J\\x1B]0;x\\x07.qel.missing"},
+      {"info '" + badName + ".missing' --verbose", "in\\x1B[2J\\x1B]0;x\\x07.qel.missing"},
+      {"split '" + goodName + "' " + dir / "o.qel --from '2030-01-01 00:00:00'",
+       "/ok\\x1B[2J.qel: " + OwnText(otNoRowInRange)},
+      {"split --out-dir " + dir / "many" + " '" + badName + "'", "in\\x1B[2J\\x1B]0;x\\x07.qel: "},
+      {"split '" + path + "' o.qel --channels \"$(printf '1\\033[2J')\"", "1\\x1B[2J"},
+  };
+  for (const auto& c : lines) {
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.find('\x07'), std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+// A settings file that is not read: the defaults, one warning that names the
+// file and why, the command runs on, and the file stays as it is. A named
+// pipe does not block the start; a batch warns once, not once per file.
+TEST_F(ConsoleTest, ASettingsFileThatIsNotReadIsNamedOnce) {
+  const std::string in = Generate("in.qel", 2, 300);
+  std::string large = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL]\n\"Language\"=dword:00000000\n";
+  large.resize(2 * kMaxRegistryFileSize, ';');
+  WriteAll(dir / "large.reg", Bytes(large.begin(), large.end()));
+  ASSERT_EQ(::mkfifo((dir / "fifo.reg").c_str(), 0600), 0);
+  const auto english = [](TOwnText id, std::initializer_list<std::string> args) {
+    SetLanguage(LanguageRes(), 1, 0);  // no settings, no locale: English
+    std::string text = FormatOwnText(id, args);
+    SetLanguage(LanguageRes(), 0, 0);
+    return text;
+  };
+  const std::string tooLarge = english(
+      otSettingsTooLarge, {std::to_string(kMaxRegistryFileSize), std::to_string(large.size())});
+  const std::string aPipe = english(otNotRegularFile, {english(otKindFifo, {})});
+  const struct {
+    std::string file, args, why;
+  } cases[] = {
+      {dir / "large.reg", "info " + in, tooLarge},
+      {dir / "fifo.reg", "info " + in, aPipe},
+      {dir / "large.reg", "split --out-dir " + dir / "many" + " " + in + " " + dir / "in2.qel", tooLarge},
+  };
+  std::filesystem::copy_file(in, dir / "in2.qel");
+  for (const auto& c : cases) {
+    registry = c.file;
+    wrapper = "timeout 60 ";
+    const ToolRun r = Tool(c.args);
+    wrapper.clear();
+    EXPECT_EQ(r.status, 0) << c.args << "\n" << r.err;
+    const std::string line = "qel-split: " + c.file + ": " + english(otWarning, {}) + ": " +
+                             english(otSettingsNotRead, {c.why}) + "\n";
+    const size_t at = r.err.find(line);
+    EXPECT_NE(at, std::string::npos) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << c.args << "\n" << r.err;
+  }
+  const Bytes after = ReadAll(dir / "large.reg");
+  EXPECT_EQ(std::string(after.begin(), after.end()), large);
 }
 
 // Many inputs: each into DIR/<its name>; a failing file does not stop the

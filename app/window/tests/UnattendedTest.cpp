@@ -19,6 +19,7 @@
 #include "engine/WorkerRun.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
+#include "settings/RegistryFile.h"
 #include "tools/RecordGen.h"
 
 namespace qel::test {
@@ -174,6 +175,24 @@ TEST_F(UnattendedTest, CutOffInputWarnsAndKeepsTheExitCode) {
   EXPECT_NE(r.err.find("qel_splitter: " + cut + ": " + OwnText(otWarning) + ": " + InputEndDetail(again.stats) + "\n"),
             std::string::npos)
       << r.err;
+}
+
+// A settings file too large to be read: the split runs with the defaults
+// (the locale's German), stderr names the file and why, and the file stays.
+TEST_F(UnattendedTest, ASettingsFileThatIsNotReadIsNamedOnStderr) {
+  std::string large = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL]\n\"Language\"=dword:00000001\n";
+  large.resize(kMaxRegistryFileSize + 1, ';');
+  std::ofstream(Path("registry.reg"), std::ios::binary) << large;
+  const ProgramRun r = Run({Generate("in.qel", 1000), Path("out.qel")});
+  EXPECT_EQ(r.status, rcSplitDone) << r.err;
+  const std::string why =
+      FormatOwnText(otSettingsTooLarge, {std::to_string(kMaxRegistryFileSize), std::to_string(large.size())});
+  EXPECT_NE(r.err.find("qel_splitter: " + Path("registry.reg") + ": " + OwnText(otWarning) + ": " +
+                       FormatOwnText(otSettingsNotRead, {why}) + "\n"),
+            std::string::npos)
+      << r.err;
+  std::ifstream in(Path("registry.reg"), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), large);
 }
 
 }  // namespace
