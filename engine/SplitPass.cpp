@@ -46,14 +46,27 @@ void TSplitterThread::SplitFile() {
     while (NextOutputBlock(*input)) {
       if (!SplitBlock(*input, output, bCreatorWritten)) return;  // reported; no closing text
     }
-    // Success is decided only once the output is complete on disk.
+    // Success is decided only once the output is complete under its name.
     output.Close();
   } catch (...) {
     FResult = rcNoResult;
     NoteFailure(input.get(), output.FileName());
+    // A file whose own writing failed is removed; after any other failure
+    // (the input, the format) it is finished as far as written and kept.
+    bool bKept = false;
+    if (!OutputWriteFailed()) {
+      try {
+        output.Close();
+        bKept = true;
+      } catch (...) {
+      }
+    }
+    if (!bKept) {
+      output.Abandon();
+      NoteNotWritten(output.FileName(), true);
+    }
   }
   EndOfPassReport(rcSplitDone, rsConverted);
-  // After a failure the output closes quietly here, keeping what was written.
 }
 
 // Writes what one input block contributes to the output. False when the pass

@@ -197,6 +197,31 @@ void TSplitterThread::NoteFailure(const TDataFile* input, const std::string& sOu
   }
 }
 
+// After a failure that removed the output being written: the cause goes on to
+// say that its name was not written (a device written directly excepted) and,
+// for a series, how many files before it are complete.
+void TSplitterThread::NoteNotWritten(const std::string& sOutFile, bool bSeries) {
+  if (WrittenDirectly(sOutFile, FStats.OutFiles.empty() ? TNameOrigin::Given : TNameOrigin::Derived)) return;
+  std::string note = FormatOwnText(otNotWritten, {sOutFile});
+  if (bSeries && !FStats.OutFiles.empty()) {
+    note += "; " + FormatOwnText(otFinishedBefore, {std::to_string(FStats.OutFiles.size())});
+  }
+  FStats.sError += FStats.sError.empty() ? note : "; " + note;
+}
+
+// Whether the exception in flight (call inside a catch) is a failure of an
+// output's own writing (full disk, failed close), after which that file is
+// removed, rather than of the input or of the format.
+bool TSplitterThread::OutputWriteFailed() {
+  try {
+    throw;
+  } catch (const EWriteError& e) {
+    return !e.FileName().empty();
+  } catch (...) {
+    return false;
+  }
+}
+
 bool TSplitterThread::IsChannelActive(int Index) const {
   const TChannelList& list = JobRecord();
   return Index >= 0 && Index < list.Count() && list.GetItem(Index).bActive;

@@ -82,6 +82,17 @@ constexpr TOwnRow kOwnTexts[] = {
     {otRangeTo, "Bis", "To", "À"},
 
     // Packaging and installation (400..499).
+
+    // Whole output files and batches (600..699).
+    {otNotWritten, "%1 nicht geschrieben; eine frühere Datei dieses Namens bleibt unverändert",
+     "%1 not written; an earlier file of that name is untouched",
+     "%1 non écrit ; un fichier antérieur de ce nom reste intact"},
+    {otFinishedBefore, "die %1 Dateien davor sind vollständig", "the %1 files before it are complete",
+     "les %1 fichiers précédents sont complets"},
+    {otOutputsMeet, "%1 und %2 würden beide %3 schreiben", "%1 and %2 would both write %3",
+     "%1 et %2 écriraient tous deux %3"},
+    {otInputInOutputs, "die Ausgabe von %2 würde die Eingabe %1 überschreiben",
+     "the output of %2 would overwrite the input %1", "la sortie de %2 écraserait l’entrée %1"},
 };
 
 }  // namespace
