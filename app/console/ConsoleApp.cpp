@@ -257,8 +257,11 @@ namespace {
 // A child of a batch ends with the batch: SIGTERM (which stops the pass as
 // Ctrl-C does, finishing the file being written) once the batch's process is
 // gone, also when it was killed. The batch may have gone before the request
-// took effect: then the child is an orphan and stops at once.
+// took effect: then the child is an orphan and stops at once. The pipes to a
+// batch that is gone must not end the child by SIGPIPE before it has finished
+// its file: a write to them fails quietly instead.
 bool TieToBatch(long batchParent) {
+  std::signal(SIGPIPE, SIG_IGN);
   if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return true;  // no such tie here; the batch still stops us
   return batchParent == 0 || static_cast<long>(::getppid()) == batchParent;
 }
