@@ -56,10 +56,12 @@ class TOutputFile {
   // held. Does nothing after Commit. Never throws.
   void Discard() noexcept;
 
-  // Whether Commit also forces the file's bytes to disk (fsync) before the
-  // move. Off: see the measurement in the README (the move alone already
-  // keeps a name from holding a part of a file while the system runs).
-  static constexpr bool kSyncBeforeMove = false;
+  // Commit forces the file's bytes to disk (fsync) before the move, so that
+  // a name holds a whole file after a power loss too, not only after a kill.
+  // Measured: 0.35 to 0.38 s for a 400 MB file on the test machine's disk,
+  // some 3 % of a split that writes it (8 to 13 s); a device written
+  // directly is not synced.
+  static constexpr bool kSyncBeforeMove = true;
 
  private:
   std::string FName;
