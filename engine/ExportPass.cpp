@@ -50,7 +50,6 @@ void TSplitterThread::ExportFile() {
     NoteError(list.sOutFile, e.Cause());
     return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, list.sOutFile));
   }
-  FStats.OutFiles.push_back(list.sOutFile);
 
   const TCsvFormat& format = list.Csv;
   if (format.bBom) csv->Append("\xEF\xBB\xBF");
@@ -88,9 +87,24 @@ void TSplitterThread::ExportFile() {
     if (!bCompared && FResult == rcSplitDone) CompareWithScan(definitions);
     if (!bHeaderWritten) csv->Append(HeaderLine(list, format.cDelimiter));  // a recording without rows
     csv->Close();
+    FStats.OutFiles.push_back(list.sOutFile);
   } catch (...) {
     FResult = rcNoResult;
     NoteFailure(input.get(), list.sOutFile);
+    // As the split: kept as far as written unless its own writing failed.
+    bool bKept = false;
+    if (!DropOutput()) {
+      try {
+        csv->Close();
+        FStats.OutFiles.push_back(list.sOutFile);
+        bKept = true;
+      } catch (...) {
+      }
+    }
+    if (!bKept) {
+      csv->Abandon();
+      NoteNotWritten(list.sOutFile, false);
+    }
   }
   EndOfPassReport(rcSplitDone, rsConverted);
 }

@@ -16,6 +16,53 @@ std::string ContinuationName(const std::string& sOutFile, int32_t number) {
   return ChangeExt(sOutFile, std::string("_E") + digits + ".qel");
 }
 
+int32_t ContinuationNumber(const std::string& sStem, const std::string& sFileName) {
+  const std::string head = sStem + "_E";
+  const std::string tail = ".qel";
+  if (sFileName.size() < head.size() + 3 + tail.size()) return 0;
+  if (sFileName.compare(0, head.size(), head) != 0) return 0;
+  if (sFileName.compare(sFileName.size() - tail.size(), tail.size(), tail) != 0) return 0;
+  const std::string digits = sFileName.substr(head.size(), sFileName.size() - head.size() - tail.size());
+  if (digits.size() < 3 || digits.size() > 9) return 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+  }
+  // Written with at least three digits: a fourth digit never leads with 0.
+  if (digits.size() > 3 && digits[0] == '0') return 0;
+  const int32_t number = std::stoi(digits);
+  return number;
+}
+
+namespace {
+
+// "dir/run.qel" -> {"dir/", "run"}: the folder as written and the stem.
+std::pair<std::string, std::string> FolderAndStem(const std::string& sFile) {
+  const std::string name = GetFileName(sFile);
+  const std::string folder = sFile.substr(0, sFile.size() - name.size());
+  const std::string changed = ChangeExt(name, "");
+  return {folder, changed};
+}
+
+// Whether sName (a whole path) is the first file or a continuation name of the
+// series that starts with sFirst.
+bool InSeries(const std::string& sFirst, bool bSeries, const std::string& sName) {
+  if (sName == sFirst) return true;
+  if (!bSeries) return false;
+  const auto [folder, stem] = FolderAndStem(sFirst);
+  if (sName.compare(0, folder.size(), folder) != 0) return false;
+  const std::string rest = sName.substr(folder.size());
+  return rest.find('/') == std::string::npos && ContinuationNumber(stem, rest) > 0;
+}
+
+}  // namespace
+
+bool SeriesCanMeet(const std::string& sFirstA, bool bSeriesA, const std::string& sFirstB, bool bSeriesB) {
+  if (InSeries(sFirstA, bSeriesA, sFirstB) || InSeries(sFirstB, bSeriesB, sFirstA)) return true;
+  if (!bSeriesA || !bSeriesB) return false;
+  // Two continuation names meet only when both series share folder and stem.
+  return FolderAndStem(sFirstA) == FolderAndStem(sFirstB);
+}
+
 bool IsSameFile(const std::string& sFileA, const std::string& sFileB) {
   if (sFileA == sFileB) return true;
   struct stat a {}, b {};
@@ -27,11 +74,18 @@ TOutputSeries::TOutputSeries(std::string sFirstFile, std::string sInputFile, con
                              std::vector<std::string>& created)
     : FFirstFile(std::move(sFirstFile)), FInputFile(std::move(sInputFile)), FStorage(storage), FCreated(created) {}
 
-bool TOutputSeries::OpenFirst() { return Create(FFirstFile); }
+TOutputSeries::~TOutputSeries() {
+  try {
+    Close();
+  } catch (...) {
+    // Quiet by contract; the failed file was removed.
+  }
+}
+
+bool TOutputSeries::OpenFirst() { return Create(FFirstFile, TNameOrigin::Given); }
 
 bool TOutputSeries::OpenNext() {
   Close();
-  FFile.reset();
   ++FContinuation;
   FRowsInFile = 0;
   const std::string name = ContinuationName(FFirstFile, FContinuation);
@@ -40,16 +94,16 @@ bool TOutputSeries::OpenNext() {
     FFailureCause = OwnText(otIsTheInput);
     return false;
   }
-  if (!Create(name)) return false;
+  if (!Create(name, TNameOrigin::Derived)) return false;
   FHeaderStore.SetPosition(0);
   while (FFile->restoreBufStream(FHeaderStore)) FFile->WriteBlock();
   return true;
 }
 
-bool TOutputSeries::Create(const std::string& sName) {
+bool TOutputSeries::Create(const std::string& sName, TNameOrigin origin) {
   FFileName = sName;
   try {
-    FFile = TDataFile::CreateSave(sName, FStorage);
+    FFile = TDataFile::CreateSave(sName, FStorage, origin);
   } catch (const EQelError& e) {
     FFile.reset();
     FFailureCause = e.Cause();
@@ -59,12 +113,20 @@ bool TOutputSeries::Create(const std::string& sName) {
     FFailureCause = e.what();
     return false;
   }
-  FCreated.push_back(sName);
   return true;
 }
 
 void TOutputSeries::Close() {
-  if (FFile) FFile->Close();
+  if (!FFile) return;
+  FFile->Close();  // a failure keeps FFile: its destructor does nothing more
+  FFile.reset();
+  FCreated.push_back(FFileName);
+}
+
+void TOutputSeries::Abandon() noexcept {
+  if (!FFile) return;
+  FFile->Abandon();
+  FFile.reset();
 }
 
 void TOutputSeries::WriteRepeatedBlock() {

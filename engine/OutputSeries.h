@@ -4,6 +4,11 @@
 // the header store and repeated at the head of each continuation file, so that
 // every output file is a complete record file by itself.
 //
+// Each file is written under a hidden name and takes its name only once it is
+// finished (storage/OutputFile.h): a name holds either what it held before or
+// a finished file of this series. A continuation name is made up here, so a
+// link found there is replaced, never written through.
+//
 // Thread affinity: the worker's thread; owned by the split pass.
 #pragma once
 
@@ -24,9 +29,21 @@ std::string ContinuationName(const std::string& sOutFile, int32_t number);
 // hard link, other letter case on a case-insensitive volume).
 bool IsSameFile(const std::string& sFileA, const std::string& sFileB);
 
+// "run_E001.qel" -> 1, "run_E1000.qel" -> 1000: the number of a continuation
+// name of the series whose first file's stem is sStem (the first file's name
+// without folder and extension), 0 when sFileName (without folder) is none
+// ("run_E01.qel", "runE001.qel", "run_E000.qel", "run.qel"). Letter case
+// counts, as in the names written.
+int32_t ContinuationNumber(const std::string& sStem, const std::string& sFileName);
+// Whether a file of the series that starts with sFirstA can have the name of
+// a file of the series that starts with sFirstB (the first name or any
+// continuation name of either), compared as written. bSeries false for an
+// output of one file (a CSV file): only its own name counts.
+bool SeriesCanMeet(const std::string& sFirstA, bool bSeriesA, const std::string& sFirstB, bool bSeriesB);
+
 class TOutputSeries {
  public:
-  // Names every file it creates into created, in order.
+  // Names every file that took its name into created, in order.
   TOutputSeries(std::string sFirstFile, std::string sInputFile, const TStorageOptions& storage,
                 std::vector<std::string>& created);
 
@@ -37,8 +54,19 @@ class TOutputSeries {
   // False when it cannot be created or would be the input; FileName() then
   // names it and no file is open.
   bool OpenNext();
-  // Finishes the current file; raises EWriteError when any of it fails.
+  // Finishes the current file and moves it to its name; raises EWriteError
+  // when any of it fails (the file is then removed, the name keeps what it
+  // held). Nothing when no file is open.
   void Close();
+  // Removes the current, unfinished file; its name keeps what it held. Files
+  // finished before stay. Never throws.
+  void Abandon() noexcept;
+  // A file is being written (opened and neither closed nor abandoned).
+  bool IsOpen() const { return FFile != nullptr; }
+  // Closes a file still open quietly (it takes its name when that succeeds).
+  ~TOutputSeries();
+  TOutputSeries(const TOutputSeries&) = delete;
+  TOutputSeries& operator=(const TOutputSeries&) = delete;
 
   // The file being written; valid after a successful OpenFirst/OpenNext.
   TDataFile& File() { return *FFile; }
@@ -57,13 +85,13 @@ class TOutputSeries {
   static constexpr size_t kMaxHeaderStore = 4u << 20;  // some 64 full blocks
 
  private:
-  bool Create(const std::string& sName);
+  bool Create(const std::string& sName, TNameOrigin origin);
 
   std::string FFirstFile;
   std::string FInputFile;
   TStorageOptions FStorage;
   std::vector<std::string>& FCreated;
-  std::unique_ptr<TDataFile> FFile;  // null between files and after a failure
+  std::unique_ptr<TDataFile> FFile;  // null between files, after Close or Abandon and after a failure to open
   std::string FFileName;
   std::string FFailureCause;
   int32_t FContinuation = 0;  // 0 for the first output, then 1, 2, ...

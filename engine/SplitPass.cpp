@@ -57,14 +57,28 @@ void TSplitterThread::SplitFile() {
       if (!SplitBlock(*input, output, bCreatorWritten)) return;  // reported; no closing text
     }
     if (!bCompared && FResult == rcSplitDone) CompareWithScan(definitions);
-    // Success is decided only once the output is complete on disk.
+    // Success is decided only once the output is complete under its name.
     output.Close();
   } catch (...) {
     FResult = rcNoResult;
     NoteFailure(input.get(), output.FileName());
+    // A file whose own writing failed, or one of another file than the one
+    // scanned, is removed; after any other failure (the input, the format)
+    // it is finished as far as written and kept.
+    bool bKept = false;
+    if (!DropOutput()) {
+      try {
+        output.Close();
+        bKept = true;
+      } catch (...) {
+      }
+    }
+    if (!bKept) {
+      output.Abandon();
+      NoteNotWritten(output.FileName(), true);
+    }
   }
   EndOfPassReport(rcSplitDone, rsConverted);
-  // After a failure the output closes quietly here, keeping what was written.
 }
 
 // Writes what one input block contributes to the output. False when the pass

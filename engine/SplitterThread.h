@@ -55,7 +55,7 @@ struct TPassStats {
   uint64_t InputSize = 0;      // size of the input file
   bool bRowSeen = false;       // scan: a plausible row time was met
   bool bStartTimeSeen = false; // scan: a start time block was met
-  std::vector<std::string> OutFiles;  // split: every output file created, in order
+  std::vector<std::string> OutFiles;  // every output file finished under its name, in order
 
   // Why the pass failed, beside its result code; both "" unless the result is
   // a failure (1000..1003). sError is the cause: the system's text for an
@@ -122,6 +122,8 @@ class TSplitterThread {
   std::unique_ptr<TDataFile> OpenInput();
   void NoteError(const std::string& sFile, const std::string& sCause);
   void NoteFailure(const TDataFile* input, const std::string& sOutFile);
+  void NoteNotWritten(const std::string& sOutFile, bool bSeries);
+  static bool DropOutput();
   bool IsChannelActive(int Index) const;
   // The rows end at this block, before its rows, because the definitions do
   // not fit them: noted as the input's end (TInputEndKind::Definitions).

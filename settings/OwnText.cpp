@@ -127,6 +127,16 @@ constexpr TOwnRow kOwnTexts[] = {
     {otKindDevice, "ein Gerät", "a device", "un périphérique"},
     {otKindSocket, "ein Socket", "a socket", "un socket"},
     {otKindOther, "eine Sonderdatei", "a special file", "un fichier spécial"},
+    // Whole output files and batches (600..699).
+    {otNotWritten, "%1 nicht geschrieben; eine frühere Datei dieses Namens bleibt unverändert",
+     "%1 not written; an earlier file of that name is untouched",
+     "%1 non écrit ; un fichier antérieur de ce nom reste intact"},
+    {otFinishedBefore, "davor fertiggestellte Dateien: %1", "files finished before it: %1",
+     "fichiers terminés avant : %1"},
+    {otOutputsMeet, "%1 und %2 würden beide %3 schreiben", "%1 and %2 would both write %3",
+     "%1 et %2 écriraient tous deux %3"},
+    {otInputInOutputs, "die Ausgabe von %2 würde die Eingabe %1 überschreiben",
+     "the output of %2 would overwrite the input %1", "la sortie de %2 écraserait l’entrée %1"},
 };
 
 }  // namespace

@@ -81,6 +81,11 @@ enum TOwnText : uint32_t {
   otKindDevice = 705,
   otKindSocket = 706,
   otKindOther = 707,
+  // 600..699: whole output files and batches.
+  otNotWritten = 600,        // %1 an output that failed: not moved to its name
+  otFinishedBefore = 601,    // %1 the number of output files finished before it
+  otOutputsMeet = 602,       // %1 and %2 inputs whose outputs share the name %3
+  otInputInOutputs = 603,    // %1 an input that the output series of %2 would overwrite
   // 400..499: packaging and installation.
 };
 

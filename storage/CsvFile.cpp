@@ -1,8 +1,5 @@
 #include "storage/CsvFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -17,46 +14,51 @@ namespace {
 constexpr size_t kFlushAt = 256 * 1024;
 }  // namespace
 
-TCsvFile::TCsvFile(const std::string& sFileName) : FFileName(sFileName) {
-  FFd = ::open(sFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", sFileName, errno);
+TCsvFile::TCsvFile(const std::string& sFileName) : FFileName(sFileName), FFile(sFileName) {
   FBuffer.reserve(kFlushAt + 4096);
 }
 
 TCsvFile::~TCsvFile() {
-  if (FFd < 0) return;
+  if (FFile.Fd() < 0) return;
   try {
-    Flush();
+    Close();
   } catch (...) {
-    // Quiet by contract: callers that care call Close.
+    // Quiet by contract: callers that care call Close (the file is removed).
   }
-  ::close(FFd);
 }
 
 void TCsvFile::Append(std::string_view sText) {
-  if (FFd < 0) throw EWriteError("Cannot write file \"" + FFileName + "\": file is closed");
+  if (FFile.Fd() < 0) throw EWriteError("Cannot write file \"" + FFileName + "\": file is closed");
   FBuffer.append(sText);
   if (FBuffer.size() >= kFlushAt) Flush();
 }
 
 void TCsvFile::Flush() {
-  const int err = WriteAllTo(FFd, reinterpret_cast<const uint8_t*>(FBuffer.data()), FBuffer.size());
+  const int err = WriteAllTo(FFile.Fd(), reinterpret_cast<const uint8_t*>(FBuffer.data()), FBuffer.size());
   FBuffer.clear();
-  if (err != 0) throw SysFailure<EWriteError>("Cannot write file", FFileName, err);
+  if (err != 0) {
+    if (FWriteError == 0) FWriteError = err;
+    throw SysFailure<EWriteError>("Cannot write file", FFileName, err);
+  }
 }
 
 void TCsvFile::Close() {
-  if (FFd < 0) return;
+  if (FClosed) return;
+  if (FFile.Fd() < 0) throw EWriteError("Cannot write file \"" + FFileName + "\": file is closed");
   try {
+    if (FWriteError != 0) throw SysFailure<EWriteError>("Cannot write file", FFileName, FWriteError);
     Flush();
+    FFile.Commit();  // removes the file itself when it fails
   } catch (...) {
-    ::close(FFd);
-    FFd = -1;
+    FFile.Discard();
     throw;
   }
-  const int fd = FFd;
-  FFd = -1;
-  if (::close(fd) != 0) throw SysFailure<EWriteError>("Cannot close file", FFileName, errno);
+  FClosed = true;
+}
+
+void TCsvFile::Abandon() noexcept {
+  FBuffer.clear();
+  FFile.Discard();
 }
 
 std::string CsvField(std::string_view sField, char cDelimiter) {

@@ -1,6 +1,8 @@
 // A CSV file written as a stream: fields quoted by RFC 4180 where they need
 // it, lines ended by CR LF, bytes buffered and written in large pieces, so
-// that memory does not depend on the file's size.
+// that memory does not depend on the file's size. Written under a hidden name
+// and moved to its name at Close (TOutputFile), so that the name holds either
+// what it held before or the whole file.
 //
 // Thread affinity: none inside; one thread at a time.
 #pragma once
@@ -9,29 +11,39 @@
 #include <string>
 #include <string_view>
 
+#include "storage/OutputFile.h"
+
 namespace qel {
 
 class TCsvFile {
  public:
-  // Creates (replaces) the file. Throws EFCreateError with the system's reason.
+  // Creates the file under its hidden name. Throws EFCreateError with the
+  // system's reason.
   explicit TCsvFile(const std::string& sFileName);
-  // Closes quietly when Close was not called (what was buffered is written
-  // if it can be); never throws.
+  // Closes quietly when neither Close nor Abandon was called (what was
+  // buffered is written and the file moved to its name if that all
+  // succeeds, else it is removed); never throws.
   ~TCsvFile();
   TCsvFile(const TCsvFile&) = delete;
   TCsvFile& operator=(const TCsvFile&) = delete;
 
   // Appends raw text; throws EWriteError when a write fails.
   void Append(std::string_view sText);
-  // Writes what is buffered and closes the file; throws EWriteError (full
-  // disk, failed close). Idempotent after success.
+  // Writes what is buffered, closes the file and moves it to its name;
+  // throws EWriteError (full disk, failed close), the file then removed.
+  // Idempotent after success.
   void Close();
+  // Removes the unfinished file; its name keeps what it held. Never throws;
+  // Append and Close raise afterwards.
+  void Abandon() noexcept;
 
  private:
   void Flush();
 
   std::string FFileName;
-  int FFd = -1;
+  TOutputFile FFile;
+  bool FClosed = false;  // Close succeeded
+  int FWriteError = 0;   // the first failed write's error number: never moved to the name
   std::string FBuffer;
 };
 

@@ -40,25 +40,31 @@ std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, T
   return CreateSave(sFileName, options);
 }
 
-std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, const TStorageOptions& options) {
+std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, const TStorageOptions& options,
+                                                 TNameOrigin origin) {
   std::unique_ptr<TDataFile> file(new TDataFile());
   const bool bThreaded = options.write == TWriteMode::Threaded;
   if (options.compressor == TCompressor::Isal && HaveIsal()) {
-    auto serial = std::make_unique<TIsalDeflateSink>(sFileName);
+    auto serial = std::make_unique<TIsalDeflateSink>(sFileName, origin);
     file->FSink = bThreaded ? std::make_unique<TThreadedDeflateSink>(sFileName, std::move(serial))
                             : std::unique_ptr<TByteSink>(std::move(serial));
   } else if (options.deflateThreads > 1) {
-    file->FSink = std::make_unique<TParallelDeflateSink>(sFileName, options.deflateThreads);
+    file->FSink = std::make_unique<TParallelDeflateSink>(sFileName, options.deflateThreads, origin);
   } else if (bThreaded) {
-    file->FSink = std::make_unique<TThreadedDeflateSink>(sFileName);
+    file->FSink = std::make_unique<TThreadedDeflateSink>(sFileName, origin);
   } else {
-    file->FSink = std::make_unique<TDeflateSink>(sFileName);
+    file->FSink = std::make_unique<TDeflateSink>(sFileName, origin);
   }
-  file->NewBlock(btHeader);
-  file->WriteString(kSignature);
-  file->WriteWord(kHeaderWord1);
-  file->WriteWord(kHeaderWord2);
-  file->WriteBlock();
+  try {
+    file->NewBlock(btHeader);
+    file->WriteString(kSignature);
+    file->WriteWord(kHeaderWord1);
+    file->WriteWord(kHeaderWord2);
+    file->WriteBlock();
+  } catch (...) {
+    file->Abandon();  // never a file of the header alone under the name
+    throw;
+  }
   return file;
 }
 
@@ -68,6 +74,11 @@ void TDataFile::Close() {
     FBuf.Clear();  // a block read may be a view of the source's bytes
     FSource->Close();
   }
+}
+
+void TDataFile::Abandon() noexcept {
+  FBuf.Clear();
+  if (FSink) FSink->Abandon();
 }
 
 bool TDataFile::IsLoadOk() {

@@ -20,6 +20,7 @@
 #include "storage/FileId.h"
 #include "storage/InputEnd.h"
 #include "storage/MemoryStream.h"
+#include "storage/OutputFile.h"
 #include "storage/StorageOptions.h"
 
 namespace qel {
@@ -45,26 +46,36 @@ class TDataFile {
   static std::unique_ptr<TDataFile> CreateLoad(const std::string& sFileName,
                                                TInflateEngine engine = FastestInflateEngine(),
                                                TReadMode mode = TReadMode::Serial);
-  // Creates (replaces) the file and writes the header block. Throws
-  // EFCreateError when the file cannot be created, EWriteError on a write
-  // error. Threaded compresses on a writer thread of its own; the file's
-  // bytes are the same either way.
+  // Creates the file and writes the header block. The file is written under a
+  // hidden name and takes its name only at a successful Close (or the quiet
+  // finish of the destructor), replacing what held it (TOutputFile); until
+  // then the name keeps what it held. Throws EFCreateError when the file
+  // cannot be created, EWriteError on a write error. Threaded compresses on
+  // a writer thread of its own; the file's bytes are the same either way.
   static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName,
                                                TWriteMode mode = TWriteMode::Threaded);
   // The same with every writing choice: the compressor and the number of
   // deflate threads as well (see TStorageOptions).
-  static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName, const TStorageOptions& options);
+  // origin: Derived for a name the program made up (a continuation file),
+  // which never writes through a link there.
+  static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName, const TStorageOptions& options,
+                                               TNameOrigin origin = TNameOrigin::Given);
 
-  // Never throws. A writer that was not closed finishes its stream quietly
-  // (errors are dropped: call Close to see them); a composed block is lost.
+  // Never throws. A writer that was neither closed nor abandoned finishes its
+  // stream quietly and moves it to its name (errors are dropped and the file
+  // removed: call Close to see them); a composed block is lost.
   ~TDataFile();
   TDataFile(const TDataFile&) = delete;
   TDataFile& operator=(const TDataFile&) = delete;
 
-  // Writer: finishes the compressed stream (pending bytes and the zlib trailer)
-  // and closes the file. Throws EWriteError when any of it fails (full disk).
-  // Reader: closes the file. Idempotent.
+  // Writer: finishes the compressed stream (pending bytes and the zlib trailer),
+  // closes the file and moves it to its name. Throws EWriteError when any of
+  // it fails (full disk); the file is then removed and the name keeps what it
+  // held. Reader: closes the file. Idempotent.
   void Close();
+  // Writer: stops writing and removes the unfinished file; its name keeps
+  // what it held. Nothing after Close. Never throws; a composed block is lost.
+  void Abandon() noexcept;
 
   // Reads the first block and tells whether it is an acceptable header block.
   // Throws EReadError only when the signature's length runs past the payload.

@@ -6,8 +6,8 @@
 
 namespace qel {
 
-TDeflateSink::TDeflateSink(const std::string& sFileName) : TSerialSink(sFileName) {
-  CreateFile();
+TDeflateSink::TDeflateSink(const std::string& sFileName, TNameOrigin origin) : TSerialSink(sFileName) {
+  CreateFile(origin);
   if (deflateInit2(&FStream, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw EFCreateError("Cannot create file \"" + sFileName + "\": zlib initialisation failed", sFileName,
                         "zlib initialisation failed");

@@ -21,9 +21,9 @@ namespace qel {
 // hands it from the caller to its writer thread and back).
 class TDeflateSink final : public TSerialSink {
  public:
-  // Creates (replaces) the file. Throws EFCreateError when it cannot be
-  // created.
-  explicit TDeflateSink(const std::string& sFileName);
+  // Creates the file under its hidden name (TOutputFile); Finish moves it
+  // to sFileName. Throws EFCreateError when it cannot be created.
+  explicit TDeflateSink(const std::string& sFileName, TNameOrigin origin = TNameOrigin::Given);
   ~TDeflateSink() override;
 
  private:

@@ -13,9 +13,9 @@ struct isal_zstream {};  // never created without ISA-L
 
 namespace qel {
 
-TIsalDeflateSink::TIsalDeflateSink(const std::string& sFileName) : TSerialSink(sFileName) {
+TIsalDeflateSink::TIsalDeflateSink(const std::string& sFileName, TNameOrigin origin) : TSerialSink(sFileName) {
 #ifdef QEL_HAVE_ISAL
-  CreateFile();
+  CreateFile(origin);
   FStream = std::make_unique<isal_zstream>();
   isal_deflate_init(FStream.get());
   static_assert(kLevel == 2);
@@ -29,6 +29,7 @@ TIsalDeflateSink::TIsalDeflateSink(const std::string& sFileName) : TSerialSink(s
   FOut[1] = 0x01;
   FOutUsed = 2;
 #else
+  static_cast<void>(origin);
   throw EFCreateError("Cannot create file \"" + sFileName + "\": this build has no ISA-L");
 #endif
 }

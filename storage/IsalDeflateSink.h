@@ -28,9 +28,9 @@ class TIsalDeflateSink final : public TSerialSink {
   // slower for under 1 % less).
   static constexpr int kLevel = 2;
 
-  // Creates (replaces) the file. Throws EFCreateError when it cannot be
-  // created.
-  explicit TIsalDeflateSink(const std::string& sFileName);
+  // Creates the file under its hidden name (TOutputFile); Finish moves it
+  // to sFileName. Throws EFCreateError when it cannot be created.
+  explicit TIsalDeflateSink(const std::string& sFileName, TNameOrigin origin = TNameOrigin::Given);
   ~TIsalDeflateSink() override;
 
  private:

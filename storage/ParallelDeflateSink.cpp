@@ -12,10 +12,8 @@
 
 namespace qel {
 
-TParallelDeflateSink::TParallelDeflateSink(const std::string& sFileName, int threads)
-    : FFileName(sFileName), FFilling(std::make_unique<TJob>()) {
-  FFd = ::open(sFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", sFileName, errno);
+TParallelDeflateSink::TParallelDeflateSink(const std::string& sFileName, int threads, TNameOrigin origin)
+    : FFileName(sFileName), FFile(std::make_unique<TOutputFile>(sFileName, origin)), FFilling(std::make_unique<TJob>()) {
   const int n = std::max(1, threads);
   FMaxInFlight = 2 * static_cast<size_t>(n) + 1;
   FFilling->in.reserve(kChunkBytes);
@@ -23,7 +21,7 @@ TParallelDeflateSink::TParallelDeflateSink(const std::string& sFileName, int thr
     for (int i = 0; i < n; ++i) FThreads.emplace_back(&TParallelDeflateSink::CompressLoop, this);
   } catch (...) {
     StopThreads();
-    ::close(FFd);
+    FFile->Discard();
     throw EFCreateError("Cannot create file \"" + sFileName + "\": no thread can be started");
   }
 }
@@ -38,7 +36,15 @@ TParallelDeflateSink::~TParallelDeflateSink() {
     }
   }
   StopThreads();
-  if (FFd >= 0) ::close(FFd);
+  FFile->Discard();  // nothing after a successful move to the name
+}
+
+void TParallelDeflateSink::Abandon() noexcept {
+  if (FFinished) return;
+  FFinished = true;
+  Fail("Cannot write file \"" + FFileName + "\": abandoned unfinished");
+  StopThreads();
+  FFile->Discard();
 }
 
 void TParallelDeflateSink::Fail(const std::string& sMessage, const std::string& sCause) {
@@ -205,7 +211,7 @@ void TParallelDeflateSink::WriteReady() {
 }
 
 void TParallelDeflateSink::WriteAll(const uint8_t* p, size_t n) {
-  if (const int err = WriteAllTo(FFd, p, n)) throw SysFailure<EWriteError>("Cannot write file", FFileName, err);
+  if (const int err = WriteAllTo(FFile->Fd(), p, n)) throw SysFailure<EWriteError>("Cannot write file", FFileName, err);
 }
 
 // Tells the threads that no more chunks will come and waits for them.
@@ -237,7 +243,10 @@ void TParallelDeflateSink::FinishStream() {
     std::lock_guard lock(FMutex);
     bFailed = FFailed;
   }
-  if (bFailed) RaiseFailure();
+  if (bFailed) {
+    FFile->Discard();
+    RaiseFailure();
+  }
   try {
     std::vector<uint8_t> tail;
     if (!FHeaderWritten) tail = {0x78, 0x01};
@@ -246,11 +255,10 @@ void TParallelDeflateSink::FinishStream() {
                             static_cast<uint8_t>(FAdler >> 8), static_cast<uint8_t>(FAdler)};
     tail.insert(tail.end(), end, end + sizeof end);
     WriteAll(tail.data(), tail.size());
-    const int fd = FFd;
-    FFd = -1;
-    if (::close(fd) != 0) throw SysFailure<EWriteError>("Cannot close file", FFileName, errno);
+    FFile->Commit();
   } catch (const EWriteError& e) {
     Fail(e.what(), e.Cause());
+    FFile->Discard();
     RaiseFailure();
   }
 }

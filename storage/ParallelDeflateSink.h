@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "storage/ByteSink.h"
+#include "storage/OutputFile.h"
 
 namespace qel {
 
@@ -43,9 +44,10 @@ class TParallelDeflateSink final : public TByteSink {
   static constexpr size_t kChunkBytes = 128 * 1024;  // content per chunk
   static constexpr size_t kDictBytes = 32 * 1024;    // deflate's window
 
-  // Creates (replaces) the file and starts `threads` (>= 1) compressing
-  // threads. Throws EFCreateError when the file cannot be created.
-  TParallelDeflateSink(const std::string& sFileName, int threads);
+  // Creates the file (under its hidden name, TOutputFile) and starts
+  // `threads` (>= 1) compressing threads. Throws EFCreateError when the file
+  // cannot be created.
+  TParallelDeflateSink(const std::string& sFileName, int threads, TNameOrigin origin = TNameOrigin::Given);
   // Finishes the stream quietly when Finish was not called.
   ~TParallelDeflateSink() override;
   TParallelDeflateSink(const TParallelDeflateSink&) = delete;
@@ -55,8 +57,10 @@ class TParallelDeflateSink final : public TByteSink {
   // the threads are behind. Throws EWriteError after Finish or with a failure.
   void Write(const void* src, size_t n) override;
   // Hands over the last chunk, waits until every chunk is on disk, writes the
-  // end of the stream and closes the file.
+  // end of the stream, closes the file and moves it to its name.
   void Finish() override;
+  // Lets the threads drop what is left, then removes the file.
+  void Abandon() noexcept override;
 
  private:
   struct TJob {
@@ -79,7 +83,7 @@ class TParallelDeflateSink final : public TByteSink {
   [[noreturn]] void RaiseFailure();
 
   std::string FFileName;
-  int FFd = -1;
+  std::unique_ptr<TOutputFile> FFile;
   bool FFinished = false;  // Finish was called (caller's thread only)
   bool FFinishedOk = false;
 

@@ -13,14 +13,9 @@ namespace qel {
 
 TSerialSink::TSerialSink(const std::string& sFileName) : FFileName(sFileName), FOut(kOutChunk) {}
 
-TSerialSink::~TSerialSink() {
-  if (FFd >= 0) ::close(FFd);
-}
+TSerialSink::~TSerialSink() = default;  // FFile removes a file that was not finished
 
-void TSerialSink::CreateFile() {
-  FFd = ::open(FFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", FFileName, errno);
-}
+void TSerialSink::CreateFile(TNameOrigin origin) { FFile.emplace(FFileName, origin); }
 
 void TSerialSink::EndQuietly() noexcept {
   if (!FFinished && !FFailed) {
@@ -35,8 +30,15 @@ void TSerialSink::EndQuietly() noexcept {
 
 void TSerialSink::Release() noexcept {
   ReleaseEngine();
-  if (FFd >= 0) ::close(FFd);
-  FFd = -1;
+  if (FFile) FFile->Discard();  // nothing after a successful move to the name
+}
+
+void TSerialSink::Abandon() noexcept {
+  if (FFinished) return;
+  FFinished = true;
+  if (!FFailed) FFailure = "Cannot write file \"" + FFileName + "\": abandoned unfinished";
+  FFailed = true;  // Finish raises from now on
+  Release();
 }
 
 void TSerialSink::Fail(const std::string& sMessage, const std::string& sCause) {
@@ -53,7 +55,7 @@ void TSerialSink::RaiseFailure() const {
 }
 
 void TSerialSink::Flush() {
-  if (const int err = WriteAllTo(FFd, FOut.data(), FOutUsed)) {
+  if (const int err = WriteAllTo(FFile->Fd(), FOut.data(), FOutUsed)) {
     Fail(SysError("Cannot write file", FFileName, err), std::strerror(err));
   }
   FOutUsed = 0;
@@ -63,11 +65,10 @@ void TSerialSink::FinishStream() {
   EndStream();
   Flush();
   ReleaseEngine();
-  const int fd = FFd;
-  FFd = -1;
-  if (::close(fd) != 0) {
-    const int err = errno;
-    Fail(SysError("Cannot close file", FFileName, err), std::strerror(err));
+  try {
+    FFile->Commit();
+  } catch (const EWriteError& e) {
+    Fail(e.what(), e.Cause());
   }
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "storage/ByteSink.h"
+#include "storage/OutputFile.h"
 
 namespace qel {
 
@@ -20,6 +22,7 @@ class TSerialSink : public TByteSink {
   // call after one), and after Finish.
   void Write(const void* src, size_t n) final;
   void Finish() final;
+  void Abandon() noexcept final;
 
  protected:
   // Compressed bytes per write() of the buffer.
@@ -31,8 +34,8 @@ class TSerialSink : public TByteSink {
   TSerialSink(const TSerialSink&) = delete;
   TSerialSink& operator=(const TSerialSink&) = delete;
 
-  // Creates (replaces) the file; throws EFCreateError.
-  void CreateFile();
+  // Creates the file under its hidden name (TOutputFile); throws EFCreateError.
+  void CreateFile(TNameOrigin origin);
   // For a writer's destructor, while its compressor still exists: finishes
   // the stream quietly unless it was finished or failed, then releases it.
   void EndQuietly() noexcept;
@@ -53,12 +56,15 @@ class TSerialSink : public TByteSink {
   size_t FOutUsed = 0;  // compressed bytes in FOut not yet written
 
  private:
-  void FinishStream();  // the end of the stream, then closes the file; raises on any failure
+  // The end of the stream, then closes the file and moves it to its name;
+  // raises on any failure.
+  void FinishStream();
+  // Ends the compressor and the file; an unfinished file is removed.
   void Release() noexcept;
   [[noreturn]] void RaiseFailure() const;
 
-  int FFd = -1;
-  bool FFinished = false;  // Finish was called
+  std::optional<TOutputFile> FFile;
+  bool FFinished = false;  // Finish or Abandon was called
   bool FFailed = false;
   std::string FFailure;       // the first failure's message
   std::string FFailureCause;  // its cause apart (the system's text), or ""

@@ -14,8 +14,8 @@ constexpr size_t kMaxQueued = 3;            // chunks waiting for the writer thr
 
 }  // namespace
 
-TThreadedDeflateSink::TThreadedDeflateSink(const std::string& sFileName)
-    : TThreadedDeflateSink(sFileName, std::make_unique<TDeflateSink>(sFileName)) {}
+TThreadedDeflateSink::TThreadedDeflateSink(const std::string& sFileName, TNameOrigin origin)
+    : TThreadedDeflateSink(sFileName, std::make_unique<TDeflateSink>(sFileName, origin)) {}
 
 TThreadedDeflateSink::TThreadedDeflateSink(const std::string& sFileName, std::unique_ptr<TByteSink> serial)
     : FFileName(sFileName), FSink(std::move(serial)) {
@@ -94,7 +94,7 @@ void TThreadedDeflateSink::WriterLoop() {
       if (FQueue.empty()) break;  // closing and drained
       chunk = std::move(FQueue.front());
       FQueue.pop_front();
-      bFailed = FFailed;
+      bFailed = FFailed || FAbandoned;
     }
     if (!bFailed) {
       try {
@@ -113,7 +113,7 @@ void TThreadedDeflateSink::WriterLoop() {
   bool bFailed;
   {
     std::lock_guard lock(FMutex);
-    bFailed = FFailed;
+    bFailed = FFailed || FAbandoned;
   }
   if (!bFailed) {
     try {
@@ -132,7 +132,7 @@ void TThreadedDeflateSink::StopWriter() noexcept {
   if (!FWriter.joinable()) return;
   {
     std::unique_lock lock(FMutex);
-    if (!FChunk.empty() && !FFailed) {
+    if (!FChunk.empty() && !FFailed && !FAbandoned) {
       FChanged.wait(lock, [&] { return FQueue.size() < kMaxQueued || FFailed; });
       if (!FFailed) FQueue.push_back(std::move(FChunk));
     }
@@ -142,7 +142,20 @@ void TThreadedDeflateSink::StopWriter() noexcept {
   FWriter.join();
 }
 
+void TThreadedDeflateSink::Abandon() noexcept {
+  if (FFinished) return;
+  FFinished = true;
+  {
+    std::lock_guard lock(FMutex);
+    FAbandoned = true;
+    FChanged.notify_all();
+  }
+  StopWriter();
+  if (FSink) FSink->Abandon();
+}
+
 void TThreadedDeflateSink::Finish() {
+  if (FAbandoned) throw EWriteError("Cannot write file \"" + FFileName + "\": abandoned unfinished");
   if (FFinished) {
     if (FFailed) RaiseFailure();
     return;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "storage/ByteSink.h"
+#include "storage/OutputFile.h"
 
 namespace qel {
 
@@ -31,9 +32,9 @@ namespace qel {
 // time; the writer thread is internal.
 class TThreadedDeflateSink final : public TByteSink {
  public:
-  // Creates (replaces) the file and starts the writer thread. Throws
-  // EFCreateError when the file cannot be created.
-  explicit TThreadedDeflateSink(const std::string& sFileName);
+  // Creates the file (under its hidden name, TOutputFile) and starts the
+  // writer thread. Throws EFCreateError when the file cannot be created.
+  explicit TThreadedDeflateSink(const std::string& sFileName, TNameOrigin origin = TNameOrigin::Given);
   // Runs `serial` (which has created the file already) on the writer thread.
   TThreadedDeflateSink(const std::string& sFileName, std::unique_ptr<TByteSink> serial);
   // Hands over what is left and waits for the writer thread to finish the
@@ -47,6 +48,8 @@ class TThreadedDeflateSink final : public TByteSink {
   void Write(const void* src, size_t n) override;
   // Waits for the writer thread to deflate every chunk and finish the stream.
   void Finish() override;
+  // Stops the writer thread without finishing the stream and removes the file.
+  void Abandon() noexcept override;
 
  private:
   void HandOver();
@@ -71,6 +74,7 @@ class TThreadedDeflateSink final : public TByteSink {
   std::vector<std::vector<uint8_t>> FSpare;
   bool FClosing = false;  // no more chunks will come
   bool FFailed = false;
+  bool FAbandoned = false;  // the writer only drains and finishes nothing
   std::string FFailure;
   std::string FFailureCause;  // the cause apart (the system's text), or ""
   std::thread FWriter;

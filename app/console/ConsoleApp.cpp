@@ -1,6 +1,9 @@
 #include "app/console/ConsoleApp.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -265,10 +268,27 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
 
 }  // namespace
 
+namespace {
+
+// A child of a batch ends with the batch: SIGTERM (which stops the pass as
+// Ctrl-C does, finishing the file being written) once the batch's process is
+// gone, also when it was killed. The batch may have gone before the request
+// took effect: then the child is an orphan and stops at once. The pipes to a
+// batch that is gone must not end the child by SIGPIPE before it has finished
+// its file: a write to them fails quietly instead.
+bool TieToBatch(long batchParent) {
+  std::signal(SIGPIPE, SIG_IGN);
+  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return true;  // no such tie here; the batch still stops us
+  return batchParent == 0 || static_cast<long>(::getppid()) == batchParent;
+}
+
+}  // namespace
+
 int RunConsole(int argc, char** argv) {
   int status = exOk;
   const std::optional<TConsoleOptions> options = ParseCommandLine(argc, argv, status);
   if (!options) return status;
+  if (options->batchItem >= 0 && !TieToBatch(options->batchParent)) return exStopped;
 
   InitSettingsAndLanguage("qel_splitter.exe");
   // Once per command: a batch's children read the same file and keep quiet.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "app/console/ConsoleApp.h"
+#include "app/console/JsonName.h"
 #include "engine/OutputSeries.h"
 #include "engine/PassReport.h"
 #include "settings/OwnText.h"
@@ -51,12 +53,14 @@ bool Drain(int& fd, std::string& into) {
   return false;
 }
 
-// Starts this program again on argv plus "--batch-item item", its stdout and
-// stderr into pipes. Throws std::system_error when it cannot.
+// Starts this program again on argv with "--batch-item item --batch-parent
+// PID" right after the verb (where no "--" can have ended the options yet),
+// its stdout and stderr into pipes. Throws std::system_error when it cannot.
 TChild Spawn(int argc, char** argv, size_t item) {
   std::vector<std::string> args(argv, argv + argc);
-  args.push_back("--batch-item");
-  args.push_back(std::to_string(item));
+  auto verb = std::find_if(args.begin() + 1, args.end(), [](const std::string& a) { return a == "split" || a == "export"; });
+  if (verb != args.end()) ++verb;
+  args.insert(verb, {"--batch-item", std::to_string(item), "--batch-parent", std::to_string(::getpid())});
   std::vector<char*> childArgv;
   for (std::string& a : args) childArgv.push_back(a.data());
   childArgv.push_back(nullptr);
@@ -89,20 +93,76 @@ TChild Spawn(int argc, char** argv, size_t item) {
   return child;
 }
 
-// Before anything is written: every output distinct and none an input.
+// A name that the output series of sA and sB (as BatchOutput gives them)
+// would both write: one of the two first names, else the first continuation.
+std::string SharedName(const std::string& sA, bool bSeriesA, const std::string& sB, bool bSeriesB) {
+  if (SeriesCanMeet(sA, bSeriesA, sB, false)) return sB;
+  if (SeriesCanMeet(sA, false, sB, bSeriesB)) return sA;
+  return ContinuationName(sA, 1);
+}
+
+// Whether the output series that starts with sOutput can write the input
+// sInput: the same file, or a name of the series in the input's own folder
+// (folders compared as the same folder, whatever path leads there).
+bool SeriesHoldsInput(const std::string& sOutput, bool bSeries, const std::string& sInput) {
+  if (IsSameFile(sInput, sOutput)) return true;
+  std::error_code ec;
+  const std::filesystem::path inFolder = std::filesystem::path(sInput).parent_path();
+  const std::filesystem::path outFolder = std::filesystem::path(sOutput).parent_path();
+  if (!std::filesystem::equivalent(inFolder.empty() ? "." : inFolder, outFolder.empty() ? "." : outFolder, ec)) {
+    return false;
+  }
+  const std::string inName = GetFileName(sInput);
+  return inName == GetFileName(sOutput) ||
+         (bSeries && ContinuationNumber(ChangeExt(GetFileName(sOutput), ""), inName) > 0);
+}
+
+// Before anything is written: no two output series that can meet, and no
+// input that a series can write, under its own name or under a name in the
+// output folder that leads to it (a link). Returns the exit status.
 int CheckOutputs(const TConsoleOptions& options) {
-  std::map<std::string, std::string> owner;  // output -> its input
-  for (const std::string& in : options.inputs) {
-    const std::string out = BatchOutput(options, in);
-    for (const std::string& other : options.inputs) {
-      if (IsSameFile(other, out)) {
-        std::cerr << ToolLine(kConsoleProgram, out, "would overwrite the input " + other) << '\n';
-        return exSameFile;
-      }
+  const bool bSeries = options.verb == TConsoleOptions::TVerb::Split;
+  const std::vector<std::string>& inputs = options.inputs;
+  std::vector<std::string> outputs;
+  for (const std::string& in : inputs) outputs.push_back(BatchOutput(options, in));
+  const auto refuseInput = [&](const std::string& sName, size_t input, size_t owner) {
+    std::cerr << ToolLine(kConsoleProgram, sName, FormatOwnText(otInputInOutputs, {inputs[input], inputs[owner]}))
+              << '\n';
+    return exSameFile;
+  };
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t k = 0; k < inputs.size(); ++k) {
+      if (SeriesHoldsInput(outputs[i], bSeries, inputs[k])) return refuseInput(outputs[i], k, i);
     }
-    const std::string key = std::filesystem::absolute(out).lexically_normal().string();
-    if (const auto [at, bNew] = owner.emplace(key, in); !bNew) {
-      std::cerr << ToolLine(kConsoleProgram, out, "the output of both " + at->second + " and " + in) << '\n';
+  }
+  // Names already in the output folder that are links (or hard links) to an input.
+  std::error_code ec;
+  std::map<std::string, size_t> byName, byStem;  // an output's file name and stem -> its input
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    byName.emplace(GetFileName(outputs[i]), i);
+    if (bSeries) byStem.emplace(ChangeExt(GetFileName(outputs[i]), ""), i);
+  }
+  for (std::filesystem::directory_iterator it(options.sOutDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    auto owner = byName.find(name);
+    if (owner == byName.end() && bSeries) {
+      const size_t mark = name.rfind("_E");
+      const auto stem = mark == std::string::npos ? byStem.end() : byStem.find(name.substr(0, mark));
+      if (stem != byStem.end() && ContinuationNumber(stem->first, name) > 0) owner = stem;
+    }
+    if (owner == byName.end() || owner == byStem.end()) continue;
+    for (size_t k = 0; k < inputs.size(); ++k) {
+      if (IsSameFile(it->path().string(), inputs[k])) return refuseInput(it->path().string(), k, owner->second);
+    }
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    for (size_t k = i + 1; k < outputs.size(); ++k) {
+      if (!SeriesCanMeet(outputs[i], bSeries, outputs[k], bSeries)) continue;
+      std::cerr << ToolLine(kConsoleProgram, "",
+                            FormatOwnText(otOutputsMeet,
+                                          {inputs[i], inputs[k], SharedName(outputs[i], bSeries, outputs[k], bSeries)}))
+                << '\n'
+                << "Run '" << kConsoleProgram << " --help' for usage.\n";
       return exUsage;
     }
   }
@@ -126,6 +186,35 @@ void PrintFinished(const TConsoleOptions& options, const TChild& child) {
   if (!bSaid && child.status != exOk) {
     std::cerr << ToolLine("", in, "exit status " + std::to_string(child.status)) << '\n';
   }
+}
+
+// A child's JSON object with its "exit_status", indented as an element of the
+// batch's array. The child's text is taken as it is, so that file names keep
+// the exact bytes (JsonName.h); a child that printed no whole object (it
+// crashed) gets one of its input and status.
+std::string ChildObject(const TConsoleOptions& options, const TChild& child) {
+  std::string text = child.sOut;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  // The parser holds no lone surrogate; one of the same length stands in to check the form.
+  std::string check = text;
+  for (size_t at = check.find("\\udc"); at != std::string::npos; at = check.find("\\udc", at)) check.replace(at, 4, "\\u00");
+  const bool bObject = !text.empty() && text.front() == '{' && text.back() == '}' && nlohmann::json::accept(check);
+  if (!bObject) {
+    TJsonNames names;
+    const nlohmann::json one = {{"input", names.Name(options.inputs[child.item])}, {"result", nullptr},
+                                {"exit_status", child.status}};
+    text = names.Dump(one);
+  } else {
+    text.pop_back();  // the closing brace
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    text += ",\n  \"exit_status\": " + std::to_string(child.status) + "\n}";
+  }
+  std::string indented = "  ";
+  for (const char c : text) {
+    indented += c;
+    if (c == '\n') indented += "  ";  // a JSON text holds no line break inside a string
+  }
+  return indented;
 }
 
 }  // namespace
@@ -202,14 +291,12 @@ int RunBatch(const TConsoleOptions& options, int argc, char** argv) {
   if (bProgress) std::cerr << "\r\033[K";
 
   if (options.bJson) {
-    nlohmann::json all = nlohmann::json::array();
+    std::string all = "[";
     for (const TChild& child : finished) {
-      nlohmann::json one = nlohmann::json::parse(child.sOut, nullptr, false);
-      if (!one.is_object()) one = {{"input", options.inputs[child.item]}, {"result", nullptr}};
-      one["exit_status"] = child.status;
-      all.push_back(std::move(one));
+      all += all.size() > 1 ? ",\n" : "\n";
+      all += ChildObject(options, child);
     }
-    std::cout << all.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    std::cout << all << (all.size() > 1 ? "\n]" : "]") << '\n';
   }
   for (const TChild& child : finished) {
     if (child.status != exOk) return child.status;

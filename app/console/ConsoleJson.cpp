@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/console/JsonName.h"
 #include "notation/DateTimeText.h"
 #include "storage/CsvFile.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string Dump(const json& j) { return j.dump(2, ' ', false, json::error_handler_t::replace); }
 
 const char* KindName(TInputEndKind kind) {
   switch (kind) {
@@ -27,9 +27,9 @@ const char* KindName(TInputEndKind kind) {
 
 // The fields both objects share: the cause of a failure and how the input
 // ended (null when the pass did not read to its end).
-void AddCauseAndEnd(json& j, const TPassStats& stats) {
+void AddCauseAndEnd(json& j, const TPassStats& stats, TJsonNames& names) {
   j["error"] = stats.sError.empty() ? json(nullptr) : json(stats.sError);
-  j["error_file"] = stats.sError.empty() ? json(nullptr) : json(stats.sErrorFile);
+  j["error_file"] = stats.sError.empty() ? json(nullptr) : names.Name(stats.sErrorFile);
   j["implausible_times"] = {{"blocks", stats.ImplausibleBlocks}, {"bytes_skipped", stats.ImplausibleBytes}};
   const TInputEnd& end = stats.InputEnd;
   if (end.kind == TInputEndKind::None) {
@@ -62,6 +62,7 @@ std::string RowTimeText(double seconds) { return DateTimeToText(0, 36526.0 + sec
 }  // namespace
 
 std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
+  TJsonNames names;
   json channels = json::array();
   for (int i = 0; i < job.Count(); ++i) {
     const TChannel& c = job.GetItem(i);
@@ -79,7 +80,7 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
   const bool bRows = run.code == rcScanDone && run.stats.bRowSeen;
   json j = {
       {"result", run.code},
-      {"input", job.sInpFile},
+      {"input", names.Name(job.sInpFile)},
       {"start_time", bStart ? json(DateTimeToText(0, job.StartTime)) : json(nullptr)},
       {"start_time_value", bStart ? json(job.StartTime) : json(nullptr)},
       {"first_time_s", bRows ? json(job.FirstTime) : json(nullptr)},
@@ -92,24 +93,25 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
       {"blocks", run.stats.BlocksRead},
       {"channels", channels},
   };
-  AddCauseAndEnd(j, run.stats);
-  return Dump(j);
+  AddCauseAndEnd(j, run.stats, names);
+  return names.Dump(j);
 }
 
 std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
+  TJsonNames names;
   json j = {
       {"result", run.code},
-      {"input", job.sInpFile},
-      {"output", job.sOutFile},
+      {"input", names.Name(job.sInpFile)},
+      {"output", names.Name(job.sOutFile)},
       {"limit", job.MaxFileAmount},
       {"values_written", run.stats.Values},
       {"rows_written", run.stats.RowsWritten},
       {"blocks", run.stats.BlocksRead},
-      {"files", run.stats.OutFiles},
+      {"files", names.Names(run.stats.OutFiles)},
   };
   if (job.OutFormat == TOutputFormat::Csv) j.erase("limit");  // an export writes one file whatever the rows
-  AddCauseAndEnd(j, run.stats);
-  return Dump(j);
+  AddCauseAndEnd(j, run.stats, names);
+  return names.Dump(j);
 }
 
 }  // namespace qel

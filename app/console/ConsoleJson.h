@@ -12,6 +12,8 @@ namespace qel {
 
 // After a scan: the result, the channels and the time range. Text fields are
 // UTF-8; invalid bytes in names from a damaged file are replaced, not thrown on.
+// File names ("input", "output", "files", "error_file") keep their exact bytes
+// (JsonName.h).
 std::string InfoJson(const TWorkerResult& run, const TChannelList& job);
 // After a split: the result, the limit in force and every file written.
 // Both also carry "error" (null, or the cause of a failure), "error_file" and

@@ -60,6 +60,7 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
   AddInteger(verb, "--jobs", options.jobs, "Files at once with --out-dir (default: the number of cores)")
       ->check(CLI::Range(1, 256));
   AddInteger(verb, "--batch-item", options.batchItem)->group("");  // a child of a batch
+  AddInteger(verb, "--batch-parent", options.batchParent)->group("");
   verb->add_flag("--json", options.bJson, "Print one JSON object on stdout (an array with --out-dir)");
   verb->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
   verb->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error)");

@@ -21,6 +21,7 @@ struct TConsoleOptions {
   std::string sOutDir;              // "" for one input and one output
   int jobs = 0;                     // files at once with --out-dir; 0: the number of cores
   int batchItem = -1;               // a child of a batch: the input it handles
+  long batchParent = 0;             // a child of a batch: the batch's process id
   std::optional<int32_t> limit;
   std::string sChannels;              // "" and no patterns: every channel without a scan
   std::vector<std::string> patterns;  // --select

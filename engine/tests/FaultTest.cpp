@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "engine/tests/EngineFixture.h"
+#include "settings/OwnText.h"
 
 namespace qel::test {
 namespace {
@@ -145,9 +146,20 @@ class FaultTest : public EngineTest {
 
 // ---------------------------------------------------------------- full disk
 
+// Names in a folder that begin with a point: the hidden files of unfinished outputs.
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+  std::vector<std::string> hidden;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename().string().front() == '.') hidden.push_back(e.path().filename());
+  }
+  return hidden;
+}
+
 // The output fills a small file system: in the first file, or in the first
 // continuation file after the first file was completed. Either way the pass
-// ends with rsError and rcNoResult, never rcSplitDone; files completed before stay whole.
+// ends with rsError and rcNoResult, never rcSplitDone; files completed before
+// stay whole, the file that failed is removed and an earlier file of its name
+// is left as it was, and the cause says so.
 TEST_F(FaultTest, FullFileSystemIsAnErrorAndEarlierFilesStayWhole) {
   TGenOptions o;
   o.channels = 2;
@@ -161,40 +173,67 @@ TEST_F(FaultTest, FullFileSystemIsAnErrorAndEarlierFilesStayWhole) {
   ASSERT_EQ(stats.OutFiles.size(), 2u);
   const size_t first = fs::file_size(stats.OutFiles[0]);
   const size_t second = fs::file_size(stats.OutFiles[1]);
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
 
   const struct {
     const char* what;
     size_t kib;
     size_t wholeFiles;
+    const char* failed;  // the file that could not be written
   } cases[] = {
-      {"full in the first file", first / 2 / 1024, 0},
-      {"full in the continuation", (first + 4095) / 4096 * 4 + second / 2 / 1024, 1},
+      {"full in the first file", first / 2 / 1024, 0, "out.qel"},
+      {"full in the continuation", (first + 4095) / 4096 * 4 + 4 + second / 2 / 1024, 1, "out_E001.qel"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string mnt = dir / ("small" + std::to_string(c.wholeFiles));
     SmallFileSystem small(mnt, c.kib);
     if (!small.Mounted()) GTEST_SKIP() << small.Why();
+    WriteAll(mnt + "/" + c.failed, earlier);  // what a run before left there
     EXPECT_EQ(AutoSplit(gen.path, mnt + "/out.qel", 100000), rcNoResult);
     EXPECT_EQ(LastText(), LoadText(rsError));
-    ASSERT_EQ(stats.OutFiles.size(), c.wholeFiles + 1);
+    ASSERT_EQ(stats.OutFiles.size(), c.wholeFiles);
     for (size_t i = 0; i < c.wholeFiles; ++i) EXPECT_TRUE(CompleteAndReadable(stats.OutFiles[i])) << i;
+    EXPECT_EQ(ReadAll(mnt + "/" + c.failed), earlier);
+    EXPECT_EQ(HiddenFiles(mnt), std::vector<std::string>{});
+    EXPECT_EQ(stats.sErrorFile, mnt + "/" + c.failed);
+    EXPECT_NE(stats.sError.find(FormatOwnText(otNotWritten, {mnt + "/" + c.failed})), std::string::npos)
+        << stats.sError;
+    EXPECT_EQ(stats.sError.find(FormatOwnText(otFinishedBefore, {"1"})) != std::string::npos, c.wholeFiles == 1)
+        << stats.sError;
     EXPECT_EQ(ReadAll(gen.path), original);
   }
 }
 
-// A continuation file that is a link to /dev/full: created, but every write
-// fails. Needs no mount, so it runs everywhere.
-TEST_F(FaultTest, ContinuationOnAFullDeviceIsAnError) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// A link planted at a continuation name (to a file of someone else's, to a
+// device): the continuation file replaces the link and the target stays as it
+// was. The name the user gave may lead to a device (/dev/full: every write fails).
+TEST_F(FaultTest, ALinkAtAContinuationNameIsReplacedNotWrittenThrough) {
   TGenOptions o;
   o.channels = 1;
   o.rows = 120000;
   const TGenResult gen = Generate("in.qel", o);
-  fs::create_symlink("/dev/full", dir / "out_E001.qel");
-  EXPECT_EQ(AutoSplit(gen.path, dir / "out.qel", 100000), rcNoResult);
-  EXPECT_EQ(LastText(), LoadText(rsError));
-  EXPECT_TRUE(CompleteAndReadable(dir / "out.qel"));
+  fs::create_directories(dir / "private");
+  const Bytes secret = {'k', 'e', 'e', 'p'};
+  WriteAll(dir / "private/victim.conf", secret);
+  const struct {
+    const char* what;
+    std::string target;
+  } cases[] = {{"a file", "../private/victim.conf"}, {"a device", "/dev/full"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "out_E001.qel");
+    fs::create_symlink(c.target, dir / "out_E001.qel");
+    EXPECT_EQ(AutoSplit(gen.path, dir / "out.qel", 100000), rcSplitDone) << stats.sError;
+    EXPECT_FALSE(fs::is_symlink(dir / "out_E001.qel"));
+    EXPECT_TRUE(CompleteAndReadable(dir / "out_E001.qel"));
+    EXPECT_EQ(ReadAll(dir / "private/victim.conf"), secret);
+  }
+  if (!fs::exists("/dev/full")) return;
+  fs::create_symlink("/dev/full", dir / "given.qel");
+  EXPECT_EQ(AutoSplit(gen.path, dir / "given.qel", 100000), rcNoResult);
+  EXPECT_EQ(stats.sError, std::strerror(ENOSPC));  // a device: nothing to say about an earlier file
+  EXPECT_TRUE(fs::is_symlink(dir / "given.qel"));
 }
 
 // -------------------------------------------------------- unwritable folder

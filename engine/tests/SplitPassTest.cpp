@@ -7,6 +7,9 @@
 
 #include "engine/tests/EngineFixture.h"
 #include "engine/AnswerDispatch.h"
+#include "engine/OutputSeries.h"
+#include "settings/OwnText.h"
+#include "storage/RecordFormat.h"
 #include "util/FileUtils.h"
 #include "util/Version.h"
 
@@ -279,7 +282,14 @@ TEST_F(SplitPassTest, StopLeavesCompleteFilesAsFarAsWritten) {
     stopAt = stop;
     EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), rcStopped);
     EXPECT_EQ(LastText(), LoadText(rsCancel));
+    ASSERT_FALSE(stats.OutFiles.empty());  // the stopped file too took its name
     for (const std::string& f : stats.OutFiles) EXPECT_FALSE(Decompress(ReadAll(f)).empty()) << f;
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+      EXPECT_NE(e.path().filename().string().front(), '.') << e.path();  // no hidden file left
+      files += e.path().filename().string().rfind("out", 0) == 0;
+    }
+    EXPECT_GE(files, stats.OutFiles.size());
   }
 }
 
@@ -347,6 +357,84 @@ TEST_F(SplitPassTest, EntryRunningPastItsBlockIsAnError) {
   }
   EXPECT_EQ(Split(dir / "in.qel", dir / "out.qel"), rcNoResult);
   EXPECT_EQ(LastText(), LoadText(rsError));
+  // The input failed, not the output: it is finished as far as written and kept.
+  EXPECT_EQ(stats.OutFiles, std::vector<std::string>{dir / "out.qel"});
+  EXPECT_FALSE(Decompress(ReadAll(dir / "out.qel")).empty());
+  EXPECT_EQ(stats.sError.find(FormatOwnText(otNotWritten, {dir / "out.qel"})), std::string::npos);
+}
+
+// Which names a series of output files can take, and when two series meet.
+TEST(OutputSeriesNames, ContinuationNumbersAndMeetingSeries) {
+  const struct {
+    const char* name;
+    int32_t number;  // as a continuation name of the stem "day"
+  } numbers[] = {
+      {"day_E001.qel", 1},   {"day_E999.qel", 999},  {"day_E1000.qel", 1000}, {"day_E12345.qel", 12345},
+      {"day_E01.qel", 0},    {"day_E0001.qel", 0},   {"day_E000.qel", 0},     {"dayE001.qel", 0},
+      {"day_E001.QEL", 0},   {"Day_E001.qel", 0},    {"day.qel", 0},          {"day_E00a.qel", 0},
+      {"day_E001.qel.", 0},  {"xday_E001.qel", 0},
+  };
+  for (const auto& n : numbers) EXPECT_EQ(ContinuationNumber("day", n.name), n.number) << n.name;
+  for (const int32_t k : {1, 9, 10, 999, 1000, 4711}) {
+    EXPECT_EQ(ContinuationNumber("day", GetFileName(ContinuationName("o/day.qel", k))), k);
+  }
+
+  const struct {
+    const char *a, *b;
+    bool bSeriesA, bSeriesB, bMeet;
+  } pairs[] = {
+      {"o/day.qel", "o/day.qel", true, true, true},         // the same name
+      {"o/day.qel", "o/day.QEL", true, true, true},         // both continue in day_E001.qel
+      {"o/day.qel", "o/day", true, true, true},             // no extension: the same stem
+      {"o/day.qel", "o/day_E001.qel", true, true, true},    // the other's first name is a continuation
+      {"o/day_E1000.qel", "o/day.qel", true, true, true},
+      {"o/day.qel", "o/day_E01.qel", true, true, false},    // not a continuation name
+      {"o/day.qel", "o/dayE001.qel", true, true, false},
+      {"o/day.qel", "o/night.qel", true, true, false},
+      {"o/day.qel", "p/day.qel", true, true, false},        // other folders
+      {"o/day.a.qel", "o/day.b.qel", true, true, false},    // stems day.a and day.b
+      {"o/day.csv", "o/day.csv", false, false, true},       // exports: the one name only
+      {"o/day.csv", "o/day.CSV", false, false, false},
+      {"o/day.csv", "o/day_E001.csv", false, false, false},
+      {"o/day.qel", "o/day_E001.qel", false, false, false},
+  };
+  for (const auto& p : pairs) {
+    EXPECT_EQ(SeriesCanMeet(p.a, p.bSeriesA, p.b, p.bSeriesB), p.bMeet) << p.a << " " << p.b;
+    EXPECT_EQ(SeriesCanMeet(p.b, p.bSeriesB, p.a, p.bSeriesA), p.bMeet) << p.b << " " << p.a;
+  }
+}
+
+// Abandon removes the file being written; the file finished before stays and
+// the abandoned name keeps what it held.
+TEST_F(SplitPassTest, AbandonLeavesFinishedFilesAndTheNameAsItWas) {
+  TGenOptions o;
+  o.channels = 1;
+  o.rows = 10;
+  const TGenResult gen = Generate("in.qel", o);
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  WriteAll(dir / "out_E001.qel", earlier);
+  std::vector<std::string> created;
+  {
+    TOutputSeries series(dir / "out.qel", gen.path, TStorageOptions{}, created);
+    ASSERT_TRUE(series.OpenFirst());
+    series.File().NewBlock(btModules);
+    series.File().WriteString("M");
+    series.WriteRepeatedBlock();
+    ASSERT_TRUE(series.OpenNext());
+    EXPECT_EQ(created, std::vector<std::string>{dir / "out.qel"});
+    series.File().NewBlock(btData);
+    series.File().WriteDouble(1.0);
+    series.File().WriteBlock();
+    series.Abandon();
+    EXPECT_FALSE(series.IsOpen());
+    series.Close();  // nothing left to close
+  }
+  EXPECT_EQ(created, std::vector<std::string>{dir / "out.qel"});
+  EXPECT_EQ(ReadAll(dir / "out_E001.qel"), earlier);
+  EXPECT_FALSE(Decompress(ReadAll(dir / "out.qel")).empty());
+  size_t hidden = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) hidden += e.path().filename().string().front() == '.';
+  EXPECT_EQ(hidden, 0u);
 }
 
 TEST_F(SplitPassTest, FrontEndCanEndWhileAWorkerRuns) {

@@ -215,3 +215,39 @@ TEST_F(WritersTest, FullDeviceFailsEveryWriter) {
 
 }  // namespace
 }  // namespace qel::test
+
+namespace qel::test {
+namespace {
+
+// Every writer writes beside the name: while it writes and after Abandon the
+// name holds the earlier file, Close puts the whole new one there, and an
+// abandoned writer refuses to finish.
+TEST_F(WritersTest, EveryWriterLeavesTheNameAsItWasUntilClose) {
+  const std::string path = dir / "out.qel";
+  const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  const std::vector<size_t> sizes = {65535, 65535, 65535, 65535, 12};  // past a chunk of every writer
+  for (const WriterCase& w : AllWriters()) {
+    SCOPED_TRACE(w.name);
+    WriteAll(path, earlier);
+    {
+      auto f = TDataFile::CreateSave(path, w.options);
+      for (const size_t n : sizes) {
+        f->NewBlock(btData);
+        for (size_t i = 0; i < n / 4; ++i) f->WriteLongint(static_cast<int32_t>(i * 2654435761u));
+        f->WriteBlock();
+      }
+      EXPECT_EQ(ReadAll(path), earlier);
+      f->Abandon();
+      EXPECT_THROW(f->Close(), EWriteError);
+      f->Abandon();
+    }
+    EXPECT_EQ(ReadAll(path), earlier);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    const Bytes content = WriteBlocks(path, w.options, sizes);
+    EXPECT_TRUE(Decompress(ReadAll(path)) == content);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  }
+}
+
+}  // namespace
+}  // namespace qel::test

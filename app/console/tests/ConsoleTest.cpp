@@ -1,25 +1,34 @@
 #include <sys/stat.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "app/console/ChannelSpec.h"
 #include "app/console/ConsoleApp.h"
+#include "app/console/JsonName.h"
 #include "engine/tests/EngineFixture.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "settings/RegistryFile.h"
+#include "storage/DataFile.h"
 #include "storage/RecordFormat.h"
 #include "storage/StorageOptions.h"
 #include "storage/tests/TestFiles.h"
 #include "tools/RecordGen.h"
+
+extern char** environ;
 
 namespace qel::test {
 namespace {
@@ -505,6 +514,177 @@ TEST_F(ConsoleTest, ManyFilesIntoAFolder) {
   EXPECT_EQ(Tool("split --out-dir " + dir / "shared " + a + " " + dir / "x/a.qel").status, 2);
   EXPECT_FALSE(std::filesystem::exists(dir / "shared"));
   EXPECT_EQ(Tool("split --out-dir " + dir.path().string() + " " + a).status, 3);
+}
+
+// Two inputs whose output series can meet, and an input that a series can
+// write, are refused before anything is written, naming both and the name.
+TEST_F(ConsoleTest, BatchRefusesOutputsThatMeetAndInputsInASeries) {
+  namespace fs = std::filesystem;
+  const std::string a = Generate("a.qel", 2, 300);
+  fs::create_directories(dir / "series");
+  fs::create_directories(dir / "od");
+  for (const char* name : {"day.qel", "day.QEL", "series/day.qel", "series/day_E001.qel", "series/day_E1000.qel",
+                           "series/day_E01.qel", "series/dayE001.qel"}) {
+    fs::copy_file(a, dir / name);
+  }
+  fs::create_symlink("../a.qel", dir / "od/a_E002.qel");  // a continuation name that leads to an input
+  const struct {
+    const char* what;
+    std::string args;
+    int status;
+    std::string said;  // on stderr; "" for nothing checked
+  } cases[] = {
+      {"other letter case of the extension", "split --out-dir " + dir / "o1 " + dir / "day.qel " + dir / "day.QEL", 2,
+       FormatOwnText(otOutputsMeet, {dir / "day.qel", dir / "day.QEL", dir / "o1/day_E001.qel"})},
+      {"a series split again", "split --limit 100000 --out-dir " + dir / "o2 " + dir / "series/day.qel " +
+       dir / "series/day_E001.qel", 2,
+       FormatOwnText(otOutputsMeet, {dir / "series/day.qel", dir / "series/day_E001.qel", dir / "o2/day_E001.qel"})},
+      {"the thousandth continuation", "split --out-dir " + dir / "o3 " + dir / "series/day_E1000.qel " +
+       dir / "series/day.qel", 2, ""},
+      {"exports of one name", "export --out-dir " + dir / "o4 " + dir / "day.qel " + dir / "day.QEL", 2,
+       FormatOwnText(otOutputsMeet, {dir / "day.qel", dir / "day.QEL", dir / "o4/day.csv"})},
+      {"an input among the continuation names", "split --out-dir " + dir / "series " + dir / "series/day.qel " +
+       dir / "series/day_E001.qel", 3, ""},
+      {"the same folder by another path", "split --out-dir " + dir / "series/../series " + dir / "series/day_E01.qel " +
+       dir / "series/day.qel", 3, ""},
+      {"a link in the output folder", "split --out-dir " + dir / "od " + a, 3,
+       FormatOwnText(otInputInOutputs, {a, a})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (!c.said.empty()) {
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+  }
+  for (const char* folder : {"o1", "o2", "o3", "o4"}) EXPECT_FALSE(fs::exists(dir / folder)) << folder;
+  EXPECT_TRUE(fs::is_symlink(dir / "od/a_E002.qel"));
+
+  // Names that are not continuation names of one another go through.
+  const ToolRun ok = Tool("split --out-dir " + dir / "o5 " + dir / "series/day.qel " + dir / "series/day_E01.qel " +
+                          dir / "series/dayE001.qel");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  const ToolRun csv = Tool("export --out-dir " + dir / "o6 " + dir / "series/day.qel " + dir / "series/day_E001.qel");
+  EXPECT_EQ(csv.status, 0) << csv.err;
+}
+
+// "--" ends the options of the command line; the batch's own item must not
+// land behind it.
+TEST_F(ConsoleTest, BatchAfterTheEndOfOptions) {
+  const std::string a = Generate("a.qel", 2, 300), b = Generate("b.qel", 3, 300);
+  const ToolRun r = Tool("split --out-dir " + dir / "o --json -- " + a + " " + b);
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.size(), 2u);
+  EXPECT_EQ(j[0]["files"], std::vector<std::string>{dir / "o/a.qel"});
+  EXPECT_EQ(j[1]["values_written"], 900);
+}
+
+TEST(JsonName, BytesThatAreNotUtf8BecomeLoneSurrogates) {
+  const struct {
+    std::string name, literal;
+  } cases[] = {
+      {"a.qel", "\"a.qel\""},
+      {"\xC3\xA4.qel", "\"\xC3\xA4.qel\""},              // valid UTF-8 stays
+      {"n\xFFx.qel", "\"n\\udcffx.qel\""},                // Latin-1 byte
+      {"\xE2\x82.qel", "\"\\udce2\\udc82.qel\""},       // a cut-off sequence
+      {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},  // an encoded surrogate
+      {"\xC0\xAF", "\"\\udcc0\\udcaf\""},                // overlong
+      {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // beyond U+10FFFF
+      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
+      {"q\"b\\s\n\x01", "\"q\\\"b\\\\s\\n\\u0001\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonNameLiteral(c.name), c.literal) << c.name;
+  // Names in an object: only the invalid ones take the place-holder's way.
+  TJsonNames names;
+  const nlohmann::json j = {{"a", names.Name("n\xFF")}, {"b", names.Names({"ok", "\x80"})}, {"c", "x\x01"}};
+  EXPECT_EQ(names.Dump(j, -1), "{\"a\":\"n\\udcff\",\"b\":[\"ok\",\"\\udc80\"],\"c\":\"x\\u0001\"}");
+}
+
+// Every file name in the JSON keeps its bytes, in one run and in a batch.
+TEST_F(ConsoleTest, FileNamesInTheJsonKeepTheirBytes) {
+  const std::string a = Generate("a.qel", 2, 300);
+  const std::string odd = dir / "n\xFFx.qel";
+  std::filesystem::copy_file(a, odd);
+  const std::string literal = JsonNameLiteral(dir / "out\xFE.qel");
+  const ToolRun one = Tool("split " + odd + " " + dir / "out\xFE.qel --json");
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find("\"input\": " + JsonNameLiteral(odd)), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("\"output\": " + literal), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("\"files\": [\n    " + literal), std::string::npos) << one.out;
+  EXPECT_EQ(one.out.find("\xEF\xBF\xBD"), std::string::npos) << "U+FFFD in " << one.out;
+
+  const ToolRun batch = Tool("split --out-dir " + dir / "o --json " + odd + " " + a + " " + dir / "missing\xFF.qel");
+  EXPECT_EQ(batch.status, 4) << batch.err;
+  EXPECT_NE(batch.out.find(JsonNameLiteral(dir / "o/n\xFFx.qel")), std::string::npos) << batch.out;
+  EXPECT_NE(batch.out.find("\"error_file\": " + JsonNameLiteral(dir / "missing\xFF.qel")), std::string::npos)
+      << batch.out;
+  EXPECT_EQ(batch.out.find("\xEF\xBF\xBD"), std::string::npos) << "U+FFFD in " << batch.out;
+  // The array is JSON once the lone surrogates (which this parser refuses) stand aside.
+  std::string plain = batch.out;
+  for (size_t at = plain.find("\\udc"); at != std::string::npos; at = plain.find("\\udc", at)) plain.replace(at, 4, "\\u00");
+  const auto j = nlohmann::json::parse(plain);
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[0]["exit_status"], 0);
+  EXPECT_EQ(j[1]["files"], std::vector<std::string>{dir / "o/a.qel"});
+  EXPECT_EQ(j[2]["exit_status"], 4);
+  EXPECT_TRUE(std::filesystem::exists(dir / "o/n\xFFx.qel"));
+}
+
+// A batch killed outright takes its children along: each stops as Ctrl-C
+// stops it, and every name in the output folder holds a complete record
+// file (a stopped one), never a part of one.
+TEST_F(ConsoleTest, KilledBatchLeavesNoChildAndNoDamagedFile) {
+  namespace fs = std::filesystem;
+  TGenOptions o;
+  o.channels = 8;
+  o.rows = 3000000;
+  o.rowsPerBlock = 100;
+  const std::string big = GenerateRecordFile(dir / "big.qel", o).path;
+  fs::copy_file(big, dir / "big2.qel");
+  fs::create_directories(dir / "o");
+  // Children of the batch come to this process when the batch is gone.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  std::vector<std::string> args = {QEL_SPLIT_EXE, "split", "--out-dir", dir / "o", "--jobs", "2", "--threads", "1",
+                                   "--limit", "100000", big, dir / "big2.qel"};
+  std::vector<char*> argv;
+  for (std::string& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  pid_t batch = -1;
+  ASSERT_EQ(::posix_spawn(&batch, QEL_SPLIT_EXE, nullptr, nullptr, argv.data(), environ), 0);
+  // Wait until both children write (two hidden files); a bound only against a hang.
+  const auto hidden = [&] {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir / "o")) n += e.path().filename().string().front() == '.';
+    return n;
+  };
+  for (int i = 0; i < 20000 && hidden() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(hidden(), 2u);
+  ASSERT_EQ(::kill(batch, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(batch, &status, 0), batch);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  // The orphans: each must have ended by the stop (130), not have written on to the end.
+  int children = 0;
+  for (pid_t pid; (pid = ::waitpid(-1, &status, 0)) > 0;) {
+    ++children;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << "child " << pid << " status " << status;
+  }
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(children, 2);
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir / "o")) {
+    const std::string name = e.path().filename();
+    EXPECT_NE(name.front(), '.') << name;
+    ++files;
+    auto f = TDataFile::CreateLoad(e.path());
+    ASSERT_TRUE(f->IsLoadOk()) << name;
+    while (f->ReadBlock()) {
+    }
+    EXPECT_EQ(f->InputEnd().kind, TInputEndKind::Complete) << name;
+  }
+  EXPECT_GE(files, 2u);
 }
 
 TEST(ChannelSpec, GlobMatch) {

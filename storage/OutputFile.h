@@ -1,0 +1,82 @@
+// TOutputFile: the file descriptor every writer of the storage layer writes
+// through (the serial and the parallel deflate sinks, the CSV file), so that
+// a name holds either what it held before or a finished new file, never a
+// part of one.
+//
+// The bytes go to a hidden file in the name's own folder, ".<name>.XXXXXX"
+// (six random letters and digits), created with O_CREAT | O_EXCL | O_NOFOLLOW
+// and mode 0666 before the umask, as a new file of the name would be. Commit
+// moves it to the name with rename(2): at once, whatever held the name before
+// (a file, an earlier output, a symbolic link) is replaced as a whole, and a
+// link is never written through. A writer that fails or is abandoned removes
+// it (Discard), a process that is killed leaves at most the hidden file.
+//
+// A name that is itself a device, a named pipe or a socket (/dev/null,
+// /dev/full, a FIFO) is written directly, as before: there is no file to
+// replace. The same holds for a name given by the user that is a symbolic
+// link to one of those (/dev/stdout); a derived name (a continuation file)
+// never writes through a link.
+//
+// Thread affinity: none inside; one thread at a time.
+#pragma once
+
+#include <string>
+
+namespace qel {
+
+// Whether a symbolic link at the name may lead to a device or a pipe that is
+// written directly (a name the user gave), or is always replaced (a name the
+// program derived, which someone else may have planted a link at).
+enum class TNameOrigin : unsigned char { Given, Derived };
+
+class TOutputFile {
+ public:
+  // Creates the hidden file for sName (or opens the device). Throws
+  // EFCreateError naming sName with the system's reason; also when sName is
+  // a folder, or a given name is a link to one.
+  explicit TOutputFile(const std::string& sName, TNameOrigin origin = TNameOrigin::Given);
+  // Discards the file unless it was committed; never throws.
+  ~TOutputFile();
+  TOutputFile(const TOutputFile&) = delete;
+  TOutputFile& operator=(const TOutputFile&) = delete;
+
+  // The descriptor to write to; -1 after Commit or Discard.
+  int Fd() const { return FFd; }
+  // The name the file will have (and is named by in every message).
+  const std::string& Name() const { return FName; }
+  // The hidden name while it is written; "" for a device written directly.
+  const std::string& TemporaryName() const { return FTemporary; }
+  bool Committed() const { return FCommitted; }
+
+  // Closes the descriptor and moves the file to its name. Throws EWriteError
+  // naming Name() when the close or the move fails; the hidden file is then
+  // removed and the name keeps what it held. Does nothing more once done.
+  void Commit();
+  // Closes the descriptor and removes the hidden file; the name keeps what it
+  // held. Does nothing after Commit. Never throws.
+  void Discard() noexcept;
+
+  // Commit forces the file's bytes to disk (fsync) before the move, so that
+  // a name holds a whole file after a power loss too, not only after a kill.
+  // Measured: 0.35 to 0.38 s for a 400 MB file on the test machine's disk,
+  // some 3 % of a split that writes it (8 to 13 s); a device written
+  // directly is not synced.
+  static constexpr bool kSyncBeforeMove = true;
+
+ private:
+  std::string FName;
+  std::string FTemporary;
+  int FFd = -1;
+  bool FCommitted = false;
+};
+
+// Whether TOutputFile writes sName directly (a device, a pipe, a socket, or a
+// given name that is a link to one) rather than under a hidden name.
+bool WrittenDirectly(const std::string& sName, TNameOrigin origin = TNameOrigin::Given);
+
+// The hidden name for sName with the given six-character suffix:
+// "dir/out.qel" -> "dir/.out.qel.<suffix>" (a long name is shortened so that
+// the hidden one stays within the system's limit).
+std::string TemporaryNameFor(const std::string& sName, const std::string& sSuffix);
+
+}  // namespace qel
