@@ -209,29 +209,33 @@ int DoInfo(const TConsoleOptions& options) {
 }
 
 // Ticks the channels that --channels and --select name, after a scan of
-// the definitions. Returns exOk, or the exit status after saying why not.
-int ChooseChannels(const TConsoleOptions& options, const std::string& sInput) {
+// the definitions (its result in `scan`). Returns exOk, or the exit status
+// after saying why not.
+int ChooseChannels(const TConsoleOptions& options, const std::string& sInput, TWorkerResult& scan) {
   TChannelList& job = JobRecord();
-  const TWorkerResult scan = RunPass(TSplitMode::smRead, options, {.bDefinitionsOnly = true});
+  scan = RunPass(TSplitMode::smRead, options, {.bDefinitionsOnly = true});
   if (scan.code != rcScanDone) return FinishPass(scan, options, sInput);
+  // A choice that cannot be made: said on stderr, and as the cause in the
+  // JSON (the result stays rcNoResult: nothing was split).
+  const auto refuse = [&](const std::string& sFile, const std::string& sCause, int status) {
+    scan.code = rcNoResult;
+    scan.stats.sErrorFile = sFile;
+    scan.stats.sError = sCause;
+    std::cerr << ToolLine(kConsoleProgram, sFile, sCause) << '\n';
+    return status;
+  };
   std::vector<int> chosen;
   if (!options.sChannels.empty()) {
     std::string sError;
     const auto listed = ParseChannelSpec(options.sChannels, job.Count(), sError);
-    if (!listed) {
-      std::cerr << ToolLine(kConsoleProgram, "", sError) << '\n';
-      return exUsage;
-    }
+    if (!listed) return refuse("", sError, exUsage);
     chosen = *listed;
   }
   if (!options.patterns.empty()) {
     std::vector<std::string> names;
     for (int i = 0; i < job.Count(); ++i) names.push_back(job.GetItem(i).sModul + "/" + job.GetItem(i).sName);
     const std::vector<int> matched = MatchChannels(options.patterns, names);
-    if (matched.empty()) {
-      std::cerr << ToolLine(kConsoleProgram, sInput, OwnText(otNoChannelMatches)) << '\n';
-      return exFailed;
-    }
+    if (matched.empty()) return refuse(sInput, OwnText(otNoChannelMatches), exFailed);
     chosen.insert(chosen.end(), matched.begin(), matched.end());
   }
   for (int i : chosen) job.GetItem(i).bActive = true;
@@ -249,13 +253,18 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   job.Range = options.range;
   job.OutFormat = options.verb == TConsoleOptions::TVerb::Export ? TOutputFormat::Csv : TOutputFormat::Record;
   job.Csv = options.csv;
-  TSplitMode mode = TSplitMode::smAutoSplit;
-  if (options.Choosing()) {
-    if (const int status = ChooseChannels(options, sInput); status != exOk) return status;
-    mode = TSplitMode::smSplit;
-  }
   job.sOutFile = sOutput;
   job.MaxFileAmount = options.limit.value_or(200000);
+  TSplitMode mode = TSplitMode::smAutoSplit;
+  if (options.Choosing()) {
+    // Every run with --json prints its object, also when no split starts.
+    TWorkerResult scan;
+    if (const int status = ChooseChannels(options, sInput, scan); status != exOk) {
+      if (options.bJson) std::cout << SplitJson(scan, job) << '\n';
+      return status;
+    }
+    mode = TSplitMode::smSplit;
+  }
   if (options.threads) job.Storage.deflateThreads = *options.threads;
   if (const auto compressor = CompressorNamed(options.sCompressor)) job.Storage.compressor = *compressor;
   const TWorkerResult run = RunPass(mode, options);

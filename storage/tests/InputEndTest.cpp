@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "storage/DataFile.h"
@@ -142,6 +143,36 @@ TEST_F(InputEndTest, KindOffsetBlocksAndTrailingBytes) {
         EXPECT_EQ(r.end.compressedOffset, c.offset);
       }
       EXPECT_LE(r.end.compressedOffset, c.file.size());
+    }
+  }
+}
+
+// A file that grows while it is read (a logger still writing) and then ends
+// cut off: the end names the size the file had then, never an offset past
+// the size it had when it was opened.
+TEST_F(InputEndTest, AFileThatGrowsIsMeasuredAtItsEnd) {
+  const Flushed f = FlushedSample();
+  const auto upTo = [&](size_t n) { return Bytes(f.z.begin(), f.z.begin() + static_cast<std::ptrdiff_t>(n)); };
+  for (const Reader& reader : Readers()) {
+    SCOPED_TRACE(Name(reader));
+    test::WriteAll(path, upTo(f.boundary[3]));
+    auto file = TDataFile::CreateLoad(path, reader.engine, reader.mode);
+    ASSERT_TRUE(file->IsLoadOk());
+    ASSERT_TRUE(file->ReadBlock());
+    {  // the open file grows
+      std::ofstream grow(path, std::ios::binary | std::ios::app);
+      grow.write(reinterpret_cast<const char*>(f.z.data() + f.boundary[3]),
+                 static_cast<std::streamsize>(f.boundary[8] - f.boundary[3]));
+    }
+    while (file->ReadBlock()) {
+    }
+    const TInputEnd& end = file->InputEnd();
+    EXPECT_EQ(end.kind, TInputEndKind::CutOff);
+    EXPECT_LE(end.compressedOffset, end.fileSize);
+    // Read on the reader's thread, every byte read came after the growth.
+    if (reader.mode == TReadMode::Serial) {
+      EXPECT_EQ(end.compressedOffset, f.boundary[8]);
+      EXPECT_EQ(end.fileSize, f.boundary[8]);
     }
   }
 }

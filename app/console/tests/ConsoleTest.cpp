@@ -846,6 +846,76 @@ TEST_F(ConsoleTest, EveryEndAndFailureNamesItsCause) {
   }
 }
 
+// Definitions that do not fit the rows end them like an early end (exit 6
+// with --strict, "definitions" in the JSON); blocks cut short by an
+// implausible row time are counted in a note; a FIFO is refused at once.
+TEST_F(ConsoleTest, DefinitionsImplausibleTimesAndFifos) {
+  const auto record = [&](const std::string& name, int names, double secondTime) {
+    Bytes content;
+    PutBlock(content, btHeader, HeaderPayload());
+    Bytes modules, sensors, rows, block;
+    for (const char* m : {"M1", "M2"}) PutString(modules, m);
+    for (int i = 0; i < names; ++i) PutString(sensors, std::string(1, static_cast<char>('a' + i)));
+    PutBlock(content, btModules, modules);
+    PutBlock(content, btSensorNames, sensors);
+    for (double t : {9000.0, secondTime, 9000.5}) {
+      uint64_t bits;
+      std::memcpy(&bits, &t, 8);
+      for (int i = 0; i < 8; ++i) rows.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+      rows.insert(rows.end(), 8, 0);  // two zero floats
+    }
+    PutBlock(content, btData, rows);
+    WriteAll(dir / name, Compress(content));
+    return dir / name;
+  };
+  const std::string fifo = dir / "fifo.qel";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  wrapper = "timeout 20 ";
+  const struct {
+    const char* what;
+    std::string in;
+    int status, strictStatus;
+    const char* kind;
+    int64_t implausibleBlocks, implausibleBytes;
+    std::string line;  // on stderr
+  } cases[] = {
+      {"2 modules, 3 sensor names", record("wide.qel", 3, 9000.1), 0, exEndedEarly, "definitions", 0, 0,
+       FormatOwnText(otWidthDisagrees, {"2", "3"})},
+      {"an implausible row time", record("late.qel", 2, 40000.0), 0, 0, "complete", 1, 32,
+       FormatOwnText(otImplausibleSkipped, {"1", "32"})},
+      {"a FIFO", fifo, exInputFailed, exInputFailed, "", 0, 0, NotRegularFileText(S_IFIFO)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string verb : {"info", "split", "export"}) {
+      SCOPED_TRACE(verb);
+      const std::string args = verb + " " + c.in +
+                               (verb == "info"    ? ""
+                                : verb == "split" ? " " + dir / "o.qel" + " --select 'M1/*'"
+                                                  : " " + dir / "o.csv");
+      const ToolRun r = Tool(args + " --json");
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_NE(r.err.find(c.line), std::string::npos) << r.err;
+      EXPECT_EQ(Tool(args + " --strict").status, c.strictStatus);
+      const auto j = nlohmann::json::parse(r.out);
+      if (*c.kind == '\0') {
+        EXPECT_TRUE(j["input_end"].is_null());
+        continue;
+      }
+      EXPECT_EQ(j["input_end"]["kind"], c.kind);
+      EXPECT_EQ(j["implausible_times"]["blocks"], c.implausibleBlocks);
+      EXPECT_EQ(j["implausible_times"]["bytes_skipped"], c.implausibleBytes);
+      if (std::string(c.kind) == "definitions") {
+        EXPECT_EQ(j["input_end"]["definitions"], c.line);
+      }
+    }
+  }
+  // A choice that finds no channel prints its object with the cause too.
+  const ToolRun none = Tool("split " + cases[1].in + " " + dir / "o.qel" + " --select 'nothing*' --json");
+  EXPECT_EQ(none.status, exFailed);
+  EXPECT_EQ(nlohmann::json::parse(none.out)["error"], OwnText(otNoChannelMatches));
+}
+
 // The cause and the warning come in the language of the settings.
 TEST_F(ConsoleTest, CauseAndWarningInTheLanguageInForce) {
   registry = WriteRegistry("English.reg", 1);

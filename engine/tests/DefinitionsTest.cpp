@@ -1,0 +1,217 @@
+// Definitions of every shape: every pass reads the rows at one width, the
+// number of channels; definitions that repeat add none; where they do not fit
+// the rows, the rows end there with a warning; the split's output reads back
+// with the rows it wrote. And a split of the channels a scan listed reads the
+// file that was scanned, or none.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/Definitions.h"
+#include "engine/PassReport.h"
+#include "engine/tests/EngineFixture.h"
+#include "settings/OwnText.h"
+
+namespace qel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One step of a recording: a strings block, or a data block of `rows` rows of
+// `width` values (row r at day 1 + r/86400, values r + column/10).
+struct Step {
+  uint16_t type;
+  std::vector<std::string> entries;  // strings blocks
+  int width = 0, rows = 0;           // data blocks
+};
+Step Mods(std::vector<std::string> e) { return {btModules, std::move(e)}; }
+Step Names(std::vector<std::string> e) { return {btSensorNames, std::move(e)}; }
+Step Units(std::vector<std::string> e) { return {btUnits, std::move(e)}; }
+Step Rows(int width, int rows) { return {btData, {}, width, rows}; }
+
+class DefinitionsTest : public EngineTest {
+ protected:
+  std::string Write(const std::string& name, const std::vector<Step>& steps) {
+    const std::string path = dir / name;
+    RecordBuilder b(path);
+    int row = 0;
+    for (const Step& s : steps) {
+      if (s.type != btData) {
+        b.Strings(s.type, s.entries);
+        continue;
+      }
+      std::vector<std::vector<double>> rows;
+      for (int r = 0; r < s.rows; ++r, ++row) {
+        std::vector<double> values{1.0 + row / 86400.0};
+        for (int c = 0; c < s.width; ++c) values.push_back(row + c / 10.0);
+        rows.push_back(values);
+      }
+      b.Data(rows);
+    }
+    b.Close();
+    return path;
+  }
+  uint32_t Pass(TSplitMode mode, const std::string& in, const std::string& out = "",
+                TOutputFormat format = TOutputFormat::Record) {
+    if (mode != TSplitMode::smSplit) job().Clear();
+    job().sInpFile = in;
+    job().sOutFile = out;
+    job().MaxFileAmount = 0;
+    job().OutFormat = format;
+    return Run(mode);
+  }
+};
+
+const std::vector<std::string> k3 = {"M1", "M2", "M3"}, kS3 = {"a", "b", "c"}, kU3 = {"V", "A", "W"};
+
+TEST_F(DefinitionsTest, EveryPassReadsTheRowsAtOneWidth) {
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    int channels;          // listed by the scan
+    int64_t rows;          // read by every pass (and written: every row has values)
+    TInputEndKind end;     // how the rows ended
+    std::string why;       // Definitions: what disagrees
+  } cases[] = {
+      {"one set of definitions", {Mods(k3), Names(kS3), Units(kU3), Rows(3, 6), Rows(3, 4)}, 3, 10,
+       TInputEndKind::Complete, ""},
+      {"the definitions twice before the data",
+       {Mods(k3), Names(kS3), Units(kU3), Mods(k3), Names(kS3), Units(kU3), Rows(3, 6), Rows(3, 4)}, 3, 10,
+       TInputEndKind::Complete, ""},
+      {"the definitions again between data blocks",
+       {Mods(k3), Names(kS3), Units(kU3), Rows(3, 6), Mods(k3), Names(kS3), Units(kU3), Rows(3, 4)}, 3, 10,
+       TInputEndKind::Complete, ""},
+      {"no sensor names: the width is the modules'", {Mods(k3), Rows(3, 6)}, 3, 6, TInputEndKind::Complete, ""},
+      {"modules in two blocks before the data", {Mods({"M1", "M2"}), Mods({"M3"}), Names(kS3), Rows(3, 6)}, 3, 6,
+       TInputEndKind::Complete, ""},
+      {"sensor names renamed after the data", {Mods(k3), Names(kS3), Rows(3, 6), Names({"x", "y", "z"}), Rows(3, 4)},
+       3, 10, TInputEndKind::Complete, ""},
+      {"4 modules, 3 sensor names", {Mods({"M1", "M2", "M3", "M4"}), Names(kS3), Rows(3, 6)}, 4, 0,
+       TInputEndKind::Definitions, FormatOwnText(otWidthDisagrees, {"4", "3"})},
+      {"3 modules, 4 sensor names", {Mods(k3), Names({"a", "b", "c", "d"}), Rows(4, 6)}, 3, 0,
+       TInputEndKind::Definitions, FormatOwnText(otWidthDisagrees, {"3", "4"})},
+      {"sensor names of another count after the data",
+       {Mods(k3), Names(kS3), Rows(3, 6), Names({"a", "b"}), Rows(3, 4)}, 3, 6, TInputEndKind::Definitions,
+       FormatOwnText(otWidthDisagrees, {"3", "2"})},
+      {"other channels after the data", {Mods(k3), Names(kS3), Rows(3, 6), Mods({"N1", "N2"}), Rows(5, 4)}, 3, 6,
+       TInputEndKind::Definitions, FormatOwnText(otChannelsChange, {"3", "5"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = Write("in.qel", c.steps);
+
+    ASSERT_EQ(Pass(TSplitMode::smRead, in), rcScanDone);
+    EXPECT_EQ(job().Count(), c.channels);
+    for (int i = 0; i < job().Count(); ++i) EXPECT_EQ(job().GetItem(i).Amount, c.rows);
+    EXPECT_EQ(stats.RowsRead, c.rows);
+    EXPECT_EQ(stats.InputEnd.kind, c.end);
+    EXPECT_EQ(stats.InputEnd.sCause, c.why);
+    if (c.end == TInputEndKind::Definitions) {
+      EXPECT_TRUE(EndedEarly(stats.InputEnd));
+      EXPECT_NE(PassProblemLines("qel-split", rcScanDone, stats, in).find(c.why), std::string::npos);
+      EXPECT_EQ(InputEndShort(stats), OwnText(otShortDefinitions));
+    }
+
+    // The split of the listed channels, the unattended split and the export
+    // read the same rows; the split's output reads back complete with them.
+    const std::string out = dir / "out.qel";
+    for (TSplitMode mode : {TSplitMode::smSplit, TSplitMode::smAutoSplit}) {
+      SCOPED_TRACE(mode == TSplitMode::smSplit ? "split after a scan" : "unattended split");
+      if (mode == TSplitMode::smSplit) {
+        ASSERT_EQ(Pass(TSplitMode::smRead, in), rcScanDone);
+        for (int i = 0; i < job().Count(); ++i) job().GetItem(i).bActive = true;
+      }
+      ASSERT_EQ(Pass(mode, in, out), rcSplitDone) << stats.sError;
+      EXPECT_EQ(stats.RowsWritten, c.rows);
+      EXPECT_EQ(stats.InputEnd.kind, c.end);
+      ASSERT_EQ(Pass(TSplitMode::smRead, out), rcScanDone);
+      EXPECT_EQ(stats.InputEnd.kind, TInputEndKind::Complete);
+      EXPECT_EQ(stats.RowsRead, c.rows);
+      EXPECT_EQ(job().Count(), c.channels);
+    }
+    // The output holds each definition once: as many module blocks as the
+    // input has before its first data block, repeats left out.
+    int moduleBlocks = 0;
+    for (const Block& b : ReadBlocks(out)) moduleBlocks += b.type == btModules;
+    EXPECT_EQ(moduleBlocks, std::string(c.what) == "modules in two blocks before the data" ? 2 : 1);
+
+    ASSERT_EQ(Pass(TSplitMode::smAutoSplit, in, dir / "out.csv", TOutputFormat::Csv), rcSplitDone);
+    EXPECT_EQ(stats.RowsWritten, c.rows);
+    EXPECT_EQ(stats.InputEnd.kind, c.end);
+    job().OutFormat = TOutputFormat::Record;
+  }
+}
+
+// A small file of long names must not make a pass hold gigabytes: past the
+// bound every pass ends with a cause.
+TEST_F(DefinitionsTest, TheNamesHeldAreBounded) {
+  std::vector<Step> steps;
+  const size_t names = TDefinitions::kMaxTextBytes / 65533 + 2;
+  for (size_t i = 0; i < names; ++i) steps.push_back(Mods({std::string(65533, static_cast<char>('a' + i % 2))}));
+  steps.push_back(Rows(static_cast<int>(names), 1));
+  const std::string in = Write("long.qel", steps);
+  const std::string cause = FormatOwnText(otDefinitionsTooLarge, {std::to_string(TDefinitions::kMaxTextBytes)});
+  EXPECT_EQ(Pass(TSplitMode::smRead, in), rcNoResult);
+  EXPECT_EQ(stats.sError, cause);
+  EXPECT_EQ(stats.sErrorFile, in);
+  EXPECT_EQ(Pass(TSplitMode::smAutoSplit, in, dir / "out.csv", TOutputFormat::Csv), rcNoResult);
+  EXPECT_EQ(stats.sError, cause);
+}
+
+// Between the scan and the split the name may come to hold another file, or
+// the file other channels: the split refuses to read it, and its output does
+// not take the name (an earlier file there stays).
+TEST_F(DefinitionsTest, ASplitReadsTheFileThatWasScannedOrNone) {
+  const std::string in = dir / "in.qel", out = dir / "out.qel";
+  const std::string same = Write("same.qel", {Mods(k3), Names(kS3), Rows(3, 5)});
+  const std::string other = Write("other.qel", {Mods({"X1", "X2", "X3"}), Names(kS3), Rows(3, 7)});
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    uint32_t code;
+    std::string cause;
+  } cases[] = {
+      {"unchanged", [] {}, rcSplitDone, ""},
+      {"another file renamed over it", [&] { fs::copy_file(other, dir / "new.qel"); fs::rename(dir / "new.qel", in); },
+       rcNoResult, OwnText(otInputReplaced)},
+      {"rewritten in place with other channels",
+       [&] { fs::copy_file(other, in, fs::copy_options::overwrite_existing); }, rcNoResult,
+       OwnText(otInputRedefined)},
+      {"rewritten in place with the same channels",
+       [&] { fs::copy_file(same, in, fs::copy_options::overwrite_existing); }, rcSplitDone, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(same, in, fs::copy_options::overwrite_existing);
+    WriteAll(out, Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+    ASSERT_EQ(Pass(TSplitMode::smRead, in), rcScanDone);
+    job().GetItem(1).bActive = true;
+    c.change();
+    EXPECT_EQ(Pass(TSplitMode::smSplit, in, out), c.code);
+    EXPECT_EQ(stats.sError.substr(0, c.cause.size()), c.cause);
+    if (c.code == rcSplitDone) {
+      EXPECT_EQ(CountRows(ReadBlocks(out), 1), 5);
+    } else {
+      EXPECT_EQ(ReadAll(out), (Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));  // the earlier file stays
+      EXPECT_TRUE(stats.OutFiles.empty());
+    }
+  }
+}
+
+// A FIFO as input is refused at once, not read (which would wait for a
+// writer for ever).
+TEST_F(DefinitionsTest, AnInputThatIsNotARegularFileIsRefused) {
+  const std::string fifo = dir / "fifo.qel";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (TSplitMode mode : {TSplitMode::smRead, TSplitMode::smAutoSplit}) {
+    EXPECT_EQ(Pass(mode, fifo, dir / "out.qel"), rcInputFailed);
+    EXPECT_EQ(stats.sError, NotRegularFileText(S_IFIFO));
+    EXPECT_FALSE(fs::exists(dir / "out.qel"));
+  }
+}
+
+}  // namespace
+}  // namespace qel::test
