@@ -444,6 +444,55 @@ void BenchTinyBlocks(const Setup& su, int64_t blocks) {
   }
 }
 
+// A small hostile recording: module blocks of one long name each (65533
+// bytes of 0x80 or 0x81, taken in turns, each 196599 bytes once in UTF-8),
+// deflated at level 9 to a few dozen bytes a block. Every pass must end it
+// with a cause (exit 1) once the names pass their bound, without taking
+// memory in proportion to what the names would take.
+void BenchLongNames(const Setup& su, int names) {
+  const std::string input = su.dir + "/long-names.qel";
+  uLongf size = 0;
+  {  // freed before the runs: a forked child counts the pages it shares with us
+    std::vector<uint8_t> raw;
+    const auto put16 = [&raw](uint16_t v) {
+      raw.push_back(static_cast<uint8_t>(v));
+      raw.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    put16(0);
+    put16(15);
+    put16(9);
+    for (char c : std::string("VARENTIKS")) raw.push_back(static_cast<uint8_t>(c));
+    put16(1);
+    put16(0);
+    for (int i = 0; i < names; ++i) {
+      put16(3);  // modules
+      put16(65535);
+      put16(65533);
+      raw.insert(raw.end(), 65533, static_cast<uint8_t>(0x80 + i % 2));
+    }
+    size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> z(size);
+    compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+    std::ofstream(input, std::ios::binary)
+        .write(reinterpret_cast<const char*>(z.data()), static_cast<std::streamsize>(size));
+  }
+  malloc_trim(0);
+  const std::string out = su.dir + "/bench-out.qel";
+  std::vector<Figure> figures;
+  figures.push_back(RunProcess("info", {su.split, "info", input}, su.env, 1));
+  figures.push_back(RunProcess("info --json", {su.split, "info", input, "--json"}, su.env, 1));
+  figures.push_back(RunProcess("export", {su.split, "export", input, su.dir + "/bench-out.csv"}, su.env, 1));
+  figures.push_back(RunProcess("split", {su.split, "split", input, out}, su.env, 1));
+  RemoveOutputs(su.dir);
+  std::printf("\n== long names: %s, %lld bytes, %d module names of 65533 bytes\n\n", input.c_str(),
+              static_cast<long long>(size), names);
+  std::printf("%-34s %9s %10s\n", "step (each ends with exit 1)", "seconds", "peak MiB");
+  for (const Figure& f : figures) {
+    std::printf("%-34s %9.3f %10.1f\n", f.name.c_str(), f.seconds, static_cast<double>(f.peakKiB) / 1024.0);
+  }
+  std::printf("\n(before the names were bounded: info 398 MB, info --json 1.8 GB, export 1.17 GB on a 135 KB file)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -451,6 +500,7 @@ int main(int argc, char** argv) {
   int64_t rows = 3000000;
   int channels = 32;
   int64_t tinyBlocks = 460000;
+  int longNames = 2000;
   bool bDouble = true;
   Setup su;
   su.dir = (fs::temp_directory_path() / "qel-bench").string();
@@ -462,11 +512,12 @@ int main(int argc, char** argv) {
     else if (opt == "--keep" && hasValue) su.keep = std::stoi(argv[++i]);
     else if (opt == "--dir" && hasValue) su.dir = argv[++i];
     else if (opt == "--tiny-blocks" && hasValue) tinyBlocks = std::stoll(argv[++i]);
+    else if (opt == "--long-names" && hasValue) longNames = std::stoi(argv[++i]);
     else if (opt == "--no-double") bDouble = false;
     else {
       std::fprintf(stderr,
                    "usage: qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double] "
-                   "[--tiny-blocks N]\n");
+                   "[--tiny-blocks N] [--long-names N]\n");
       return 2;
     }
   }
@@ -489,5 +540,6 @@ int main(int argc, char** argv) {
   smooth.bSmooth = true;
   BenchRecording(su, "smooth", smooth, false);
   if (tinyBlocks > 0) BenchTinyBlocks(su, tinyBlocks);
+  if (longNames > 0) BenchLongNames(su, longNames);
   return 0;
 }
