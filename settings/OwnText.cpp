@@ -108,11 +108,9 @@ constexpr TOwnRow kOwnTexts[] = {
     {otDefinitionsTooLarge, "die Namen der Kanäle belegen mehr als %1 Bytes",
      "the channels' names take more than %1 bytes", "les noms des canaux occupent plus de %1 octets"},
     {otImplausibleSkipped,
-     "%1 Datenblöcke endeten bei einer Zeilenzeit außerhalb von 2000 bis 2099; die %2 Bytes ab dort wurden "
-     "übersprungen",
-     "%1 data blocks ended at a row time outside 2000 to 2099; the %2 bytes from there on were skipped",
-     "%1 blocs de données se sont terminés sur une heure de ligne hors de 2000 à 2099 ; les %2 octets suivants ont "
-     "été ignorés"},
+     "Datenblöcke vorzeitig beendet durch eine Zeilenzeit außerhalb von 2000 bis 2099: %1, %2 Bytes übersprungen",
+     "data blocks ended early by a row time outside 2000 to 2099: %1, with %2 bytes skipped",
+     "blocs de données terminés tôt par une heure de ligne hors de 2000 à 2099 : %1, %2 octets ignorés"},
     {otFirstInFileOrder, "Erste Zeile der Datei", "First row in file order", "Première ligne du fichier"},
     // Settings file bounds and text hygiene (700..799).
     {otSettingsNotRead, "Einstellungen nicht gelesen (%1); es gelten die Voreinstellungen",

@@ -63,7 +63,7 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
   AddInteger(verb, "--batch-parent", options.batchParent)->group("");
   verb->add_flag("--json", options.bJson, "Print one JSON object on stdout (an array with --out-dir)");
   verb->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
-  verb->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error)");
+  verb->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
 }
 
 // The separators of an export. A row's fields stand unquoted, so the field
@@ -135,7 +135,7 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   app.footer(
       "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
       "file, 4 the input cannot be opened, 5 an output file cannot be created, 6 the input ended early (cut off, "
-      "damaged or a read error; with --strict only), 130 stopped. With --out-dir: 0 when every file completed, else "
+      "damaged, a read error or definitions that do not fit the rows; with --strict only), 130 stopped. With --out-dir: 0 when every file completed, else "
       "the status of the first file (in the order given) that did not.\n"
       "Numbers are decimal: --limit 0300000 is 300000; 0x10, 1e5 and 1_000 are refused.\n"
       "Control characters in names and file names show escaped (\\x1B, \\t, \\u009B) on stderr, and in the table "
@@ -147,7 +147,7 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   info->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
   info->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   info->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
-  info->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error)");
+  info->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
   info->add_flag("--no-stats", options.bNoStats)->group("");  // the benchmark's scan without statistics
   CLI::App* split = app.add_subcommand(
       "split", "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...).");
