@@ -337,6 +337,27 @@ TEST_F(WindowTest, CauseBesideTheStatusAfterAFailure) {
   (void)w;
 }
 
+// Another recording renamed over the scanned one before Next: the split
+// refuses it with that cause and leaves no output; scanned again, it splits.
+TEST_F(WindowTest, NextRefusesAFileReplacedSinceItsScan) {
+  const std::string in = Generate("in.qel");
+  const std::string other = Generate("other.qel");
+  TForm1& w = Open();
+  ASSERT_TRUE(Scan(in));
+  std::filesystem::rename(other, in);
+  output = Path("out.qel");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  EXPECT_EQ(LastAnswer, rcNoResult);
+  EXPECT_EQ(Status(), LoadText(rsError));
+  EXPECT_EQ(Text(Control<QLabel>("lblOutcome")->toolTip()), in + ": " + OwnText(otInputReplaced));
+  EXPECT_FALSE(std::filesystem::exists(output));
+  ASSERT_TRUE(Scan(in));
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  EXPECT_EQ(LastAnswer, rcSplitDone);
+  EXPECT_TRUE(std::filesystem::exists(output));
+  (void)w;
+}
+
 TEST_F(WindowTest, DesignSizesAreScaledAndTheWindowCannotShrink) {
   TForm1& w = Open();
   const double scale = w.logicalDpiY() / 120.0;
