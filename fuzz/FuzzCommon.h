@@ -25,6 +25,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +86,35 @@ inline TFuzzInput DecodeInput(const uint8_t* data, size_t size, size_t maxConten
   in.file = Deflate(content, (mode >> 4) % 10);
   return in;
 }
+
+// An output file of a target: written by the storage layer under a hidden
+// name in its folder and moved to its name when finished, so it must live in
+// a real folder (on tmpfs where there is one: the writers force files to
+// disk). The folder and the file go at exit.
+class TOutputPath {
+ public:
+  explicit TOutputPath(const char* name) {
+    const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    FDir = std::string(base) + "/" + name + "-XXXXXX";
+    if (::mkdtemp(FDir.data()) == nullptr) std::abort();
+    FPath = FDir + "/out.qel";
+  }
+  ~TOutputPath() {
+    ::unlink(FPath.c_str());
+    ::rmdir(FDir.c_str());
+  }
+  TOutputPath(const TOutputPath&) = delete;
+  TOutputPath& operator=(const TOutputPath&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  Bytes Get() const {
+    std::ifstream in(FPath, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  std::string FDir, FPath;
+};
 
 // A file in memory with a name the storage layer can open (a memfd seen
 // through /proc/self/fd), rewritten for each input.

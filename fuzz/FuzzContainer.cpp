@@ -127,8 +127,8 @@ class TCheckedReader {
 };
 
 TMemFile* gInput;
-TMemFile* gCopy;
-TMemFile* gReplay;
+TOutputPath* gCopy;
+TOutputPath* gReplay;
 
 // Reads the file with one engine and checks every block against zlib's. On
 // damaged data ISA-L is more lenient than zlib: it may deliver bytes that zlib
@@ -185,8 +185,12 @@ using namespace qel::fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gInput = new TMemFile("qel-fuzz-in");
-  gCopy = new TMemFile("qel-fuzz-copy");
-  gReplay = new TMemFile("qel-fuzz-replay");
+  gCopy = new TOutputPath("qel-fuzz-copy");
+  gReplay = new TOutputPath("qel-fuzz-replay");
+  std::atexit([] {
+    delete gCopy;
+    delete gReplay;
+  });
   return 0;
 }
 

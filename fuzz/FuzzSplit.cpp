@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QEL_FUZZ_CHECK(job.MaxFileAmount == 100000);
 
   // A data row holds one value per channel that the file's module blocks
-  // have declared so far (a later module block appends channels).
+  // have declared so far (a later module block that is no repeat appends
+  // channels before the rows; repeats are not written).
   int64_t values = 0;
   for (size_t i = 0; i < r.stats.OutFiles.size(); ++i) {
     const Bytes file = ReadFile(r.stats.OutFiles[i]);
