@@ -35,6 +35,7 @@ TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
     return TTake::Repeat;
   }
 
+  FFirstEntry = type == btModules ? Width() : 0;
   if (type == btModules) {
     if (FRowsBegun) {
       // The entries of the block, to say what the rows would change into.

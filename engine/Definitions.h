@@ -73,6 +73,9 @@ class TDefinitions {
   const std::string& Fault() const { return FFault; }
 
   int Width() const { return FTarget.Count(); }
+  // The channel of the first entry of the block Take last took: the channels
+  // before it for a modules block (which appends), 0 for the others.
+  int FirstEntry() const { return FFirstEntry; }
   // A digest of the definitions so far (channels, names, units), to tell
   // whether two reads of a file found the same channels.
   uint64_t Digest() const;
@@ -84,6 +87,7 @@ class TDefinitions {
   bool FActivate;
   std::string FInput;
   bool FRowsBegun = false;
+  int FFirstEntry = 0;
   std::optional<int> FSensorNames;  // entries of the last sensor-names block
   size_t FTextBytes = 0;
   std::string FFault;

@@ -54,7 +54,7 @@ void TSplitterThread::SplitFile() {
       const TBlockStep step = CheckDefinitions(*input, definitions, bCompared);
       if (step == TBlockStep::EndRows) break;
       if (step == TBlockStep::Skip) continue;
-      if (!SplitBlock(*input, output, bCreatorWritten)) return;  // reported; no closing text
+      if (!SplitBlock(*input, output, bCreatorWritten, definitions.FirstEntry())) return;  // reported; no closing text
     }
     if (!bCompared && FResult == rcSplitDone) CompareWithScan(definitions);
     // Success is decided only once the output is complete under its name.
@@ -83,7 +83,7 @@ void TSplitterThread::SplitFile() {
 
 // Writes what one input block contributes to the output. False when the pass
 // must end at once because a continuation file could not be created.
-bool TSplitterThread::SplitBlock(TDataFile& input, TOutputSeries& output, bool& bCreatorWritten) {
+bool TSplitterThread::SplitBlock(TDataFile& input, TOutputSeries& output, bool& bCreatorWritten, int firstEntry) {
   switch (input.BlockType()) {
     case btCreatorVersion:
     case btCreatorText:
@@ -105,7 +105,7 @@ bool TSplitterThread::SplitBlock(TDataFile& input, TOutputSeries& output, bool& 
     case btUnits:
     case btChannelRecords:
     case btChannelTexts:
-      CopyChannelEntries(input, output);
+      CopyChannelEntries(input, output, firstEntry);
       return true;
     case btData:
       return SplitDataBlock(input, output);
@@ -132,14 +132,15 @@ void TSplitterThread::WriteCreatorBlocks(TOutputSeries& output) {
   output.WriteRepeatedBlock();
 }
 
-// Rewrites a per-channel block with the entries of the selected channels.
-// Entries pass through unchanged (strings as raw 8-bit text, so a stored empty
-// string is written back as one blank).
-void TSplitterThread::CopyChannelEntries(TDataFile& input, TOutputSeries& output) {
+// Rewrites a per-channel block with the entries of the selected channels;
+// its first entry belongs to channel firstEntry (a second modules block
+// appends channels). Entries pass through unchanged (strings as raw 8-bit
+// text, so a stored empty string is written back as one blank).
+void TSplitterThread::CopyChannelEntries(TDataFile& input, TOutputSeries& output, int firstEntry) {
   const uint16_t type = input.BlockType();
   TDataFile& out = output.File();
   out.NewBlock(type);
-  for (int i = 0; input.BlockPos() + 1 < input.BlockSize(); ++i) {
+  for (int i = firstEntry; input.BlockPos() + 1 < input.BlockSize(); ++i) {
     switch (type) {
       case btChannelIntegers: {
         const int32_t v = input.ReadLongint();

@@ -147,9 +147,9 @@ class TSplitterThread {
   void CountDataRows(TDataFile& input, int64_t rowWidth);
   // Split pass.
   void SplitFile();
-  bool SplitBlock(TDataFile& input, TOutputSeries& output, bool& bCreatorWritten);
+  bool SplitBlock(TDataFile& input, TOutputSeries& output, bool& bCreatorWritten, int firstEntry);
   void WriteCreatorBlocks(TOutputSeries& output);
-  void CopyChannelEntries(TDataFile& input, TOutputSeries& output);
+  void CopyChannelEntries(TDataFile& input, TOutputSeries& output, int firstEntry);
   bool SplitDataBlock(TDataFile& input, TOutputSeries& output);
   template <typename TOnRow>
   void ForEachKeptRow(TDataFile& input, TOnRow&& onRow);

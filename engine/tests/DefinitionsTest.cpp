@@ -115,22 +115,30 @@ TEST_F(DefinitionsTest, EveryPassReadsTheRowsAtOneWidth) {
       EXPECT_EQ(InputEndShort(stats), OwnText(otShortDefinitions));
     }
 
-    // The split of the listed channels, the unattended split and the export
-    // read the same rows; the split's output reads back complete with them.
+    // The split of the last channel after a scan, the unattended split and
+    // the export read the same rows; the split's output reads back complete
+    // with them and with the channels kept.
     const std::string out = dir / "out.qel";
     for (TSplitMode mode : {TSplitMode::smSplit, TSplitMode::smAutoSplit}) {
-      SCOPED_TRACE(mode == TSplitMode::smSplit ? "split after a scan" : "unattended split");
+      SCOPED_TRACE(mode == TSplitMode::smSplit ? "the last channel after a scan" : "unattended split");
+      std::string lastModule;
       if (mode == TSplitMode::smSplit) {
         ASSERT_EQ(Pass(TSplitMode::smRead, in), rcScanDone);
-        for (int i = 0; i < job().Count(); ++i) job().GetItem(i).bActive = true;
+        job().GetItem(c.channels - 1).bActive = true;
+        lastModule = job().GetItem(c.channels - 1).sModul;
       }
       ASSERT_EQ(Pass(mode, in, out), rcSplitDone) << stats.sError;
       EXPECT_EQ(stats.RowsWritten, c.rows);
       EXPECT_EQ(stats.InputEnd.kind, c.end);
       ASSERT_EQ(Pass(TSplitMode::smRead, out), rcScanDone);
-      EXPECT_EQ(stats.InputEnd.kind, TInputEndKind::Complete);
       EXPECT_EQ(stats.RowsRead, c.rows);
-      EXPECT_EQ(job().Count(), c.channels);
+      if (mode == TSplitMode::smSplit) {
+        ASSERT_EQ(job().Count(), 1);
+        EXPECT_EQ(job().GetItem(0).sModul, lastModule);
+      } else {
+        EXPECT_EQ(job().Count(), c.channels);
+      }
+      EXPECT_EQ(stats.InputEnd.kind, TInputEndKind::Complete);
     }
     // The output holds each definition once: as many module blocks as the
     // input has before its first data block, repeats left out.
