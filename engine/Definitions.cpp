@@ -35,6 +35,7 @@ TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
     return TTake::Repeat;
   }
 
+  if (type != btModules && Width() == 0) return TTake::Orphan;
   FFirstEntry = type == btModules ? Width() : 0;
   if (type == btModules) {
     if (FRowsBegun) {
@@ -70,7 +71,7 @@ TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
 }
 
 bool TDefinitions::RowsFit() {
-  FRowsBegun = FRowsBegun || Width() > 0;  // rows without channels hold no values to misread
+  FRowsBegun = true;
   if (FSensorNames && *FSensorNames != Width()) {
     FFault = FormatOwnText(otWidthDisagrees, {std::to_string(Width()), std::to_string(*FSensorNames)});
     return false;

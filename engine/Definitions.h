@@ -14,6 +14,9 @@
 //   width in doubt; the rows end at the next data block (RowsFault).
 // The rows before such a point are read as declared; the pass then ends as
 // at an early end of its input (TInputEndKind::Definitions) and says why.
+// - Blocks before the first module entry (per-channel blocks, data blocks)
+//   belong to no channel and are skipped by every pass alike (Orphan; a data
+//   block is asked with RowsHaveChannels), and counted.
 //
 // The texts held are bounded (kMaxTextBytes), so that a small file of long
 // names (a few bytes of zlib each) cannot make a pass take gigabytes.
@@ -51,6 +54,7 @@ class TDefinitions {
   enum class TTake {
     Taken,   // new definitions: read into the channels (a split writes them)
     Repeat,  // the last block of its type again: nothing changes, not written
+    Orphan,  // a per-channel block before any channel: skipped, not written
     Fault,   // the rows cannot go on at their width: Fault() says why
   };
 
@@ -67,6 +71,9 @@ class TDefinitions {
   // the texts pass kMaxTextBytes, std::length_error past
   // TChannelList::kMaxChannels channels.
   TTake Take(TDataFile& input);
+  // Whether a data block's rows have channels to belong to (else the block
+  // is skipped as an orphan).
+  bool RowsHaveChannels() const { return Width() > 0; }
   // Before the rows of a data block: true when they can be read at Width();
   // false when the pass must end its rows here (Fault() says why).
   bool RowsFit();

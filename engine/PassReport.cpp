@@ -50,6 +50,10 @@ std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, c
   if (EndedEarly(stats.InputEnd) && (stats.sError.empty() || stats.BlocksRead > 0)) {
     lines += ToolLine(sProgram, sInput, OwnText(otWarning) + ": " + InputEndDetail(stats)) + '\n';
   }
+  if (stats.BlocksBeforeChannels > 0) {
+    lines += ToolLine(sProgram, sInput, FormatOwnText(otBeforeChannels, {std::to_string(stats.BlocksBeforeChannels)})) +
+             '\n';
+  }
   if (stats.ImplausibleBlocks > 0) {
     lines += ToolLine(sProgram, sInput,
                       FormatOwnText(otImplausibleSkipped, {std::to_string(stats.ImplausibleBlocks),

@@ -29,7 +29,8 @@ std::string ToolLine(const std::string& sProgram, const std::string& sFile, cons
 // The lines a front end prints on stderr at the end of a pass, in order, each
 // ending in '\n' ("" when there is nothing to say): the cause of a failure,
 // a stop, the warning about an input that ended early (or whose definitions
-// do not fit its rows), the note about data blocks ended by an implausible
+// do not fit its rows), the note about blocks before the module block, the
+// note about data blocks ended by an implausible
 // row time, the note about bytes after a complete record.
 std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, const TPassStats& stats,
                              const std::string& sInput);

@@ -34,7 +34,7 @@ void TSplitterThread::ScanFile() {
         return;
       }
       const uint16_t type = input->BlockType();
-      if (FOptions.bDefinitionsOnly && type == btData) {
+      if (FOptions.bDefinitionsOnly && type == btData && definitions.RowsHaveChannels()) {
         noteScanned();
         FResult = rcScanDone;
         return;
@@ -45,7 +45,11 @@ void TSplitterThread::ScanFile() {
         list.StartTime = kDateTimeOf2000 + input->ReadDouble();
         FStats.bStartTimeSeen = true;
       } else if (TDefinitions::IsPerChannel(type)) {
-        bRowsEnded = definitions.Take(*input) == TDefinitions::TTake::Fault;
+        const TDefinitions::TTake take = definitions.Take(*input);
+        bRowsEnded = take == TDefinitions::TTake::Fault;
+        if (take == TDefinitions::TTake::Orphan) ++FStats.BlocksBeforeChannels;
+      } else if (type == btData && !definitions.RowsHaveChannels()) {
+        ++FStats.BlocksBeforeChannels;
       } else if (type == btData) {
         noteScanned();
         bRowsEnded = !definitions.RowsFit();

@@ -229,10 +229,15 @@ TSplitterThread::TBlockStep TSplitterThread::CheckDefinitions(TDataFile& input, 
   if (TDefinitions::IsPerChannel(type)) {
     switch (definitions.Take(input)) {
       case TDefinitions::TTake::Repeat: return TBlockStep::Skip;
+      case TDefinitions::TTake::Orphan: ++FStats.BlocksBeforeChannels; return TBlockStep::Skip;
       case TDefinitions::TTake::Taken: return TBlockStep::Write;
       case TDefinitions::TTake::Fault: break;
     }
   } else if (type == btData) {
+    if (!definitions.RowsHaveChannels()) {
+      ++FStats.BlocksBeforeChannels;
+      return TBlockStep::Skip;
+    }
     if (!bCompared) CompareWithScan(definitions);
     bCompared = true;
     if (definitions.RowsFit()) return TBlockStep::Write;

@@ -73,6 +73,9 @@ struct TPassStats {
   // from that time to the end of those blocks, which were skipped.
   int64_t ImplausibleBlocks = 0;
   int64_t ImplausibleBytes = 0;
+  // Per-channel and data blocks before the first module entry, skipped: they
+  // belong to no channel.
+  int64_t BlocksBeforeChannels = 0;
 };
 
 // How a pass runs beyond its mode.

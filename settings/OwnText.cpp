@@ -112,6 +112,9 @@ constexpr TOwnRow kOwnTexts[] = {
      "data blocks ended early by a row time outside 2000 to 2099: %1, with %2 bytes skipped",
      "blocs de données terminés tôt par une heure de ligne hors de 2000 à 2099 : %1, %2 octets ignorés"},
     {otFirstInFileOrder, "Erste Zeile der Datei", "First row in file order", "Première ligne du fichier"},
+    {otBeforeChannels, "Blöcke vor dem Modulblock übersprungen (sie gehören zu keinem Kanal): %1",
+     "blocks before the module block skipped (they belong to no channel): %1",
+     "blocs avant le bloc des modules ignorés (ils n’appartiennent à aucun canal) : %1"},
     // Settings file bounds and text hygiene (700..799).
     {otSettingsNotRead, "Einstellungen nicht gelesen (%1); es gelten die Voreinstellungen",
      "settings not read (%1); the defaults are in force",

@@ -31,6 +31,7 @@ void AddCauseAndEnd(json& j, const TPassStats& stats, TJsonNames& names) {
   j["error"] = stats.sError.empty() ? json(nullptr) : json(stats.sError);
   j["error_file"] = stats.sError.empty() ? json(nullptr) : names.Name(stats.sErrorFile);
   j["implausible_times"] = {{"blocks", stats.ImplausibleBlocks}, {"bytes_skipped", stats.ImplausibleBytes}};
+  j["blocks_before_channels"] = stats.BlocksBeforeChannels;
   const TInputEnd& end = stats.InputEnd;
   if (end.kind == TInputEndKind::None) {
     j["input_end"] = nullptr;

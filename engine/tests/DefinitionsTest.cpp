@@ -153,6 +153,34 @@ TEST_F(DefinitionsTest, EveryPassReadsTheRowsAtOneWidth) {
   }
 }
 
+// Data and sensor names before the module block belong to no channel: every
+// pass skips them alike and counts them, and the channel choice after a scan
+// of the definitions finds the channels declared after them.
+TEST_F(DefinitionsTest, BlocksBeforeTheModulesBelongToNoChannel) {
+  const std::string in =
+      Write("early.qel", {Rows(3, 4), Names({"x", "y", "z"}), Mods(k3), Names(kS3), Units(kU3), Rows(3, 6)});
+  job().Clear();
+  job().sInpFile = in;
+  ASSERT_EQ(Run(TSplitMode::smRead, {.bDefinitionsOnly = true}), rcScanDone);
+  ASSERT_EQ(job().Count(), 3);
+  EXPECT_EQ(job().GetItem(2).sName, "c");
+  job().GetItem(2).bActive = true;
+  ASSERT_EQ(Pass(TSplitMode::smSplit, in, dir / "out.qel"), rcSplitDone) << stats.sError;
+  EXPECT_EQ(stats.RowsWritten, 6);
+  EXPECT_EQ(stats.BlocksBeforeChannels, 2);
+  std::vector<uint16_t> types;
+  for (const Block& b : ReadBlocks(dir / "out.qel")) types.push_back(b.type);
+  EXPECT_EQ(types, (std::vector<uint16_t>{btModules, btSensorNames, btUnits, btData}));
+  for (TSplitMode mode : {TSplitMode::smRead, TSplitMode::smAutoSplit}) {
+    ASSERT_EQ(Pass(mode, in, dir / "all.qel"), mode == TSplitMode::smRead ? rcScanDone : rcSplitDone);
+    EXPECT_EQ(stats.RowsRead, 6);
+    EXPECT_EQ(stats.BlocksBeforeChannels, 2);
+    EXPECT_NE(PassProblemLines("qel-split", rcScanDone, stats, in).find(FormatOwnText(otBeforeChannels, {"2"})),
+              std::string::npos);
+  }
+  EXPECT_DOUBLE_EQ(job().FirstTime, 1.0 * 86400 + 4);  // the skipped rows' times count for nothing
+}
+
 // A small file of long names must not make a pass hold gigabytes: past the
 // bound every pass ends with a cause.
 TEST_F(DefinitionsTest, TheNamesHeldAreBounded) {

@@ -410,7 +410,7 @@ TEST_F(FaultTest, HostileInputsEndInAResultCode) {
   past.insert(past.end(), 10, 'x');
   PutBlock(stringPast, btModules, past);
 
-  Bytes endlessRows = Header();  // no channels: every 8 bytes are a row time
+  Bytes endlessRows = Header();  // no channels: the block belongs to none and is skipped
   PutBlock(endlessRows, btData, Bytes(65535, 0));
 
   Bytes rowPast = Header();
@@ -432,7 +432,8 @@ TEST_F(FaultTest, HostileInputsEndInAResultCode) {
       {"zero-size block, then more", zeroSize, rcScanDone, rcSplitDone, FormatText(rsValuesRead, "0"),
        FormatText(rsConverted, "0")},
       {"string running past its block", stringPast, rcNoResult, rcNoResult, LoadText(rsError), LoadText(rsError)},
-      {"65535 bytes of zero-width rows", endlessRows, rcNoResult, rcNoResult, LoadText(rsError), LoadText(rsError)},
+      {"a data block of 65535 bytes before any channel", endlessRows, rcScanDone, rcSplitDone,
+       FormatText(rsValuesRead, "0"), FormatText(rsConverted, "0")},
       {"last row running past its block", rowPast, rcNoResult, rcNoResult, LoadText(rsError), LoadText(rsError)},
   };
   for (const auto& c : cases) {

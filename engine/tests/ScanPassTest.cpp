@@ -149,11 +149,13 @@ TEST_F(ScanPassTest, HeaderOnlyFileIsAnEmptyRecording) {
 }
 
 // Rows are read one value per channel, the channels being the module
-// entries; an implausible time ends its block, and what it skipped is counted.
+// entries; blocks before the first module entry belong to no channel; an
+// implausible time ends its block, and what it skipped is counted.
 TEST_F(ScanPassTest, RowsHoldOneValuePerChannel) {
   {
     RecordBuilder b(dir / "in.qel");
-    b.Data({{0.5}, {0.6}, {-1.0}, {0.7}});     // before any channel: width 0; -1 ends the block
+    b.Data({{0.5, 1, 2}, {0.6, 3, 4}});        // before any channel: skipped, its times too
+    b.Strings(btSensorNames, {"x", "y"});      // the same
     b.Strings(btModules, {"M1", "M2", "M3"});
     b.Strings(btModules, {"M4"});             // a second module block before the rows appends
     b.Strings(btSensorNames, {"s1", "", "s3", "s4"});
@@ -165,20 +167,21 @@ TEST_F(ScanPassTest, RowsHoldOneValuePerChannel) {
   job().StartTime = 99.0;
   ASSERT_EQ(Scan(dir / "in.qel"), rcScanDone);
   ASSERT_EQ(job().Count(), 4);
+  EXPECT_EQ(job().GetItem(0).sName, "s1");
   EXPECT_EQ(job().GetItem(1).sName, " ");  // stored empty reads as one blank
   EXPECT_EQ(job().GetItem(2).sUnit, "V");
   EXPECT_EQ(job().GetItem(3).sUnit, "");   // no entry: stays empty
   for (int i = 0; i < 4; ++i) EXPECT_EQ(job().GetItem(i).Amount, 2);
   EXPECT_EQ(LastText(), FormatText(rsValuesRead, "8"));
   EXPECT_EQ(stats.InputEnd.kind, TInputEndKind::Complete);
-  EXPECT_DOUBLE_EQ(job().FirstTime, 0.5 * 86400);  // width-0 rows still set the time range
+  EXPECT_EQ(stats.BlocksBeforeChannels, 2);
+  EXPECT_DOUBLE_EQ(job().FirstTime, 1.0 * 86400);
   EXPECT_DOUBLE_EQ(job().LastTime, 1.5 * 86400);
-  EXPECT_DOUBLE_EQ(job().FileOrderFirstTime, 0.5 * 86400);
+  EXPECT_DOUBLE_EQ(job().FileOrderFirstTime, 1.5 * 86400);
   EXPECT_DOUBLE_EQ(job().StartTime, 36526.5);
-  // Two blocks ended early: 16 bytes from -1.0 on (two 8-byte rows), 48 from
-  // the NaN on (two rows of 24 bytes).
-  EXPECT_EQ(stats.ImplausibleBlocks, 2);
-  EXPECT_EQ(stats.ImplausibleBytes, 16 + 48);
+  // One block ended early: 48 bytes from the NaN on (two rows of 24 bytes).
+  EXPECT_EQ(stats.ImplausibleBlocks, 1);
+  EXPECT_EQ(stats.ImplausibleBytes, 48);
 }
 
 TEST_F(ScanPassTest, FileWithoutStartTimeOrRowsKeepsThePreviousTimes) {
