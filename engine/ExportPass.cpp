@@ -91,20 +91,9 @@ void TSplitterThread::ExportFile() {
   } catch (...) {
     FResult = rcNoResult;
     NoteFailure(input.get(), list.sOutFile);
-    // As the split: kept as far as written unless its own writing failed.
-    bool bKept = false;
-    if (!DropOutput()) {
-      try {
-        csv->Close();
-        FStats.OutFiles.push_back(list.sOutFile);
-        bKept = true;
-      } catch (...) {
-      }
-    }
-    if (!bKept) {
-      csv->Abandon();
-      NoteNotWritten(list.sOutFile, false);
-    }
+    // As the split: no part of a file under the output's name.
+    csv->Abandon();
+    NoteNotWritten(list.sOutFile, false);
   }
   EndOfPassReport(rcSplitDone, rsConverted);
 }

@@ -62,21 +62,11 @@ void TSplitterThread::SplitFile() {
   } catch (...) {
     FResult = rcNoResult;
     NoteFailure(input.get(), output.FileName());
-    // A file whose own writing failed, or one of another file than the one
-    // scanned, is removed; after any other failure (the input, the format)
-    // it is finished as far as written and kept.
-    bool bKept = false;
-    if (!DropOutput()) {
-      try {
-        output.Close();
-        bKept = true;
-      } catch (...) {
-      }
-    }
-    if (!bKept) {
-      output.Abandon();
-      NoteNotWritten(output.FileName(), true);
-    }
+    // A pass that fails leaves no part of a file under an output's name: the
+    // file being written is removed (its name keeps what it held before);
+    // the files finished before it stay, and the cause says so.
+    output.Abandon();
+    NoteNotWritten(output.FileName(), true);
   }
   EndOfPassReport(rcSplitDone, rsConverted);
 }

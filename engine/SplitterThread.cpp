@@ -272,23 +272,6 @@ void TSplitterThread::NoteNotWritten(const std::string& sOutFile, bool bSeries) 
   FStats.sError += FStats.sError.empty() ? note : "; " + note;
 }
 
-// Whether the exception in flight (call inside a catch) means that the file
-// being written must be removed: its own writing failed (full disk, failed
-// close), or the input is not the file that was scanned (its values must not
-// take the output's name). After a failure of the input or of the format the
-// file is kept as far as written.
-bool TSplitterThread::DropOutput() {
-  try {
-    throw;
-  } catch (const EWriteError& e) {
-    return !e.FileName().empty();
-  } catch (const EInputChanged&) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
-
 bool TSplitterThread::IsChannelActive(int Index) const {
   const TChannelList& list = JobRecord();
   return Index >= 0 && Index < list.Count() && list.GetItem(Index).bActive;

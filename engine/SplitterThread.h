@@ -126,7 +126,6 @@ class TSplitterThread {
   void NoteError(const std::string& sFile, const std::string& sCause);
   void NoteFailure(const TDataFile* input, const std::string& sOutFile);
   void NoteNotWritten(const std::string& sOutFile, bool bSeries);
-  static bool DropOutput();
   bool IsChannelActive(int Index) const;
   // The rows end at this block, before its rows, because the definitions do
   // not fit them: noted as the input's end (TInputEndKind::Definitions).

@@ -48,33 +48,72 @@ std::string TemporaryNameFor(const std::string& sName, const std::string& sSuffi
 
 namespace {
 
-// What is at sName now, as far as it decides how to write it: 'd' a folder
-// (or a given name's link to one), 'w' written directly, 0 else.
-char KindAt(const std::string& sName, TNameOrigin origin) {
+bool UnderProcessDescriptors(const std::string& sPath) {
+  return sPath.rfind("/proc/", 0) == 0 || sPath.rfind("/dev/fd/", 0) == 0;
+}
+
+// How a name is written: 'd' refused (a folder), 'w' written directly (a
+// device, a pipe, a socket, or a given name that leads to a descriptor of
+// this process, /dev/stdout), 'f' under a hidden name moved to `place`.
+struct TWay {
+  char kind = 'f';
+  std::string place;
+  bool bDescriptor = false;  // 'w' by way of /proc or /dev/fd
+};
+
+TWay WayFor(const std::string& sName, TNameOrigin origin) {
+  TWay way{'f', sName};
+  if (origin == TNameOrigin::Given && UnderProcessDescriptors(sName)) return {'w', sName, true};
   struct stat at {};
-  if (::lstat(sName.c_str(), &at) != 0) return 0;
-  struct stat target = at;
-  const bool bLink = S_ISLNK(at.st_mode);
-  if (bLink && origin == TNameOrigin::Derived) return 0;  // replaced, never followed
-  if (bLink && ::stat(sName.c_str(), &target) != 0) return 0;
-  if (S_ISDIR(target.st_mode)) return 'd';
-  return IsDeviceLike(target.st_mode) ? 'w' : 0;
+  if (::lstat(sName.c_str(), &at) != 0) return way;  // a new file
+  if (S_ISLNK(at.st_mode)) {
+    if (origin == TNameOrigin::Derived) return way;  // replaced, never followed
+    // A link the user named is written through: the new file takes the
+    // place of the file it leads to, and the link stays. Followed a step at
+    // a time, so that a way through /proc or /dev/fd (a descriptor of this
+    // process: /dev/stdout) is seen and written directly, as a shell's
+    // redirection would be.
+    std::string path = sName;
+    for (int step = 0; step < 40; ++step) {
+      char target[4096];
+      const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+      if (n < 0) break;
+      target[n] = '\0';
+      std::string next = target;
+      if (next.empty() || next[0] != '/') {
+        const size_t slash = path.rfind('/');
+        next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+      }
+      if (UnderProcessDescriptors(next)) return {'w', sName, true};
+      path = next;
+      if (::lstat(path.c_str(), &at) != 0) return {'f', path};  // a link to a file yet to be
+      if (!S_ISLNK(at.st_mode)) break;
+    }
+    way.place = path;
+  }
+  if (S_ISDIR(at.st_mode)) return {'d', sName};
+  if (IsDeviceLike(at.st_mode)) return {'w', sName};
+  return way;
 }
 
 }  // namespace
 
-bool WrittenDirectly(const std::string& sName, TNameOrigin origin) { return KindAt(sName, origin) == 'w'; }
+bool WrittenDirectly(const std::string& sName, TNameOrigin origin) { return WayFor(sName, origin).kind == 'w'; }
 
 TOutputFile::TOutputFile(const std::string& sName, TNameOrigin origin) : FName(sName) {
-  const char kind = KindAt(sName, origin);
-  if (kind == 'd') throw SysFailure<EFCreateError>("Cannot create file", sName, EISDIR);
-  if (kind == 'w') {
-    FFd = ::open(sName.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  const TWay way = WayFor(sName, origin);
+  if (way.kind == 'd') throw SysFailure<EFCreateError>("Cannot create file", sName, EISDIR);
+  if (way.kind == 'w') {
+    // A descriptor of this process (/dev/stdout) is added to, as the shell
+    // opened it (">>" keeps what the file held); a device is opened as ever.
+    const int mode = way.bDescriptor ? O_APPEND : O_TRUNC;
+    FFd = ::open(sName.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC | O_NOCTTY, 0666);
     if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", sName, errno);
     return;
   }
+  FPlace = way.place;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    FTemporary = TemporaryNameFor(sName, RandomSuffix());
+    FTemporary = TemporaryNameFor(FPlace, RandomSuffix());
     FFd = ::open(FTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (FFd >= 0) return;
     if (errno != EEXIST) break;
@@ -98,7 +137,7 @@ void TOutputFile::Commit() {
     what = "Cannot write file";
   }
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && !FTemporary.empty() && ::rename(FTemporary.c_str(), FName.c_str()) != 0) {
+  if (err == 0 && !FTemporary.empty() && ::rename(FTemporary.c_str(), FPlace.c_str()) != 0) {
     err = errno;
     what = "Cannot move the finished file to its name";
   }

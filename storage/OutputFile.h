@@ -13,9 +13,12 @@
 //
 // A name that is itself a device, a named pipe or a socket (/dev/null,
 // /dev/full, a FIFO) is written directly, as before: there is no file to
-// replace. The same holds for a name given by the user that is a symbolic
-// link to one of those (/dev/stdout); a derived name (a continuation file)
-// never writes through a link.
+// replace. A name the user gave that is a symbolic link is written through:
+// the new file takes the place of the file the link leads to, and the link
+// stays; one that leads to a descriptor of this process (/dev/stdout, a way
+// through /proc or /dev/fd) or to a device is written directly. A name the
+// program derived (a continuation file) never writes through a link: the
+// link is replaced.
 //
 // Thread affinity: none inside; one thread at a time.
 #pragma once
@@ -24,9 +27,9 @@
 
 namespace qel {
 
-// Whether a symbolic link at the name may lead to a device or a pipe that is
-// written directly (a name the user gave), or is always replaced (a name the
-// program derived, which someone else may have planted a link at).
+// Whether a symbolic link at the name is followed (a name the user gave), or
+// always replaced (a name the program derived, which someone else may have
+// planted a link at).
 enum class TNameOrigin : unsigned char { Given, Derived };
 
 class TOutputFile {
@@ -65,6 +68,7 @@ class TOutputFile {
 
  private:
   std::string FName;
+  std::string FPlace;  // where the finished file goes: FName, or where a given link leads
   std::string FTemporary;
   int FFd = -1;
   bool FCommitted = false;

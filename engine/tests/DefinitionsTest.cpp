@@ -194,7 +194,8 @@ TEST_F(DefinitionsTest, TheNamesHeldAreBounded) {
   EXPECT_EQ(stats.sError, cause);
   EXPECT_EQ(stats.sErrorFile, in);
   EXPECT_EQ(Pass(TSplitMode::smAutoSplit, in, dir / "out.csv", TOutputFormat::Csv), rcNoResult);
-  EXPECT_EQ(stats.sError, cause);
+  EXPECT_EQ(stats.sError, cause + "; " + FormatOwnText(otNotWritten, {dir / "out.csv"}));
+  EXPECT_FALSE(fs::exists(dir / "out.csv"));
 }
 
 // Between the scan and the split the name may come to hold another file, or

@@ -357,10 +357,10 @@ TEST_F(SplitPassTest, EntryRunningPastItsBlockIsAnError) {
   }
   EXPECT_EQ(Split(dir / "in.qel", dir / "out.qel"), rcNoResult);
   EXPECT_EQ(LastText(), LoadText(rsError));
-  // The input failed, not the output: it is finished as far as written and kept.
-  EXPECT_EQ(stats.OutFiles, std::vector<std::string>{dir / "out.qel"});
-  EXPECT_FALSE(Decompress(ReadAll(dir / "out.qel")).empty());
-  EXPECT_EQ(stats.sError.find(FormatOwnText(otNotWritten, {dir / "out.qel"})), std::string::npos);
+  // A failed pass leaves no part of a file under the output's name.
+  EXPECT_TRUE(stats.OutFiles.empty());
+  EXPECT_FALSE(fs::exists(dir / "out.qel"));
+  EXPECT_NE(stats.sError.find(FormatOwnText(otNotWritten, {dir / "out.qel"})), std::string::npos);
 }
 
 // Which names a series of output files can take, and when two series meet.

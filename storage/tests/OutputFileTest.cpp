@@ -109,25 +109,43 @@ TEST(OutputFile, TwoWritersOfOneNameNeverMix) {
   EXPECT_EQ(Text(name), "aaaaaaaa");
 }
 
-// What lies at the name decides: a link is replaced, not written through,
-// except a given name's link to a device; a folder is refused at once.
+// What lies at the name decides: a link the user named is written through
+// (the file it leads to is replaced whole, the link stays), one at a derived
+// name is replaced; a way through /proc or /dev/fd (/dev/stdout) is written
+// directly; a folder is refused at once.
 TEST(OutputFile, WhatLiesAtTheName) {
   TempDir dir;
   fs::create_directories(dir / "private");
   fs::create_directories(dir / "folder");
-  WriteAll(dir / "private/victim", {'v'});
-  fs::create_symlink("private/victim", dir / "link");
   fs::create_symlink("folder", dir / "folderlink");
   for (const TNameOrigin origin : {TNameOrigin::Given, TNameOrigin::Derived}) {
-    SCOPED_TRACE(origin == TNameOrigin::Given ? "given" : "derived");
+    const bool bGiven = origin == TNameOrigin::Given;
+    SCOPED_TRACE(bGiven ? "given" : "derived");
+    WriteAll(dir / "private/victim", {'v'});
     fs::remove(dir / "link");
     fs::create_symlink("private/victim", dir / "link");
     TOutputFile f(dir / "link", origin);
     Put(f, "out");
+    EXPECT_EQ(Text(dir / "private/victim"), "v");  // nothing before Commit
     f.Commit();
-    EXPECT_FALSE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(fs::is_symlink(dir / "link"), bGiven);
     EXPECT_EQ(Text(dir / "link"), "out");
-    EXPECT_EQ(Text(dir / "private/victim"), "v");
+    EXPECT_EQ(Text(dir / "private/victim"), bGiven ? "out" : "v");
+  }
+  {  // a link to this process's descriptor of a file, as /dev/stdout is
+    const std::string captured = dir / "captured.txt";
+    WriteAll(captured, {});
+    const int fd = ::open(captured.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    fs::create_symlink("/proc/self/fd/" + std::to_string(fd), dir / "mystdout");
+    EXPECT_TRUE(WrittenDirectly(dir / "mystdout", TNameOrigin::Given));
+    TOutputFile f(dir / "mystdout");
+    EXPECT_TRUE(f.TemporaryName().empty());
+    Put(f, "through");
+    f.Commit();
+    ::close(fd);
+    EXPECT_TRUE(fs::is_symlink(dir / "mystdout"));
+    EXPECT_EQ(Text(captured), "through");
   }
   try {
     TOutputFile f(dir / "folder");
