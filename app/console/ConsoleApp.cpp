@@ -6,9 +6,11 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "app/console/ChannelSpec.h"
@@ -31,6 +33,15 @@
 namespace qel {
 
 std::atomic<bool> gStopRequested{false};
+
+namespace {
+int gStdoutErrno = 0;  // the cause of the first failed write to stdout
+}  // namespace
+
+void CheckStdout() {
+  std::cout.flush();
+  if (gStdoutErrno == 0 && std::ferror(stdout)) gStdoutErrno = errno != 0 ? errno : EIO;
+}
 
 int ExitStatusOf(uint32_t resultCode) {
   switch (resultCode) {
@@ -193,6 +204,7 @@ void PrintInfoTable(const TWorkerResult& run, const TChannelList& job, bool bEsc
     if (bInOrder) std::cout << Pad(hInOrder, w) << DateTimeToText(0, SecondsToDateTime(job.FileOrderFirstTime)) << '\n';
   }
   std::cout << hValues << ": " << run.stats.Values << '\n';
+  CheckStdout();
 }
 
 int DoInfo(const TConsoleOptions& options) {
@@ -201,7 +213,9 @@ int DoInfo(const TConsoleOptions& options) {
   job.sInpFile = options.sInput;
   const TWorkerResult run = RunPass(TSplitMode::smRead, options, {.bChannelStats = !options.bNoStats});
   if (options.bJson) {
+    errno = 0;
     std::cout << InfoJson(run, job) << '\n';
+    CheckStdout();
   } else if (run.code == rcScanDone) {
     PrintInfoTable(run, job, ::isatty(STDOUT_FILENO) != 0);
   }
@@ -260,7 +274,11 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
     // Every run with --json prints its object, also when no split starts.
     TWorkerResult scan;
     if (const int status = ChooseChannels(options, sInput, scan); status != exOk) {
-      if (options.bJson) std::cout << SplitJson(scan, job) << '\n';
+      if (options.bJson) {
+        errno = 0;
+        std::cout << SplitJson(scan, job) << '\n';
+        CheckStdout();
+      }
       return status;
     }
     mode = TSplitMode::smSplit;
@@ -271,7 +289,11 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   if (run.code == rcSplitDone && options.range.Active() && run.stats.RowsWritten == 0) {
     std::cerr << ToolLine(kConsoleProgram, sInput, OwnText(otNoRowInRange)) << '\n';
   }
-  if (options.bJson) std::cout << SplitJson(run, job) << '\n';
+  if (options.bJson) {
+    errno = 0;
+    std::cout << SplitJson(run, job) << '\n';
+    CheckStdout();
+  }
   return FinishPass(run, options, sInput);
 }
 
@@ -293,7 +315,21 @@ bool TieToBatch(long batchParent) {
 
 }  // namespace
 
-int RunConsole(int argc, char** argv) {
+namespace {
+
+// What went to stdout (the table, the JSON, the help) must have arrived: a
+// failed write there (a full disk, a closed pipe with SIGPIPE ignored) fails
+// the run with its cause, also when the pass itself completed.
+int FinishStdout(int status) {
+  errno = 0;
+  CheckStdout();
+  if (gStdoutErrno == 0 && std::fflush(stdout) != 0) gStdoutErrno = errno != 0 ? errno : EIO;
+  if (gStdoutErrno == 0) return status;
+  std::cerr << ToolLine(kConsoleProgram, "stdout", std::strerror(gStdoutErrno)) << '\n';
+  return status == exOk || status == exEndedEarly ? exFailed : status;
+}
+
+int RunCommand(int argc, char** argv) {
   int status = exOk;
   const std::optional<TConsoleOptions> options = ParseCommandLine(argc, argv, status);
   if (!options) return status;
@@ -324,5 +360,9 @@ int RunConsole(int argc, char** argv) {
   FreeJobRecord();
   return status;
 }
+
+}  // namespace
+
+int RunConsole(int argc, char** argv) { return FinishStdout(RunCommand(argc, argv)); }
 
 }  // namespace qel

@@ -34,7 +34,11 @@ int ExitStatusOf(uint32_t resultCode);
 // Set from a signal handler (or a test) to ask the running worker to stop.
 extern std::atomic<bool> gStopRequested;
 
-// The whole tool; main() only installs the signal handler around it.
+// The whole tool; main() only installs the signal handler around it. A
+// failed write to stdout fails the run (exit 1, "stdout: <cause>").
 int RunConsole(int argc, char** argv);
+// Call right after writing to std::cout: keeps the cause of the first
+// failed write, which RunConsole reports at its end.
+void CheckStdout();
 
 }  // namespace qel

@@ -71,7 +71,8 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
 // ("2024-03-05 14:07:09.250", AppendTimeText: digits - space : .) nor in a
 // value (AppendFloatText: digits - + . e, the decimal sign, NaN, inf), which
 // leaves no letter and no digit. The decimal sign must not read as part of a
-// number either: a punctuation character other than - + and the quote.
+// number either, nor make a spreadsheet read a time or a date (1:5, 1/5): a
+// punctuation character other than - + : / and the quote.
 bool InUnquotedField(unsigned char c) {
   return std::isalnum(c) != 0 || c == ' ' || c == '-' || c == '+' || c == '.' || c == ':';
 }
@@ -83,8 +84,9 @@ CLI::Validator Separator(bool bDecimal) {
         const auto c = static_cast<unsigned char>(s[0]);
         if (c == '"' || c == '\r' || c == '\n') return "one character, not a quote or a line break";
         if (bDecimal) {
-          if (c >= 0x80 || std::ispunct(c) == 0 || c == '-' || c == '+') {
-            return "a punctuation character that cannot be part of a number (not - or +), e.g. . or ,";
+          if (c >= 0x80 || std::ispunct(c) == 0 || c == '-' || c == '+' || c == ':' || c == '/') {
+            return "a punctuation character that cannot be part of a number, a time or a date (not - + : /), "
+                   "e.g. . or ,";
           }
         } else if (c >= 0x80 || (c < 0x20 && c != '\t') || c == 0x7F || InUnquotedField(c)) {
           return "a character that no time or value holds: not a letter, a digit, a space, one of - + . : "
@@ -168,7 +170,7 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   AddChoiceOptions(exporter, options, shared);
   exporter->add_option("--delimiter", sDelimiter, "Field separator (default ,); no letter, digit, space, - + . :")
       ->check(Separator(false));
-  exporter->add_option("--decimal", sDecimal, "Decimal separator (default .); a punctuation character but - +")
+  exporter->add_option("--decimal", sDecimal, "Decimal separator (default .); a punctuation character but - + : /")
       ->check(Separator(true));
   exporter->add_flag("--bom", options.csv.bBom, "Begin with a UTF-8 byte order mark (for spreadsheets)");
 

@@ -354,6 +354,8 @@ TEST_F(ConsoleTest, NumbersAreDecimalAndSeparatorsStandInNoField) {
       {exportTo + "--delimiter ';' --decimal -", 2, decimalRefused},
       {exportTo + "--delimiter ';' --decimal e", 2, decimalRefused},
       {exportTo + "--delimiter ';' --decimal ' '", 2, decimalRefused},
+      {exportTo + "--delimiter ';' --decimal :", 2, decimalRefused},  // 1:5 reads as a time
+      {exportTo + "--delimiter ';' --decimal /", 2, decimalRefused},  // 1/5 as a date
   };
   for (const auto& c : cases) {
     const ToolRun r = Tool(c.args);
@@ -887,7 +889,8 @@ TEST_F(ConsoleTest, DefinitionsImplausibleTimesAndFifos) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const std::string verb : {"info", "split", "export"}) {
+    for (const char* verbText : {"info", "split", "export"}) {
+      const std::string verb = verbText;
       SCOPED_TRACE(verb);
       const std::string args = verb + " " + c.in +
                                (verb == "info"    ? ""
@@ -914,6 +917,26 @@ TEST_F(ConsoleTest, DefinitionsImplausibleTimesAndFifos) {
   const ToolRun none = Tool("split " + cases[1].in + " " + dir / "o.qel" + " --select 'nothing*' --json");
   EXPECT_EQ(none.status, exFailed);
   EXPECT_EQ(nlohmann::json::parse(none.out)["error"], OwnText(otNoChannelMatches));
+}
+
+// What goes to stdout must arrive: a full stdout fails the run with its
+// cause, whatever the pass did.
+TEST_F(ConsoleTest, AFullStdoutIsAFailure) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string in = Generate("in.qel");
+  std::filesystem::create_directories(dir / "batch");
+  for (const std::string& args : {"info " + in, "info " + in + " --json", "split " + in + " " + dir / "o.qel" + " --json",
+                                 "split --out-dir " + dir / "batch" + " --json " + in, std::string("--help")}) {
+    SCOPED_TRACE(args);
+    const std::string err = dir / "stderr.txt";
+    const int rc = std::system(("QEL_REGISTRY_FILE=" + registry + " " + QEL_SPLIT_EXE + " " + args + " >/dev/full 2>" + err).c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), exFailed);
+    const Bytes text = ReadAll(err);
+    EXPECT_NE(std::string(text.begin(), text.end()).find("qel-split: stdout: " + std::string(std::strerror(ENOSPC))),
+              std::string::npos);
+  }
+  EXPECT_EQ(Tool("info " + in).status, exOk);  // a stdout that takes it all
 }
 
 // The cause and the warning come in the language of the settings.
