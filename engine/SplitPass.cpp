@@ -74,6 +74,10 @@ void TSplitterThread::SplitFile() {
 // Writes what one input block contributes to the output. False when the pass
 // must end at once because a continuation file could not be created.
 bool TSplitterThread::SplitBlock(TDataFile& input, TOutputSeries& output, bool& bCreatorWritten, int firstEntry) {
+  if (TDefinitions::IsPerChannel(input.BlockType())) {
+    CopyChannelEntries(input, output, firstEntry);
+    return true;
+  }
   switch (input.BlockType()) {
     case btCreatorVersion:
     case btCreatorText:
@@ -87,15 +91,6 @@ bool TSplitterThread::SplitBlock(TDataFile& input, TOutputSeries& output, bool& 
     case btExtra24:
       output.File().CopyBlock(input);
       output.WriteRepeatedBlock();
-      return true;
-    case btModules:
-    case btChannelIntegers:
-    case btChannelWordPairs:
-    case btSensorNames:
-    case btUnits:
-    case btChannelRecords:
-    case btChannelTexts:
-      CopyChannelEntries(input, output, firstEntry);
       return true;
     case btData:
       return SplitDataBlock(input, output);
