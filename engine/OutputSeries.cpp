@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <utility>
 
 #include "settings/OwnText.h"
 #include "storage/Errors.h"
@@ -68,6 +71,24 @@ bool IsSameFile(const std::string& sFileA, const std::string& sFileB) {
   struct stat a {}, b {};
   if (::stat(sFileA.c_str(), &a) != 0 || ::stat(sFileB.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::vector<std::string> OtherSeriesFiles(const std::string& sFirst, const std::vector<std::string>& written) {
+  const auto [folder, stem] = FolderAndStem(sFirst);
+  std::vector<std::pair<int32_t, std::string>> found;
+  std::error_code ec;
+  const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+  for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const int32_t number = ContinuationNumber(stem, name);
+    if (number <= 0) continue;
+    const std::string path = folder + name;
+    if (std::find(written.begin(), written.end(), path) == written.end()) found.emplace_back(number, path);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> names;
+  for (auto& [number, path] : found) names.push_back(std::move(path));
+  return names;
 }
 
 TOutputSeries::TOutputSeries(std::string sFirstFile, std::string sInputFile, const TStorageOptions& storage,

@@ -41,6 +41,12 @@ int32_t ContinuationNumber(const std::string& sStem, const std::string& sFileNam
 // output of one file (a CSV file): only its own name counts.
 bool SeriesCanMeet(const std::string& sFirstA, bool bSeriesA, const std::string& sFirstB, bool bSeriesB);
 
+// The continuation files of the series that starts with sFirst that lie in
+// its folder now and are not among `written` (an earlier run's, which a
+// reader of the series would take for this run's), in the order of their
+// numbers.
+std::vector<std::string> OtherSeriesFiles(const std::string& sFirst, const std::vector<std::string>& written);
+
 class TOutputSeries {
  public:
   // Names every file that took its name into created, in order.

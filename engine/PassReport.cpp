@@ -1,6 +1,7 @@
 #include "engine/PassReport.h"
 
 #include "settings/OwnText.h"
+#include "util/FileUtils.h"
 #include "util/TextEscape.h"
 
 namespace qel {
@@ -32,6 +33,19 @@ std::string InputEndShort(const TPassStats& stats) {
   }
 }
 
+std::string OtherSeriesText(const TPassStats& stats) {
+  const std::vector<std::string>& files = stats.OtherSeriesFiles;
+  if (files.empty()) return std::string();
+  // Every name up to a few; the first and the last of a long run.
+  std::string names;
+  if (files.size() <= 4) {
+    for (const std::string& f : files) names += (names.empty() ? "" : ", ") + GetFileName(f);
+  } else {
+    names = GetFileName(files.front()) + " … " + GetFileName(files.back());
+  }
+  return FormatOwnText(otOtherSeriesFiles, {std::to_string(files.size()), names});
+}
+
 std::string ToolLine(const std::string& sProgram, const std::string& sFile, const std::string& sText) {
   std::string line = sProgram.empty() ? std::string() : sProgram + ": ";
   if (!sFile.empty()) line += sFile + ": ";
@@ -59,6 +73,9 @@ std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, c
                       FormatOwnText(otImplausibleSkipped, {std::to_string(stats.ImplausibleBlocks),
                                                            std::to_string(stats.ImplausibleBytes)})) +
              '\n';
+  }
+  if (!stats.OtherSeriesFiles.empty()) {
+    lines += ToolLine(sProgram, stats.OutFiles.front(), OtherSeriesText(stats)) + '\n';
   }
   if (stats.InputEnd.kind == TInputEndKind::Complete && stats.InputEnd.trailingBytes > 0) {
     lines += ToolLine(sProgram, sInput, FormatOwnText(otTrailingBytes, {std::to_string(stats.InputEnd.trailingBytes)})) +

@@ -21,6 +21,10 @@ std::string InputEndDetail(const TPassStats& stats);
 // The same in a few words for the window's status row ("" unless early).
 std::string InputEndShort(const TPassStats& stats);
 
+// The files of the output's series that the split did not write, in one
+// sentence ("" when there are none).
+std::string OtherSeriesText(const TPassStats& stats);
+
 // "program: file: text". An empty program leaves out its part. Every control
 // character in it is escaped (util/TextEscape.h: \x1B, \t, ...), so that a
 // file name or a cause cannot act on the terminal or start a line of its own.
@@ -31,7 +35,8 @@ std::string ToolLine(const std::string& sProgram, const std::string& sFile, cons
 // a stop, the warning about an input that ended early (or whose definitions
 // do not fit its rows), the note about blocks before the module block, the
 // note about data blocks ended by an implausible
-// row time, the note about bytes after a complete record.
+// row time, the note about files of the series an earlier run left, the note
+// about bytes after a complete record.
 std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, const TPassStats& stats,
                              const std::string& sInput);
 

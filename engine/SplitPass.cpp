@@ -68,6 +68,7 @@ void TSplitterThread::SplitFile() {
     output.Abandon();
     NoteNotWritten(output.FileName(), true);
   }
+  if (!FStats.OutFiles.empty()) FStats.OtherSeriesFiles = OtherSeriesFiles(list.sOutFile, FStats.OutFiles);
   EndOfPassReport(rcSplitDone, rsConverted);
 }
 

@@ -76,6 +76,10 @@ struct TPassStats {
   // Per-channel and data blocks before the first module entry, skipped: they
   // belong to no channel.
   int64_t BlocksBeforeChannels = 0;
+  // Split: continuation files of the output's series that lie beside the
+  // files this run wrote but were not written by it (an earlier run's), by
+  // number. They are named, never removed.
+  std::vector<std::string> OtherSeriesFiles;
 };
 
 // How a pass runs beyond its mode.

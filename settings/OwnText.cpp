@@ -115,6 +115,11 @@ constexpr TOwnRow kOwnTexts[] = {
     {otBeforeChannels, "Blöcke vor dem Modulblock übersprungen (sie gehören zu keinem Kanal): %1",
      "blocks before the module block skipped (they belong to no channel): %1",
      "blocs avant le bloc des modules ignorés (ils n’appartiennent à aucun canal) : %1"},
+    {otOtherSeriesFiles, "Dateien dieser Reihe, die nicht dieser Lauf geschrieben hat (ein früherer), liegen daneben: %1 (%2)",
+     "files of this series that this run did not write (an earlier run's) lie beside it: %1 (%2)",
+     "des fichiers de cette série que cette exécution n’a pas écrits (d’une exécution antérieure) sont à côté : %1 (%2)"},
+    {otShortOtherSeries, "Ältere Dateien der Reihe daneben", "Older files of the series beside it",
+     "Fichiers plus anciens de la série à côté"},
     // Settings file bounds and text hygiene (700..799).
     {otSettingsNotRead, "Einstellungen nicht gelesen (%1); es gelten die Voreinstellungen",
      "settings not read (%1); the defaults are in force",

@@ -73,6 +73,8 @@ enum TOwnText : uint32_t {
   otImplausibleSkipped = 508,   // %1 data blocks, %2 bytes
   otFirstInFileOrder = 509,     // label: the first row's time in file order
   otBeforeChannels = 510,       // %1 blocks before the module block
+  otOtherSeriesFiles = 511,     // %1 how many, %2 their names
+  otShortOtherSeries = 512,     // the window's short line for them
   // 700..799: settings file bounds and text hygiene.
   otSettingsNotRead = 700,   // %1 why the settings file was not read
   otSettingsTooLarge = 701,  // %1 the most bytes read, %2 the file's size in bytes

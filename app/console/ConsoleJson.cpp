@@ -109,6 +109,7 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
       {"rows_written", run.stats.RowsWritten},
       {"blocks", run.stats.BlocksRead},
       {"files", names.Names(run.stats.OutFiles)},
+      {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
   };
   if (job.OutFormat == TOutputFormat::Csv) j.erase("limit");  // an export writes one file whatever the rows
   AddCauseAndEnd(j, run.stats, names);

@@ -807,6 +807,9 @@ void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
   } else if (EndedEarly(stats.InputEnd)) {
     sShort = InputEndShort(stats);
     sDetail = ToolLine(std::string(), JobRecord().sInpFile, InputEndDetail(stats));
+  } else if (!stats.OtherSeriesFiles.empty()) {
+    sShort = OwnText(otShortOtherSeries);
+    sDetail = ToolLine(std::string(), stats.OutFiles.front(), OtherSeriesText(stats));
   }
   if (sShort.empty()) {
     lblOutcomeIcon->hide();

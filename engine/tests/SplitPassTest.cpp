@@ -8,6 +8,7 @@
 #include "engine/tests/EngineFixture.h"
 #include "engine/AnswerDispatch.h"
 #include "engine/OutputSeries.h"
+#include "engine/PassReport.h"
 #include "settings/OwnText.h"
 #include "storage/RecordFormat.h"
 #include "util/FileUtils.h"
@@ -361,6 +362,28 @@ TEST_F(SplitPassTest, EntryRunningPastItsBlockIsAnError) {
   EXPECT_TRUE(stats.OutFiles.empty());
   EXPECT_FALSE(fs::exists(dir / "out.qel"));
   EXPECT_NE(stats.sError.find(FormatOwnText(otNotWritten, {dir / "out.qel"})), std::string::npos);
+}
+
+// Continuation files of an earlier run beside the series this run wrote are
+// named, in the order of their numbers, and left alone; other names are not
+// taken for them.
+TEST_F(SplitPassTest, AnEarlierRunsContinuationFilesAreNamed) {
+  const TGenResult gen = Generate("in.qel");
+  for (const char* name : {"out_E010.qel", "out_E002.qel", "out_E01.qel", "out_E002.QEL", "other_E001.qel"}) {
+    WriteAll(dir / name, Bytes{'o', 'l', 'd'});
+  }
+  ASSERT_EQ(Split(gen.path, dir / "out.qel"), rcSplitDone);
+  EXPECT_EQ(stats.OutFiles, std::vector<std::string>{dir / "out.qel"});
+  EXPECT_EQ(stats.OtherSeriesFiles, (std::vector<std::string>{dir / "out_E002.qel", dir / "out_E010.qel"}));
+  EXPECT_EQ(ReadAll(dir / "out_E002.qel"), (Bytes{'o', 'l', 'd'}));
+  const std::string line = OtherSeriesText(stats);
+  EXPECT_EQ(line, FormatOwnText(otOtherSeriesFiles, {"2", "out_E002.qel, out_E010.qel"}));
+  EXPECT_NE(PassProblemLines("qel-split", rcSplitDone, stats, gen.path).find(line), std::string::npos);
+  fs::remove(dir / "out_E002.qel");
+  fs::remove(dir / "out_E010.qel");
+  ASSERT_EQ(Split(gen.path, dir / "out.qel"), rcSplitDone);
+  EXPECT_TRUE(stats.OtherSeriesFiles.empty());
+  EXPECT_EQ(PassProblemLines("qel-split", rcSplitDone, stats, gen.path), "");
 }
 
 // Which names a series of output files can take, and when two series meet.
