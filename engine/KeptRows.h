@@ -52,6 +52,7 @@ void TSplitterThread::ForEachKeptRow(TDataFile& input, TOnRow&& onRow) {
       const auto limit = [&](const TTimeBound& bound) { return bound.bRelative ? *FFirstRowMs + bound.ms : bound.ms; };
       if ((range.from && ms < limit(*range.from)) || (range.to && ms >= limit(*range.to))) continue;
     }
+    ++FStats.RowsInRange;
     for (TChannel* channel : channels) {
       channel->value = LoadLittle<float>(row);
       row += sizeof(float);

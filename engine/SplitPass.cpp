@@ -20,10 +20,6 @@
 #include "util/Version.h"
 
 namespace qel {
-namespace {
-constexpr int32_t kMinRowLimit = 100000;
-}  // namespace
-
 void TSplitterThread::SplitFile() {
   TChannelList& list = JobRecord();
   if (list.OutFormat == TOutputFormat::Csv) return ExportFile();

@@ -43,6 +43,9 @@ enum TResultCode : uint32_t {
   rcOutputFailed = 1003, // an output file cannot be created
 };
 
+// The least row limit a split takes: a smaller one is raised to it.
+inline constexpr int32_t kMinRowLimit = 100000;
+
 // Runs on the front end's thread. Index 0: sText is a status text (UTF-8).
 using TAnswerProc = std::function<void(uint32_t Index, const std::string& sText)>;
 
@@ -69,6 +72,7 @@ struct TPassStats {
   // when the header block could not be read. Blocks until then: BlocksRead.
   TInputEnd InputEnd;
   int64_t RowsRead = 0;  // data rows read from the input (those with a plausible time)
+  int64_t RowsInRange = 0;  // split, export: rows read that lie in the time range (all with none)
   // Data blocks whose rows ended at an implausible row time, and the bytes
   // from that time to the end of those blocks, which were skipped.
   int64_t ImplausibleBlocks = 0;

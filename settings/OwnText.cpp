@@ -82,6 +82,11 @@ constexpr TOwnRow kOwnTexts[] = {
     {otFilesDone, "%1 von %2 Dateien", "%1 of %2 files", "%1 fichiers sur %2"},
     {otRangeFrom, "Von", "From", "De"},
     {otRangeTo, "Bis", "To", "À"},
+    {otNoValueInRange, "%1 Zeilen im Zeitbereich, keine mit einem Wert der gewählten Kanäle",
+     "%1 rows in the time range, none with a value of the chosen channels",
+     "%1 lignes dans la plage horaire, aucune avec une valeur des canaux choisis"},
+    {otLimitRaised, "--limit %1 liegt unter dem kleinsten Wert: %2 Zeilen je Datei",
+     "--limit %1 is below the least: %2 rows per file", "--limit %1 est inférieur au minimum : %2 lignes par fichier"},
 
     // Packaging and installation (400..499).
 

@@ -62,6 +62,8 @@ enum TOwnText : uint32_t {
   otFilesDone = 302,         // %1 of %2 files done
   otRangeFrom = 303,         // label of the range's start
   otRangeTo = 304,           // label of the range's end
+  otNoValueInRange = 305,    // %1 rows in the time range, none with a value of a chosen channel
+  otLimitRaised = 306,       // %1 the limit given, %2 the least
   // 500..599: definitions the rows cannot be read by, inputs that change, bounds.
   otEndDefinitions = 500,     // %1 block, %2 rows kept, %3 what disagrees (one of the two below)
   otWidthDisagrees = 501,     // %1 channels, %2 sensor names

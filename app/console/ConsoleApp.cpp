@@ -287,7 +287,11 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   if (const auto compressor = CompressorNamed(options.sCompressor)) job.Storage.compressor = *compressor;
   const TWorkerResult run = RunPass(mode, options);
   if (run.code == rcSplitDone && options.range.Active() && run.stats.RowsWritten == 0) {
-    std::cerr << ToolLine(kConsoleProgram, sInput, OwnText(otNoRowInRange)) << '\n';
+    // Rows in the range that hold no value of the chosen channels are said apart.
+    const std::string note = run.stats.RowsInRange > 0
+                                 ? FormatOwnText(otNoValueInRange, {std::to_string(run.stats.RowsInRange)})
+                                 : OwnText(otNoRowInRange);
+    std::cerr << ToolLine(kConsoleProgram, sInput, note) << '\n';
   }
   if (options.bJson) {
     errno = 0;
@@ -341,6 +345,13 @@ int RunCommand(int argc, char** argv) {
     if (const std::string warning = SettingsFileWarning(); !warning.empty()) {
       std::cerr << ToolLine(kConsoleProgram, SettingsFileName(), OwnText(otWarning) + ": " + warning) << '\n';
     }
+  }
+  // The family's rule raises a smaller limit; said once per command, not by
+  // every file of a batch.
+  if (options->limit && *options->limit < kMinRowLimit && options->batchItem < 0) {
+    std::cerr << ToolLine(kConsoleProgram, "",
+                          FormatOwnText(otLimitRaised, {std::to_string(*options->limit), std::to_string(kMinRowLimit)}))
+              << '\n';
   }
   CreateJobRecord();
   JobRecord().Storage = StorageOptionsFromEnvironment();

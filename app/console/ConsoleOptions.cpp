@@ -118,6 +118,12 @@ std::string Complete(TConsoleOptions& options, TShared& shared, const std::strin
   };
   if (std::string e = bound("--from", shared.sFrom, options.range.from); !e.empty()) return e;
   if (std::string e = bound("--to", shared.sTo, options.range.to); !e.empty()) return e;
+  // Ends of one kind are known before reading: an empty range is a mistake.
+  const auto& from = options.range.from;
+  const auto& to = options.range.to;
+  if (from && to && from->bRelative == to->bRelative && to->ms <= from->ms) {
+    return "--to '" + shared.sTo + "' is not after --from '" + shared.sFrom + "': the range holds no row";
+  }
   if (!sDelimiter.empty()) options.csv.cDelimiter = sDelimiter[0];
   if (!sDecimal.empty()) options.csv.cDecimal = sDecimal[0];
   if (options.csv.cDelimiter == options.csv.cDecimal) return "--delimiter and --decimal must differ";

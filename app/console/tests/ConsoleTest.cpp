@@ -297,6 +297,23 @@ TEST_F(ConsoleTest, ExportWithSelectRangeAndGermanForm) {
 
 TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
   const std::string in = Generate("in.qel");
+  // Three rows in which channel M2 is always empty.
+  Bytes content, modules, sensors, rows;
+  PutBlock(content, btHeader, HeaderPayload());
+  for (const char* m : {"M1", "M2"}) PutString(modules, m);
+  for (const char* n : {"a", "b"}) PutString(sensors, n);
+  PutBlock(content, btModules, modules);
+  PutBlock(content, btSensorNames, sensors);
+  for (int r = 0; r < 3; ++r) {
+    const double t = 9000.0 + r / 86400.0;
+    uint64_t bits;
+    std::memcpy(&bits, &t, 8);
+    for (int i = 0; i < 8; ++i) rows.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    rows.insert(rows.end(), {0, 0, 0x80, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF});  // 1.0, then an empty cell
+  }
+  PutBlock(content, btData, rows);
+  WriteAll(dir / "m2empty.qel", Compress(content));
+  const std::string m2empty = dir / "m2empty.qel";
   const struct {
     std::string args;
     int status;
@@ -308,6 +325,13 @@ TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
       {"split " + in + " " + dir / "o.qel --from '2030-01-01 00:00:00'", 0, in + ": " + OwnText(otNoRowInRange)},
       {"split " + in + " " + dir / "o.qel --select 'nothing/*'", 1, in + ": " + OwnText(otNoChannelMatches)},
       {"split " + in, 2, "expected INPUT OUTPUT"},
+      {"split " + in + " " + dir / "o.qel --from +3h --to +1h", 2, "is not after --from"},
+      {"export " + in + " " + dir / "o.csv --from '2024-03-05 15:00:00' --to '2024-03-05 15:00:00'", 2,
+       "is not after --from"},
+      {"split " + in + " " + dir / "o.qel --from +1h --to '2000-01-01 00:00:00'", 0, OwnText(otNoRowInRange)},
+      {"split " + m2empty + " " + dir / "o.qel --select 'M2/*' --from +0s", 0,
+       m2empty + ": " + FormatOwnText(otNoValueInRange, {"3"})},
+      {"split " + in + " " + dir / "o.qel --limit 99999", 0, FormatOwnText(otLimitRaised, {"99999", "100000"})},
   };
   for (const auto& c : cases) {
     const ToolRun r = Tool(c.args);
