@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "BuildConfig.h"
 #include "tools/RecordGen.h"
 #include "util/DecimalText.h"
 #include "util/TextEscape.h"
@@ -66,7 +67,9 @@ int main(int argc, char** argv) {
   CLI::App app{"Writes a realistic record file (.qel) for tests, benchmarks and the demo.\n"
                "The same options and seed give a byte-identical file.",
                kName};
-  app.set_version_flag("--version", std::string(kName) + " 1.00.00");
+  app.set_version_flag("--version", std::string(kName) + " " + std::to_string(QEL_VERSION_MAJOR) + "." +
+                                        std::to_string(QEL_VERSION_MINOR) + "." +
+                                        std::to_string(QEL_VERSION_RELEASE));
   app.footer("Whole numbers are decimal: --rows 0500000 is 500000; 0x10, 1e5 and 1_000 are refused.");
   app.add_option("OUTPUT", output, "Record file to write (replaced if it exists)")->required();
   AddInteger(app, "--channels", options.channels, "Number of channels")
@@ -110,7 +113,8 @@ int main(int argc, char** argv) {
   try {
     options.startTime = qel::ParseGenStartTime(start);
     const qel::TGenResult r = qel::GenerateRecordFile(output, options);
-    std::cout << "wrote " << r.path << ": " << r.channels << " channels, " << r.rows << " rows, " << r.blocks
+    // Blocks after the header, as qel-split info counts them.
+    std::cout << "wrote " << r.path << ": " << r.channels << " channels, " << r.rows << " rows, " << r.blocks - 1
               << " blocks (" << r.dataBlocks << " data, up to " << r.rowsPerBlock << " rows each), "
               << r.compressedBytes << " bytes compressed\n";
   } catch (const std::exception& e) {

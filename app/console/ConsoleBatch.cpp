@@ -22,6 +22,7 @@
 #include "engine/PassReport.h"
 #include "settings/OwnText.h"
 #include "util/FileUtils.h"
+#include "util/TextEscape.h"
 
 extern char** environ;
 
@@ -179,7 +180,10 @@ void PrintFinished(const TConsoleOptions& options, const TChild& child) {
     std::string line = child.sErr.substr(at, end - at);
     if (const size_t cr = line.rfind('\r'); cr != std::string::npos) line.erase(0, cr + 1);  // a progress line
     // The child escaped its lines already; escaping again changes nothing.
-    if (!line.empty()) std::cerr << ToolLine("", in, line) << '\n';
+    // Its own cause and warning lines name their file ("qel-split: file: ..."):
+    // as they are; its status texts with the input before them.
+    const bool bNamed = line.rfind(std::string(kConsoleProgram) + ": ", 0) == 0;
+    if (!line.empty()) std::cerr << (bNamed ? EscapeControls(line) : ToolLine("", in, line)) << '\n';
     bSaid = bSaid || !line.empty();
     at = end + 1;
   }

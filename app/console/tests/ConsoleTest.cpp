@@ -526,6 +526,12 @@ TEST_F(ConsoleTest, ManyFilesIntoAFolder) {
   EXPECT_EQ(j[0]["exit_status"], 0);
   EXPECT_EQ(j[1]["exit_status"], 1);
   EXPECT_EQ(j[2]["values_written"], 1400);
+  // The failing file's cause once, named as a single run names it; the
+  // others' status texts after their input.
+  const std::string cause = "qel-split: " + dir / "notes.qel" + ": ";
+  EXPECT_NE(("\n" + r.err).find("\n" + cause), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(dir / "notes.qel: " + cause), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(a + ": "), std::string::npos) << r.err;
   const ToolRun info = Tool("info " + dir / "out/b.qel --json");
   EXPECT_EQ(nlohmann::json::parse(info.out)["values"], 1400);
 
