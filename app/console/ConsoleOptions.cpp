@@ -56,9 +56,12 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
                    "Keep rows from this time on: '2024-03-05 14:07:09[.250]' or relative to the first row in file order: +90s, "
                    "+15m, +1h30m, +2d");
   verb->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
-  verb->add_option("--out-dir", options.sOutDir, "Handle every INPUT into DIR/<its name>");
-  AddInteger(verb, "--jobs", options.jobs, "Files at once with --out-dir (default: the number of cores)")
-      ->check(CLI::Range(1, 256));
+  verb->add_option("--out-dir", options.sOutDir,
+                   "Handle every INPUT into DIR/<its name> (export: DIR/<its name>.csv)")
+      ->type_name("DIR");
+  AddInteger(verb, "--jobs", options.jobs, "Files at once with --out-dir, 1 to 256 (default: the number of cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 256).description(""));
   AddInteger(verb, "--batch-item", options.batchItem)->group("");  // a child of a batch
   AddInteger(verb, "--batch-parent", options.batchParent)->group("");
   verb->add_flag("--json", options.bJson, "Print one JSON object on stdout (an array with --out-dir)");
@@ -140,31 +143,44 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
                kConsoleProgram};
   app.set_version_flag("--version", VersionText());
   app.require_subcommand(1);
-  app.footer(
-      "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
-      "file, 4 the input cannot be opened, 5 an output file cannot be created, 6 the input ended early (cut off, "
-      "damaged, a read error or definitions that do not fit the rows; with --strict only), 130 stopped. With --out-dir: 0 when every file completed, else "
-      "the status of the first file (in the order given) that did not.\n"
+  const std::string common =
       "Numbers are decimal: --limit 0300000 is 300000; 0x10, 1e5 and 1_000 are refused.\n"
       "Control characters in names and file names show escaped (\\x1B, \\t, \\u009B) on stderr, and in the table "
       "when stdout is a terminal.\n"
       "A settings file that is not a regular file or holds more than 1 MiB is not read: the defaults, one warning.\n"
       "Settings (language, date notation) are read from " +
-      RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).");
+      RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).";
+  app.footer(
+      "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
+      "file, 4 the input cannot be opened, 5 an output file cannot be created, 6 the input ended early (cut off, "
+      "damaged, a read error or definitions that do not fit the rows; with --strict only), 130 stopped. With "
+      "--out-dir: 0 when every file completed, else the status of the first file (in the order given) that did "
+      "not.\n" +
+      common);
   CLI::App* info = app.add_subcommand("info", "Scan a record file and list its channels.");
   info->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
   info->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   info->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
   info->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
   info->add_flag("--no-stats", options.bNoStats)->group("");  // the benchmark's scan without statistics
+  // Only the statuses a scan can end with.
+  info->footer(
+      "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 4 the input cannot be opened, 6 "
+      "the input ended early (cut off, damaged, a read error or definitions that do not fit the rows; with --strict "
+      "only), 130 stopped.\n" +
+      common);
   CLI::App* split = app.add_subcommand(
       "split", "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...).");
   AddChoiceOptions(split, options, shared);
-  AddInteger(split, "--limit", options.limit, "Rows per output file (at least 100000; default 200000)");
+  AddInteger(split, "--limit", options.limit,
+             "Once a file holds more rows than N, the next data block starts the next file (at least 100000; "
+             "default 200000)")
+      ->type_name("N");
   AddInteger(split, "--threads", options.threads,
-             "Threads that compress the output with zlib (default: the number of cores); 1 writes the "
+             "Threads that compress the output with zlib, 1 to 256 (default: the number of cores); 1 writes the "
              "one-thread stream")
-      ->check(CLI::Range(1, 256));
+      ->type_name("N")
+      ->check(CLI::Range(1, 256).description(""));
   split->add_option("--compressor", options.sCompressor,
                     HaveIsal() ? "zlib (default, level 1 as the family writes) or isal (several times faster, "
                                  "files some 3 % larger)"
