@@ -1,6 +1,7 @@
 // The export: the rows a split would keep (the same channels, row filter and
 // time range) written into one CSV file instead of record files. A line per
-// row: the row time "YYYY-MM-DD HH:MM:SS.mmm", then one field per kept channel
+// row: the row time "YYYY-MM-DD HH:MM:SS.mmm" (the fraction after the decimal
+// sign), then one field per kept channel
 // (empty for an empty cell). Answers as the split pass gives them.
 #include <string>
 
@@ -73,7 +74,7 @@ void TSplitterThread::ExportFile() {
       }
       ForEachKeptRow(*input, [&](double t, const std::vector<TChannel*>& selected) {
         line.clear();
-        AppendTimeText(line, RowTimeMs(t));
+        AppendTimeText(line, RowTimeMs(t), format.cDecimal);
         for (const TChannel* channel : selected) {
           line += format.cDelimiter;
           if (IsValidValue(channel->value)) AppendFloatText(line, channel->value, format.cDecimal);

@@ -102,7 +102,7 @@ void PutDigits(char* p, int64_t v, int n) {
 }  // namespace
 
 // By hand, not through printf: the CSV export writes one per row.
-void AppendTimeText(std::string& sOut, int64_t ms) {
+void AppendTimeText(std::string& sOut, int64_t ms, char cDecimal) {
   int64_t days = ms / kMsPerDay;
   int64_t rest = ms % kMsPerDay;
   if (rest < 0) {
@@ -113,9 +113,9 @@ void AppendTimeText(std::string& sOut, int64_t ms) {
   civil::CivilFromDays(days + kDays1970To2000, y, m, d);
   if (y < 0 || y > 9999) {  // outside the contract: what printf makes of it
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld.%03lld", static_cast<long long>(y),
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld%c%03lld", static_cast<long long>(y),
                   static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(rest / 3600000),
-                  static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60),
+                  static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60), cDecimal,
                   static_cast<long long>(rest % 1000));
     sOut += buf;
     return;
@@ -132,7 +132,7 @@ void AppendTimeText(std::string& sOut, int64_t ms) {
   PutDigits(buf + 14, rest / 60000 % 60, 2);
   buf[16] = ':';
   PutDigits(buf + 17, rest / 1000 % 60, 2);
-  buf[19] = '.';
+  buf[19] = cDecimal;
   PutDigits(buf + 20, rest % 1000, 3);
   sOut.append(buf, sizeof buf);
 }

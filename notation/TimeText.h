@@ -32,8 +32,10 @@ std::optional<TTimeBound> ParseTimeBound(std::string_view sText);
 // Milliseconds since 2000-01-01 as "YYYY-MM-DD HH:MM:SS.mmm". Precondition:
 // within years 1..9999.
 std::string TimeText(int64_t ms);
-// The same text appended to sOut.
-void AppendTimeText(std::string& sOut, int64_t ms);
+// The same text appended to sOut, the fraction of the seconds after
+// cDecimal (a CSV file's decimal sign: a spreadsheet with a decimal comma
+// takes "14:07:09,250" as a time, "14:07:09.250" as text).
+void AppendTimeText(std::string& sOut, int64_t ms, char cDecimal = '.');
 
 // A row time of a record file (days since 2000-01-01) in milliseconds.
 int64_t RowTimeMs(double days);

@@ -145,8 +145,8 @@ TEST_F(RangeAndExportTest, CsvForGermanSpreadsheetsWithRangeAndBom) {
   const std::string text(bytes.begin() + 3, bytes.end());
   EXPECT_EQ(text,
             "time;M1/A [V];M2/B [A]\r\n"
-            "2024-03-05 12:00:02.000;2;102\r\n"
-            "2024-03-05 12:00:03.000;3;\r\n");
+            "2024-03-05 12:00:02,000;2;102\r\n"  // the seconds' fraction after the decimal sign too
+            "2024-03-05 12:00:03,000;3;\r\n");
   EXPECT_EQ(stats.RowsWritten, 2);
 
   // Only the header when no row is in the range.

@@ -289,8 +289,8 @@ TEST_F(ConsoleTest, ExportWithSelectRangeAndGermanForm) {
                              GenChannelInfo(0).unit + "];" + GenChannelInfo(2).module + "/" + GenChannelInfo(2).sensor +
                              " [" + GenChannelInfo(2).unit + "]\r\n";
   EXPECT_EQ(csv.substr(0, header.size()), header);
-  EXPECT_NE(csv.find("\r\n2024-03-05 14:07:19.000;"), std::string::npos) << csv;
-  EXPECT_NE(csv.find("\r\n2024-03-05 14:07:20.000;"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n2024-03-05 14:07:19,000;"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n2024-03-05 14:07:20,000;"), std::string::npos) << csv;
   EXPECT_EQ(csv.find("14:07:21"), std::string::npos) << csv;
   EXPECT_NE(csv.find(','), std::string::npos);  // decimal commas
 }
