@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "notation/CivilDate.h"
+#include "notation/DateTimeText.h"
 
 namespace qel {
 namespace {
@@ -90,6 +91,15 @@ std::optional<TTimeBound> ParseRelative(std::string_view s) {
 std::optional<TTimeBound> ParseTimeBound(std::string_view sText) {
   if (!sText.empty() && sText[0] == '+') return ParseRelative(sText);
   return ParseAbsolute(sText);
+}
+
+std::optional<TTimeBound> ReadTimeBound(std::string_view sText) {
+  // Days since 1899-12-30 of 2000-01-01, the day the record's times count from.
+  constexpr double kDateTimeOf2000 = 36526.0;
+  std::optional<double> value = TextToDateTime(GetDateTimeFormat(dkDateTime), sText);
+  if (!value) value = TextToDateTime(GetDateTimeFormat(dkDateTimeMs), sText);
+  if (value) return TTimeBound{false, std::llround((*value - kDateTimeOf2000) * static_cast<double>(kMsPerDay))};
+  return ParseTimeBound(sText);
 }
 
 namespace {

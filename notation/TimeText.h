@@ -28,6 +28,10 @@ struct TTimeBound {
 // d, h, m, s in this order, each at most once). Nothing for any other text,
 // an impossible date (2023-02-29) or a value outside years 1..9999.
 std::optional<TTimeBound> ParseTimeBound(std::string_view sText);
+// What a user may type for a range end: a time in the date notation in force
+// (as the programs print it, with or without milliseconds), else one of the
+// forms ParseTimeBound takes.
+std::optional<TTimeBound> ReadTimeBound(std::string_view sText);
 
 // Milliseconds since 2000-01-01 as "YYYY-MM-DD HH:MM:SS.mmm". Precondition:
 // within years 1..9999.

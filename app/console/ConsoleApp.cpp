@@ -335,11 +335,12 @@ int FinishStdout(int status) {
 
 int RunCommand(int argc, char** argv) {
   int status = exOk;
+  // The settings first: the options read times in the date notation in force.
+  InitSettingsAndLanguage("qel_splitter.exe");
   const std::optional<TConsoleOptions> options = ParseCommandLine(argc, argv, status);
   if (!options) return status;
   if (options->batchItem >= 0 && !TieToBatch(options->batchParent)) return exStopped;
 
-  InitSettingsAndLanguage("qel_splitter.exe");
   // Once per command: a batch's children read the same file and keep quiet.
   if (options->batchItem < 0) {
     if (const std::string warning = SettingsFileWarning(); !warning.empty()) {

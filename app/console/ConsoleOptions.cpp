@@ -6,6 +6,7 @@
 
 #include "BuildConfig.h"
 #include "app/console/ConsoleApp.h"
+#include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
 #include "settings/RegistryStore.h"
 #include "storage/StorageOptions.h"
@@ -53,8 +54,8 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
                    "Channels to keep by 'module/sensor' pattern (* and ?, any case); repeatable; "
                    "with --channels: the union");
   verb->add_option("--from", shared.sFrom,
-                   "Keep rows from this time on: '2024-03-05 14:07:09[.250]' or relative to the first row in file order: +90s, "
-                   "+15m, +1h30m, +2d");
+                   "Keep rows from this time on: a time as info prints it, '2024-03-05 14:07:09[.250]', or relative to "
+                   "the first row in file order: +90s, +15m, +1h30m, +2d");
   verb->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
   verb->add_option("--out-dir", options.sOutDir,
                    "Handle every INPUT into DIR/<its name> (export: DIR/<its name>.csv)")
@@ -114,10 +115,12 @@ std::string Complete(TConsoleOptions& options, TShared& shared, const std::strin
   }
   const auto bound = [](const char* name, const std::string& text, std::optional<TTimeBound>& out) -> std::string {
     if (text.empty()) return "";
-    out = ParseTimeBound(text);
+    out = ReadTimeBound(text);
     if (out) return "";
-    return std::string(name) + ": '" + text + "' is not a time (2024-03-05 14:07:09, 2024-03-05T14:07:09.250, " +
-           "+90s, +1h30m, +2d)";
+    // 2024-03-05 14:07:09 in the date notation in force, as info prints times.
+    const std::string example = DateTimeToText(0, 45356.0 + (14 * 3600 + 7 * 60 + 9) / 86400.0);
+    return std::string(name) + ": '" + text + "' is not a time (" + example +
+           ", 2024-03-05 14:07:09, 2024-03-05T14:07:09.250, +90s, +1h30m, +2d)";
   };
   if (std::string e = bound("--from", shared.sFrom, options.range.from); !e.empty()) return e;
   if (std::string e = bound("--to", shared.sTo, options.range.to); !e.empty()) return e;

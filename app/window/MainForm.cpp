@@ -557,13 +557,7 @@ bool TForm1::ReadTimeRange(TTimeRange& Range) {
   const auto read = [](QLineEdit* edit, const std::string& sFilled, std::optional<TTimeBound>& bound) {
     const std::string text = edit->text().trimmed().toStdString();
     if (text.empty() || text == sFilled) return true;
-    std::optional<double> value = TextToDateTime(GetDateTimeFormat(dkDateTime), text);
-    if (!value) value = TextToDateTime(GetDateTimeFormat(dkDateTimeMs), text);
-    if (value) {
-      bound = TTimeBound{false, std::llround((*value - kDateTimeOf2000) * static_cast<double>(kMsPerDay))};
-      return true;
-    }
-    bound = ParseTimeBound(text);
+    bound = ReadTimeBound(text);
     if (bound) return true;
     QPalette marked = edit->palette();
     marked.setColor(QPalette::Base, QColor(255, 200, 200));

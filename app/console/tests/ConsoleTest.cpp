@@ -332,12 +332,25 @@ TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
       {"split " + m2empty + " " + dir / "o.qel --select 'M2/*' --from +0s", 0,
        m2empty + ": " + FormatOwnText(otNoValueInRange, {"3"})},
       {"split " + in + " " + dir / "o.qel --limit 99999", 0, FormatOwnText(otLimitRaised, {"99999", "100000"})},
+      {"split " + in + " " + dir / "o.qel --from 05.03.2024", 2, "is not a time (05.03.2024 14:07:09, "},
   };
   for (const auto& c : cases) {
     const ToolRun r = Tool(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
   }
+}
+
+// The times info prints go back into --from and --to as they are, in the
+// date notation in force (here the German one).
+TEST_F(ConsoleTest, TimesThatInfoPrintsAreTakenBack) {
+  const std::string in = Generate("in.qel", 2, 100);
+  const auto info = nlohmann::json::parse(Tool("info " + in + " --json").out);
+  const std::string first = info["first_time"], last = info["last_time"];
+  EXPECT_EQ(first, "05.03.2024 14:07:09");
+  const ToolRun r = Tool("split " + in + " " + dir / "o.qel --from '" + first + "' --to '" + last + "' --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(nlohmann::json::parse(r.out)["rows_written"], 99);  // the last row is not before --to
 }
 
 // Every integer option reads decimal, leading zeros too; other forms are
