@@ -6,6 +6,7 @@
 
 #include "app/console/JsonName.h"
 #include "notation/DateTimeText.h"
+#include "notation/TimeText.h"
 #include "storage/CsvFile.h"
 
 namespace qel {
@@ -60,6 +61,20 @@ json FloatJson(float value) {
 // Seconds since 2000-01-01 in the date notation in force.
 std::string RowTimeText(double seconds) { return DateTimeToText(0, 36526.0 + seconds / 86400.0); }
 
+// Seconds since 2000-01-01 as ISO 8601, "2024-03-05T14:07:09.250" (the
+// logger's clock, no zone), and as Unix seconds (the same clock taken as UTC),
+// both to the millisecond.
+json IsoTime(double seconds) {
+  std::string text;
+  AppendTimeText(text, std::llround(seconds * 1000.0));
+  text[10] = 'T';
+  return text;
+}
+json UnixTime(double seconds) {
+  constexpr double k1970To2000 = 946684800.0;
+  return static_cast<double>(std::llround((seconds + k1970To2000) * 1000.0)) / 1000.0;
+}
+
 }  // namespace
 
 std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
@@ -90,6 +105,13 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
       {"last_time", bRows ? json(RowTimeText(job.LastTime)) : json(nullptr)},
       {"first_in_file_time_s", bRows ? json(job.FileOrderFirstTime) : json(nullptr)},
       {"first_in_file_time", bRows ? json(RowTimeText(job.FileOrderFirstTime)) : json(nullptr)},
+      {"start_time_iso", bStart ? IsoTime((job.StartTime - 36526.0) * 86400.0) : json(nullptr)},
+      {"start_time_unix", bStart ? UnixTime((job.StartTime - 36526.0) * 86400.0) : json(nullptr)},
+      {"first_time_iso", bRows ? IsoTime(job.FirstTime) : json(nullptr)},
+      {"first_time_unix", bRows ? UnixTime(job.FirstTime) : json(nullptr)},
+      {"last_time_iso", bRows ? IsoTime(job.LastTime) : json(nullptr)},
+      {"last_time_unix", bRows ? UnixTime(job.LastTime) : json(nullptr)},
+      {"first_in_file_time_iso", bRows ? IsoTime(job.FileOrderFirstTime) : json(nullptr)},
       {"values", run.stats.Values},
       {"blocks", run.stats.BlocksRead},
       {"channels", channels},

@@ -351,6 +351,14 @@ TEST_F(ConsoleTest, TimesThatInfoPrintsAreTakenBack) {
   const ToolRun r = Tool("split " + in + " " + dir / "o.qel --from '" + first + "' --to '" + last + "' --json");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(nlohmann::json::parse(r.out)["rows_written"], 99);  // the last row is not before --to
+  // ISO 8601 and Unix seconds for other programs, and back.
+  EXPECT_EQ(info["first_time_iso"], "2024-03-05T14:07:09.000");
+  EXPECT_EQ(info["first_time_unix"], 1709647629.0);
+  EXPECT_EQ(info["last_time_unix"], 1709647629.0 + 99);
+  const std::string iso = info["last_time_iso"];
+  const ToolRun fromIso = Tool("split " + in + " " + dir / "o.qel --from " + iso + " --json");
+  ASSERT_EQ(fromIso.status, 0) << fromIso.err;
+  EXPECT_EQ(nlohmann::json::parse(fromIso.out)["rows_written"], 1);
 }
 
 // Every integer option reads decimal, leading zeros too; other forms are
