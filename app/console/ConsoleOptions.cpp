@@ -210,6 +210,18 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   } catch (const CLI::CallForVersion& e) {
     exitStatus = app.exit(e);
     return std::nullopt;
+  } catch (const CLI::ExtrasError&) {
+    // The arguments no option took, in the order given (CLI11's own text
+    // lists them backwards).
+    std::string extras;
+    for (const CLI::App* verb : app.get_subcommands()) {
+      for (const std::string& a : verb->remaining()) extras += (extras.empty() ? "" : " ") + a;
+    }
+    for (const std::string& a : app.remaining()) extras += (extras.empty() ? "" : " ") + a;
+    std::cerr << kConsoleProgram << ": " << EscapeControls("arguments not expected here: " + extras) << "\n"
+              << "Run '" << kConsoleProgram << " --help' for usage.\n";
+    exitStatus = exUsage;
+    return std::nullopt;
   } catch (const CLI::ParseError& e) {
     std::cerr << kConsoleProgram << ": " << EscapeControls(e.what()) << "\n"
               << "Run '" << kConsoleProgram << " --help' for usage.\n";

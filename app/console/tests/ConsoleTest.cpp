@@ -333,6 +333,7 @@ TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
        m2empty + ": " + FormatOwnText(otNoValueInRange, {"3"})},
       {"split " + in + " " + dir / "o.qel --limit 99999", 0, FormatOwnText(otLimitRaised, {"99999", "100000"})},
       {"split " + in + " " + dir / "o.qel --from 05.03.2024", 2, "is not a time (05.03.2024 14:07:09, "},
+      {"info " + in + " --limit 5", 2, "arguments not expected here: --limit 5\n"},
   };
   for (const auto& c : cases) {
     const ToolRun r = Tool(c.args);
