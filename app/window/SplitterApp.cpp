@@ -64,7 +64,12 @@ TDisplayChoice ChooseDisplay(int argc, char** argv) {
 int RunSplitterApp(int argc, char** argv) {
   const TDisplayChoice display = ChooseDisplay(argc, argv);
   if (display == TDisplayChoice::kNone) {
-    std::cerr << "qel_splitter: no display (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+    // Parameters that are not INPUT OUTPUT [LIMIT] open the window, as the
+    // family's program does; say first what is missing for a run without one.
+    const int params = argc - 1;
+    if (params == 1) std::cerr << "qel_splitter: OUTPUT is missing after INPUT.\n";
+    if (params > 3) std::cerr << "qel_splitter: " << params << " parameters; at most INPUT OUTPUT LIMIT.\n";
+    std::cerr << "qel_splitter: no display for the window (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
                  "To split without a window: qel_splitter INPUT OUTPUT [LIMIT]\n";
     return 1;
   }
@@ -106,7 +111,9 @@ int RunSplitterApp(int argc, char** argv) {
     QApplication::exec();
     // Nobody saw the window: its last status goes to stderr.
     if (form.Unattended() && IsScreenless() && form.StatusShown()) {
-      std::cerr << EscapeControls(form.StatusText()) << '\n';
+      // A refused start says why as every cause line does: after the program's name.
+      const std::string text = form.StatusText();
+      std::cerr << (form.StartRejected() ? ToolLine("qel_splitter", "", text) : EscapeControls(text)) << '\n';
     }
     // The cause of a failure and a warning about the input: a window that
     // closes itself shows them too briefly, so every unattended run prints them.

@@ -148,9 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"InputMissing", {"@none.qel", "@out.qel"}, rcInputFailed & 0xFF, rsCannotOpenInput, "@none.qel", "", {},
                 {"out.qel"},
                 [](const std::string& folder) { return "qel_splitter: " + folder + "none.qel: " + GermanSystemText(ENOENT); }},
-        RunCase{"LimitNotAnInteger", {"@in", "@out.qel", "12x"}, 1, 0, "", "''12x'' ist kein gültiger Integer-Wert", {},
-                {"out.qel"}},
+        RunCase{"LimitNotAnInteger", {"@in", "@out.qel", "12x"}, 1, 0, "",
+                "qel_splitter: ''12x'' ist kein gültiger Integer-Wert", {}, {"out.qel"}},
         RunCase{"InteractiveNeedsADisplay", {}, 1, 0, "", "no display", {}, {}},
+        RunCase{"OutputMissing", {"@in"}, 1, 0, "", "qel_splitter: OUTPUT is missing after INPUT.", {}, {}},
         RunCase{"FourParametersAreInteractive", {"@in", "@out.qel", "5", "x"}, 1, 0, "", "no display", {}, {"out.qel"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
