@@ -87,6 +87,38 @@ constexpr TOwnRow kOwnTexts[] = {
      "%1 lignes dans la plage horaire, aucune avec une valeur des canaux choisis"},
     {otLimitRaised, "--limit %1 liegt unter dem kleinsten Wert: %2 Zeilen je Datei",
      "--limit %1 is below the least: %2 rows per file", "--limit %1 est inférieur au minimum : %2 lignes par fichier"},
+    {otNotDecimal, "keine Dezimalzahl: %1", "not a decimal integer: %1", "pas un entier décimal : %1"},
+    {otOneCharacter, "ein Zeichen, nicht %1", "one character, not %1", "un caractère, pas %1"},
+    {otNoQuoteOrBreak, "ein Zeichen, kein Anführungszeichen und kein Zeilenumbruch",
+     "one character, not a quote or a line break", "un caractère, ni guillemet ni saut de ligne"},
+    {otDecimalRefused,
+     "ein Satzzeichen, das kein Teil einer Zahl, einer Zeit oder eines Datums sein kann (nicht - + : /), z. B. . "
+     "oder ,",
+     "a punctuation character that cannot be part of a number, a time or a date (not - + : /), e.g. . or ,",
+     "un signe de ponctuation qui ne peut faire partie d’un nombre, d’une heure ou d’une date (ni - + : /), par "
+     "ex. . ou ,"},
+    {otDelimiterRefused,
+     "ein Zeichen, das keine Zeit und kein Wert enthält: kein Buchstabe, keine Ziffer, kein Leerzeichen, keins von "
+     "- + . : und kein Steuerzeichen außer TAB (z. B. , ; | oder TAB)",
+     "a character that no time or value holds: not a letter, a digit, a space, one of - + . : or a control "
+     "character but TAB (e.g. , ; | or TAB)",
+     "un caractère qu’aucune heure ni valeur ne contient : ni lettre, ni chiffre, ni espace, ni - + . : ni "
+     "caractère de contrôle sauf TAB (par ex. , ; | ou TAB)"},
+    {otExpectedFiles, "erwartet: INPUT OUTPUT (oder --out-dir DIR INPUT...)",
+     "expected INPUT OUTPUT (or --out-dir DIR INPUT...)", "attendu : INPUT OUTPUT (ou --out-dir DIR INPUT...)"},
+    {otJobsNeedOutDir, "--jobs braucht --out-dir", "--jobs needs --out-dir", "--jobs demande --out-dir"},
+    {otNotATime, "%1: '%2' ist keine Zeit (%3, 2024-03-05 14:07:09, 2024-03-05T14:07:09.250, +90s, +1h30m, +2d)",
+     "%1: '%2' is not a time (%3, 2024-03-05 14:07:09, 2024-03-05T14:07:09.250, +90s, +1h30m, +2d)",
+     "%1 : '%2' n’est pas une heure (%3, 2024-03-05 14:07:09, 2024-03-05T14:07:09.250, +90s, +1h30m, +2d)"},
+    {otRangeEmpty, "--to '%1' liegt nicht nach --from '%2': der Bereich enthält keine Zeile",
+     "--to '%1' is not after --from '%2': the range holds no row",
+     "--to '%1' n’est pas après --from '%2' : la plage ne contient aucune ligne"},
+    {otSeparatorsSame, "--delimiter und --decimal müssen verschieden sein", "--delimiter and --decimal must differ",
+     "--delimiter et --decimal doivent différer"},
+    {otNotExpected, "hier nicht erwartete Argumente: %1", "arguments not expected here: %1",
+     "arguments inattendus ici : %1"},
+    {otRunHelp, "'%1 --help' zeigt die Verwendung.", "Run '%1 --help' for usage.",
+     "'%1 --help' en montre l’usage."},
 
     // Packaging and installation (400..499).
 

@@ -64,6 +64,19 @@ enum TOwnText : uint32_t {
   otRangeTo = 304,           // label of the range's end
   otNoValueInRange = 305,    // %1 rows in the time range, none with a value of a chosen channel
   otLimitRaised = 306,       // %1 the limit given, %2 the least
+  // Usage errors of the console tool.
+  otNotDecimal = 320,        // %1 the text given
+  otOneCharacter = 321,      // %1 how many characters were given
+  otNoQuoteOrBreak = 322,
+  otDecimalRefused = 323,
+  otDelimiterRefused = 324,
+  otExpectedFiles = 325,
+  otJobsNeedOutDir = 326,
+  otNotATime = 327,          // %1 the option, %2 the text, %3 a time in the notation in force
+  otRangeEmpty = 328,        // %1 --to's text, %2 --from's text
+  otSeparatorsSame = 329,
+  otNotExpected = 330,       // %1 the arguments
+  otRunHelp = 331,           // %1 the program
   // 500..599: definitions the rows cannot be read by, inputs that change, bounds.
   otEndDefinitions = 500,     // %1 block, %2 rows kept, %3 what disagrees (one of the two below)
   otWidthDisagrees = 501,     // %1 channels, %2 sensor names

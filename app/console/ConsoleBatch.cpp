@@ -163,7 +163,7 @@ int CheckOutputs(const TConsoleOptions& options) {
                             FormatOwnText(otOutputsMeet,
                                           {inputs[i], inputs[k], SharedName(outputs[i], bSeries, outputs[k], bSeries)}))
                 << '\n'
-                << "Run '" << kConsoleProgram << " --help' for usage.\n";
+                << FormatOwnText(otRunHelp, {kConsoleProgram}) << "\n";
       return exUsage;
     }
   }

@@ -8,6 +8,7 @@
 #include "app/console/ConsoleApp.h"
 #include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
+#include "settings/OwnText.h"
 #include "settings/RegistryStore.h"
 #include "storage/StorageOptions.h"
 #include "util/DecimalText.h"
@@ -29,7 +30,7 @@ CLI::Validator DecimalOnly() {
   return CLI::Validator(
       [](std::string& s) -> std::string {
         const std::optional<std::string> canonical = CanonicalDecimal(s);
-        if (!canonical) return "not a decimal integer: " + EscapeControls(s);
+        if (!canonical) return FormatOwnText(otNotDecimal, {EscapeControls(s)});
         s = *canonical;
         return {};
       },
@@ -84,17 +85,15 @@ bool InUnquotedField(unsigned char c) {
 CLI::Validator Separator(bool bDecimal) {
   return CLI::Validator(
       [bDecimal](std::string& s) -> std::string {
-        if (s.size() != 1) return "one character, not " + std::to_string(s.size());
+        if (s.size() != 1) return FormatOwnText(otOneCharacter, {std::to_string(s.size())});
         const auto c = static_cast<unsigned char>(s[0]);
-        if (c == '"' || c == '\r' || c == '\n') return "one character, not a quote or a line break";
+        if (c == '"' || c == '\r' || c == '\n') return OwnText(otNoQuoteOrBreak);
         if (bDecimal) {
           if (c >= 0x80 || std::ispunct(c) == 0 || c == '-' || c == '+' || c == ':' || c == '/') {
-            return "a punctuation character that cannot be part of a number, a time or a date (not - + : /), "
-                   "e.g. . or ,";
+            return OwnText(otDecimalRefused);
           }
         } else if (c >= 0x80 || (c < 0x20 && c != '\t') || c == 0x7F || InUnquotedField(c)) {
-          return "a character that no time or value holds: not a letter, a digit, a space, one of - + . : "
-                 "or a control character but TAB (e.g. , ; | or TAB)";
+          return OwnText(otDelimiterRefused);
         }
         return {};
       },
@@ -108,8 +107,8 @@ std::string Complete(TConsoleOptions& options, TShared& shared, const std::strin
   if (options.Batch()) {
     options.inputs = shared.files;
   } else {
-    if (shared.files.size() != 2) return "expected INPUT OUTPUT (or --out-dir DIR INPUT...)";
-    if (options.jobs != 0) return "--jobs needs --out-dir";
+    if (shared.files.size() != 2) return OwnText(otExpectedFiles);
+    if (options.jobs != 0) return OwnText(otJobsNeedOutDir);
     options.sInput = shared.files[0];
     options.sOutput = shared.files[1];
   }
@@ -119,8 +118,7 @@ std::string Complete(TConsoleOptions& options, TShared& shared, const std::strin
     if (out) return "";
     // 2024-03-05 14:07:09 in the date notation in force, as info prints times.
     const std::string example = DateTimeToText(0, 45356.0 + (14 * 3600 + 7 * 60 + 9) / 86400.0);
-    return std::string(name) + ": '" + text + "' is not a time (" + example +
-           ", 2024-03-05 14:07:09, 2024-03-05T14:07:09.250, +90s, +1h30m, +2d)";
+    return FormatOwnText(otNotATime, {name, text, example});
   };
   if (std::string e = bound("--from", shared.sFrom, options.range.from); !e.empty()) return e;
   if (std::string e = bound("--to", shared.sTo, options.range.to); !e.empty()) return e;
@@ -128,11 +126,11 @@ std::string Complete(TConsoleOptions& options, TShared& shared, const std::strin
   const auto& from = options.range.from;
   const auto& to = options.range.to;
   if (from && to && from->bRelative == to->bRelative && to->ms <= from->ms) {
-    return "--to '" + shared.sTo + "' is not after --from '" + shared.sFrom + "': the range holds no row";
+    return FormatOwnText(otRangeEmpty, {shared.sTo, shared.sFrom});
   }
   if (!sDelimiter.empty()) options.csv.cDelimiter = sDelimiter[0];
   if (!sDecimal.empty()) options.csv.cDecimal = sDecimal[0];
-  if (options.csv.cDelimiter == options.csv.cDecimal) return "--delimiter and --decimal must differ";
+  if (options.csv.cDelimiter == options.csv.cDecimal) return OwnText(otSeparatorsSame);
   return "";
 }
 
@@ -218,13 +216,13 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       for (const std::string& a : verb->remaining()) extras += (extras.empty() ? "" : " ") + a;
     }
     for (const std::string& a : app.remaining()) extras += (extras.empty() ? "" : " ") + a;
-    std::cerr << kConsoleProgram << ": " << EscapeControls("arguments not expected here: " + extras) << "\n"
-              << "Run '" << kConsoleProgram << " --help' for usage.\n";
+    std::cerr << kConsoleProgram << ": " << EscapeControls(FormatOwnText(otNotExpected, {extras})) << "\n"
+              << FormatOwnText(otRunHelp, {kConsoleProgram}) << "\n";
     exitStatus = exUsage;
     return std::nullopt;
   } catch (const CLI::ParseError& e) {
     std::cerr << kConsoleProgram << ": " << EscapeControls(e.what()) << "\n"
-              << "Run '" << kConsoleProgram << " --help' for usage.\n";
+              << FormatOwnText(otRunHelp, {kConsoleProgram}) << "\n";
     exitStatus = exUsage;
     return std::nullopt;
   }
@@ -235,7 +233,7 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
     const std::string sError = Complete(options, shared, sDelimiter, sDecimal);
     if (!sError.empty()) {
       std::cerr << kConsoleProgram << ": " << EscapeControls(sError) << "\n"
-                << "Run '" << kConsoleProgram << " --help' for usage.\n";
+                << FormatOwnText(otRunHelp, {kConsoleProgram}) << "\n";
       exitStatus = exUsage;
       return std::nullopt;
     }

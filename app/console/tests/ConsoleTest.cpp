@@ -319,21 +319,22 @@ TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
     int status;
     std::string err;  // a part of stderr
   } cases[] = {
-      {"split " + in + " " + dir / "o.qel --from soon", 2, "--from: 'soon' is not a time"},
-      {"split " + in + " " + dir / "o.qel --to +1h30", 2, "--to: '+1h30' is not a time"},
-      {"export " + in + " " + dir / "o.csv --delimiter , --decimal ,", 2, "must differ"},
+      {"split " + in + " " + dir / "o.qel --from soon", 2, FormatOwnText(otNotATime, {"--from", "soon", "05.03.2024 14:07:09"})},
+      {"split " + in + " " + dir / "o.qel --to +1h30", 2, FormatOwnText(otNotATime, {"--to", "+1h30", "05.03.2024 14:07:09"})},
+      {"export " + in + " " + dir / "o.csv --delimiter , --decimal ,", 2, OwnText(otSeparatorsSame)},
       {"split " + in + " " + dir / "o.qel --from '2030-01-01 00:00:00'", 0, in + ": " + OwnText(otNoRowInRange)},
       {"split " + in + " " + dir / "o.qel --select 'nothing/*'", 1, in + ": " + OwnText(otNoChannelMatches)},
-      {"split " + in, 2, "expected INPUT OUTPUT"},
-      {"split " + in + " " + dir / "o.qel --from +3h --to +1h", 2, "is not after --from"},
+      {"split " + in, 2, OwnText(otExpectedFiles) + "\n" + FormatOwnText(otRunHelp, {"qel-split"})},
+      {"split " + in + " " + dir / "o.qel --from +3h --to +1h", 2, FormatOwnText(otRangeEmpty, {"+1h", "+3h"})},
       {"export " + in + " " + dir / "o.csv --from '2024-03-05 15:00:00' --to '2024-03-05 15:00:00'", 2,
-       "is not after --from"},
+       FormatOwnText(otRangeEmpty, {"2024-03-05 15:00:00", "2024-03-05 15:00:00"})},
       {"split " + in + " " + dir / "o.qel --from +1h --to '2000-01-01 00:00:00'", 0, OwnText(otNoRowInRange)},
       {"split " + m2empty + " " + dir / "o.qel --select 'M2/*' --from +0s", 0,
        m2empty + ": " + FormatOwnText(otNoValueInRange, {"3"})},
       {"split " + in + " " + dir / "o.qel --limit 99999", 0, FormatOwnText(otLimitRaised, {"99999", "100000"})},
-      {"split " + in + " " + dir / "o.qel --from 05.03.2024", 2, "is not a time (05.03.2024 14:07:09, "},
-      {"info " + in + " --limit 5", 2, "arguments not expected here: --limit 5\n"},
+      {"split " + in + " " + dir / "o.qel --from 05.03.2024", 2,
+       FormatOwnText(otNotATime, {"--from", "05.03.2024", "05.03.2024 14:07:09"})},
+      {"info " + in + " --limit 5", 2, FormatOwnText(otNotExpected, {"--limit 5"}) + "\n"},
   };
   for (const auto& c : cases) {
     const ToolRun r = Tool(c.args);
@@ -369,8 +370,12 @@ TEST_F(ConsoleTest, NumbersAreDecimalAndSeparatorsStandInNoField) {
   const std::string in = Generate("in.qel", 2, 300);
   const std::string split = "split " + in + " " + dir / "o.qel ", exportTo = "export " + in + " " + dir / "o.csv ";
   const std::string batch = "split --out-dir " + dir / "many" + " " + in + " ";
-  const std::string delimiterRefused = "--delimiter: a character that no time or value holds";
-  const std::string decimalRefused = "--decimal: a punctuation character that cannot be part of a number";
+  // Usage errors in the language of the settings (German here).
+  const std::string delimiterRefused = "--delimiter: " + OwnText(otDelimiterRefused);
+  const std::string decimalRefused = "--decimal: " + OwnText(otDecimalRefused);
+  const auto notDecimal = [](const std::string& option, const std::string& text) {
+    return option + ": " + FormatOwnText(otNotDecimal, {text});
+  };
   const struct {
     std::string args;
     int status;
@@ -379,11 +384,11 @@ TEST_F(ConsoleTest, NumbersAreDecimalAndSeparatorsStandInNoField) {
       {split + "--limit 0300000 --json", 0, "\"limit\": 300000"},
       {split + "--limit 00200001 --threads 08 --json", 0, "\"limit\": 200001"},
       {batch + "--jobs 02 --json", 0, "\"exit_status\": 0"},
-      {split + "--limit 0x10", 2, "--limit: not a decimal integer: 0x10"},
-      {split + "--limit 1e5", 2, "--limit: not a decimal integer: 1e5"},
-      {split + "--threads 0x2", 2, "--threads: not a decimal integer: 0x2"},
+      {split + "--limit 0x10", 2, notDecimal("--limit", "0x10")},
+      {split + "--limit 1e5", 2, notDecimal("--limit", "1e5")},
+      {split + "--threads 0x2", 2, notDecimal("--threads", "0x2")},
       {split + "--threads 0257", 2, "--threads: Value 257 not in range"},
-      {batch + "--jobs 1_0", 2, "--jobs: not a decimal integer: 1_0"},
+      {batch + "--jobs 1_0", 2, notDecimal("--jobs", "1_0")},
       {exportTo + "--delimiter '|' --decimal ,", 0, ""},
       {exportTo + "--delimiter \"$(printf '\\t')\"", 0, ""},
       {exportTo + "--delimiter e", 2, delimiterRefused},
@@ -395,7 +400,7 @@ TEST_F(ConsoleTest, NumbersAreDecimalAndSeparatorsStandInNoField) {
       {exportTo + "--delimiter .", 2, delimiterRefused},
       {exportTo + "--delimiter :", 2, delimiterRefused},
       {exportTo + "--delimiter \"$(printf '\\033')\"", 2, delimiterRefused},
-      {exportTo + "--delimiter '\"'", 2, "--delimiter: one character, not a quote or a line break"},
+      {exportTo + "--delimiter '\"'", 2, "--delimiter: " + OwnText(otNoQuoteOrBreak)},
       {exportTo + "--delimiter ';' --decimal 5", 2, decimalRefused},
       {exportTo + "--delimiter ';' --decimal -", 2, decimalRefused},
       {exportTo + "--delimiter ';' --decimal e", 2, decimalRefused},
@@ -991,7 +996,8 @@ TEST_F(ConsoleTest, AFullStdoutIsAFailure) {
   EXPECT_EQ(Tool("info " + in).status, exOk);  // a stdout that takes it all
 }
 
-// The cause and the warning come in the language of the settings.
+// The cause, the warning and the usage errors of our own come in the
+// language of the settings.
 TEST_F(ConsoleTest, CauseAndWarningInTheLanguageInForce) {
   registry = WriteRegistry("English.reg", 1);
   WriteAll(dir / "notes.txt", Bytes{'n', 'o'});
@@ -1002,6 +1008,12 @@ TEST_F(ConsoleTest, CauseAndWarningInTheLanguageInForce) {
   EXPECT_NE(english, FormatOwnText(otNotARecordFile, {OwnText(otNoHeaderBlock)}));
   EXPECT_EQ(r.status, exFailed);
   EXPECT_NE(r.err.find("qel-split: " + dir / "notes.txt" + ": " + english + "\n"), std::string::npos) << r.err;
+  // Usage errors of our own too, in French here.
+  registry = WriteRegistry("French.reg", 2);
+  const ToolRun usage = Tool("split " + dir / "notes.txt --jobs 2");
+  EXPECT_EQ(usage.status, exUsage);
+  EXPECT_NE(usage.err.find("attendu : INPUT OUTPUT"), std::string::npos) << usage.err;
+  EXPECT_NE(usage.err.find("'qel-split --help' en montre l’usage."), std::string::npos) << usage.err;
 }
 
 TEST_F(ConsoleTest, StrictAndTheNewExitStatusAreInTheHelp) {
