@@ -28,6 +28,7 @@ void TSplitterThread::ScanFile() {
 
   try {
     bool bRowsEnded = false;
+    bool bCompared = false;
     while (!bRowsEnded && input->ReadBlock()) {
       if (Terminated()) {
         EndOfPassReport(rcScanDone, rsValuesRead);
@@ -41,21 +42,15 @@ void TSplitterThread::ScanFile() {
       }
       ReportBlockRead(*input);
 
+      const TBlockStep step = CheckDefinitions(*input, definitions, bCompared);
+      bRowsEnded = step == TBlockStep::EndRows;
       if (type == btStartTime) {
         list.StartTime = kDateTimeOf2000 + input->ReadDouble();
         FStats.bStartTimeSeen = true;
-      } else if (TDefinitions::IsPerChannel(type)) {
-        const TDefinitions::TTake take = definitions.Take(*input);
-        bRowsEnded = take == TDefinitions::TTake::Fault;
-        if (take == TDefinitions::TTake::Orphan) ++FStats.BlocksBeforeChannels;
-      } else if (type == btData && !definitions.RowsHaveChannels()) {
-        ++FStats.BlocksBeforeChannels;
-      } else if (type == btData) {
+      } else if (type == btData && step == TBlockStep::Write) {
         noteScanned();
-        bRowsEnded = !definitions.RowsFit();
-        if (!bRowsEnded) CountDataRows(*input, definitions.Width());
+        CountDataRows(*input, definitions.Width());
       }  // other types are counted and skipped
-      if (bRowsEnded) EndRowsAt(*input, definitions.Fault());
     }
     if (!bRowsEnded) FStats.InputEnd = input->InputEnd();
     noteScanned();

@@ -245,7 +245,7 @@ TSplitterThread::TBlockStep TSplitterThread::CheckDefinitions(TDataFile& input, 
     return TBlockStep::Write;
   }
   EndRowsAt(input, definitions.Fault());
-  FResult = rcSplitDone;
+  FResult = FMode == TSplitMode::smRead ? rcScanDone : rcSplitDone;  // read to where the rows end
   return TBlockStep::EndRows;
 }
 

@@ -141,11 +141,12 @@ class TSplitterThread {
   // A data block's rows end at an implausible time just read from `input`.
   void NoteImplausibleTime(const TDataFile& input);
 
-  // What a pass that writes does with the block just read, by its
-  // definitions: write it (as ever), skip it (a repeat), or end the rows
-  // before it (FStats.InputEnd and FResult rcSplitDone are noted). Before the
-  // first data block, and at the end of the input, the definitions are
-  // compared with the scan's (CompareWithScan).
+  // What a pass does with the block just read, by its definitions: handle it
+  // (a split writes it, as ever), skip it (a repeat, or a block before any
+  // channel, counted), or end the rows before it (FStats.InputEnd and the
+  // pass's success code are noted). Before the first data block, and at the
+  // end of the input, a split's definitions are compared with the scan's
+  // (CompareWithScan).
   enum class TBlockStep { Write, Skip, EndRows };
   TBlockStep CheckDefinitions(TDataFile& input, TDefinitions& definitions, bool& bCompared);
   // smSplit: throws EInputChanged when the channels found are not those the
