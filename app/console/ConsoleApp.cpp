@@ -43,6 +43,12 @@ void CheckStdout() {
   if (gStdoutErrno == 0 && std::ferror(stdout)) gStdoutErrno = errno != 0 ? errno : EIO;
 }
 
+void PrintLine(const std::string& sText) {
+  errno = 0;
+  std::cout << sText << '\n';
+  CheckStdout();
+}
+
 int ExitStatusOf(uint32_t resultCode) {
   switch (resultCode) {
     case rcScanDone:
@@ -213,9 +219,7 @@ int DoInfo(const TConsoleOptions& options) {
   job.sInpFile = options.sInput;
   const TWorkerResult run = RunPass(TSplitMode::smRead, options, {.bChannelStats = !options.bNoStats});
   if (options.bJson) {
-    errno = 0;
-    std::cout << InfoJson(run, job) << '\n';
-    CheckStdout();
+    PrintLine(InfoJson(run, job));
   } else if (run.code == rcScanDone) {
     PrintInfoTable(run, job, ::isatty(STDOUT_FILENO) != 0);
   }
@@ -274,11 +278,7 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
     // Every run with --json prints its object, also when no split starts.
     TWorkerResult scan;
     if (const int status = ChooseChannels(options, sInput, scan); status != exOk) {
-      if (options.bJson) {
-        errno = 0;
-        std::cout << SplitJson(scan, job) << '\n';
-        CheckStdout();
-      }
+      if (options.bJson) PrintLine(SplitJson(scan, job));
       return status;
     }
     mode = TSplitMode::smSplit;
@@ -293,11 +293,7 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
                                  : OwnText(otNoRowInRange);
     std::cerr << ToolLine(kConsoleProgram, sInput, note) << '\n';
   }
-  if (options.bJson) {
-    errno = 0;
-    std::cout << SplitJson(run, job) << '\n';
-    CheckStdout();
-  }
+  if (options.bJson) PrintLine(SplitJson(run, job));
   return FinishPass(run, options, sInput);
 }
 

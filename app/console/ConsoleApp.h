@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace qel {
 
@@ -40,5 +41,7 @@ int RunConsole(int argc, char** argv);
 // Call right after writing to std::cout: keeps the cause of the first
 // failed write, which RunConsole reports at its end.
 void CheckStdout();
+// sText and a line break on stdout, checked as CheckStdout does.
+void PrintLine(const std::string& sText);
 
 }  // namespace qel

@@ -300,9 +300,7 @@ int RunBatch(const TConsoleOptions& options, int argc, char** argv) {
       all += all.size() > 1 ? ",\n" : "\n";
       all += ChildObject(options, child);
     }
-    errno = 0;
-    std::cout << all << (all.size() > 1 ? "\n]" : "]") << '\n';
-    CheckStdout();
+    PrintLine(all + (all.size() > 1 ? "\n]" : "]"));
   }
   for (const TChild& child : finished) {
     if (child.status != exOk) return child.status;
