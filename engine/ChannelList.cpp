@@ -19,12 +19,4 @@ TChannel& TChannelList::Add() {
 
 void TChannelList::Clear() { FItems.clear(); }
 
-namespace {
-std::unique_ptr<TChannelList> gJobRecord;
-}
-
-void CreateJobRecord() { gJobRecord = std::make_unique<TChannelList>(); }
-void FreeJobRecord() { gJobRecord.reset(); }
-TChannelList& JobRecord() { return *gJobRecord; }
-
 }  // namespace qel

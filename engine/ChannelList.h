@@ -1,9 +1,11 @@
-// The job record: the channels of the current record file plus the job's
-// parameters and what the scan found. Exactly one instance per process.
+// The job record: the channels of a record file plus the job's parameters and
+// what the scan found. A value owned by its caller: the window keeps one, the
+// console tool one per input, a test one per case; records share nothing, so
+// passes on different records may run at the same time.
 //
-// Hand-over rule (there is no lock): the front end writes the record before it
-// creates a worker and touches it again only inside the worker's answers,
-// which run on the front end's thread while the worker waits.
+// Hand-over rule (there is no lock): the caller writes the record before it
+// hands it to a worker and touches it again only inside the worker's answers,
+// which run while the worker waits, or after the final answer.
 #pragma once
 
 #include <cstdint>
@@ -90,12 +92,5 @@ class TChannelList {
  private:
   std::vector<std::unique_ptr<TChannel>> FItems;
 };
-
-// The one job record of the process. CreateJobRecord at start; FreeJobRecord at
-// the end, only after TSplitterThread::WaitForAll (no worker may use it then).
-void CreateJobRecord();
-void FreeJobRecord();
-// Precondition: CreateJobRecord has run and FreeJobRecord has not.
-TChannelList& JobRecord();
 
 }  // namespace qel

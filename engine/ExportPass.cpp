@@ -37,7 +37,7 @@ std::string HeaderLine(const TChannelList& list, char cDelimiter) {
 }  // namespace
 
 void TSplitterThread::ExportFile() {
-  TChannelList& list = JobRecord();
+  TChannelList& list = FJob;
   if (IsSameFile(list.sInpFile, list.sOutFile)) {
     NoteError(list.sOutFile, OwnText(otIsTheInput));
     return EndWith(rcSameFile, LoadText(rsSameFile));

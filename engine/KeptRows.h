@@ -21,7 +21,7 @@ namespace qel {
 // time ends the block; a short row raises the read error.
 template <typename TOnRow>
 void TSplitterThread::ForEachKeptRow(TDataFile& input, TOnRow&& onRow) {
-  TChannelList& list = JobRecord();
+  TChannelList& list = FJob;
   const TTimeRange& range = list.Range;
   // The channels are listed at the first row, so that a block without rows
   // costs nothing per channel; the lists keep their room from block to block.

@@ -14,7 +14,7 @@
 namespace qel {
 
 void TSplitterThread::ScanFile() {
-  TChannelList& list = JobRecord();
+  TChannelList& list = FJob;
   list.Scanned = {};
   const std::unique_ptr<TDataFile> input = OpenInput();
   if (!input) return;
@@ -68,7 +68,7 @@ void TSplitterThread::ScanFile() {
 // counts one value per row. The channels' statistics
 // take the block's whole rows at once, after the count.
 void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
-  TChannelList& list = JobRecord();
+  TChannelList& list = FJob;
   const size_t rowValueBytes = static_cast<size_t>(rowWidth) * sizeof(float);
   const int counted = static_cast<int>(std::min<int64_t>(rowWidth, list.Count()));
   const uint8_t* firstRow = input.Buffer().Data() + input.BlockPos();

@@ -21,7 +21,7 @@
 
 namespace qel {
 void TSplitterThread::SplitFile() {
-  TChannelList& list = JobRecord();
+  TChannelList& list = FJob;
   if (list.OutFormat == TOutputFormat::Csv) return ExportFile();
   if (list.MaxFileAmount < kMinRowLimit) list.MaxFileAmount = kMinRowLimit;
   // The output is created (and so emptied) before the input is read: refuse
@@ -165,7 +165,7 @@ void TSplitterThread::CopyChannelEntries(TDataFile& input, TOutputSeries& output
 // with the values of the selected channels only. Returns false when the pass
 // must end at once because a continuation file could not be created.
 bool TSplitterThread::SplitDataBlock(TDataFile& input, TOutputSeries& output) {
-  TChannelList& list = JobRecord();
+  TChannelList& list = FJob;
   if (output.RowsInFile() > list.MaxFileAmount && !output.OpenNext()) {
     NoteError(output.FileName(), output.FailureCause());
     EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, output.FileName()));

@@ -15,17 +15,18 @@
 
 namespace qel {
 
-TSplitterThread::TSplitterThread(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
-                                 TPassOptions Options)
+TSplitterThread::TSplitterThread(TSplitMode Mode, TChannelList& Job, TAnswerProc AnswerProc,
+                                 TAnswerDispatcher& Dispatcher, TPassOptions Options)
     : FMode(Mode),
+      FJob(Job),
       FOptions(Options),
       FAnswerProc(std::move(AnswerProc)),
       FDispatcher(Dispatcher),
       FCallAnswerProc([this] { CallAnswerProc(); }) {}
 
-TSplitterThread* TSplitterThread::Create(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
-                                         TPassOptions Options) {
-  auto* worker = new TSplitterThread(Mode, std::move(AnswerProc), Dispatcher, Options);
+TSplitterThread* TSplitterThread::Create(TSplitMode Mode, TChannelList& Job, TAnswerProc AnswerProc,
+                                         TAnswerDispatcher& Dispatcher, TPassOptions Options) {
+  auto* worker = new TSplitterThread(Mode, Job, std::move(AnswerProc), Dispatcher, Options);
   try {
     workers::Start([worker] {
       worker->Execute();
@@ -58,7 +59,7 @@ void TSplitterThread::Execute() {
   // The statistics of the rows read, on every end of a scan, like the counts.
   if (FMode == TSplitMode::smRead && FOptions.bChannelStats) {
     try {
-      FChannelStats.Publish(JobRecord());
+      FChannelStats.Publish(FJob);
     } catch (...) {  // no memory for the copies: the channels keep empty statistics
     }
   }
@@ -140,7 +141,7 @@ void TSplitterThread::EndOfPassReport(uint32_t successCode, uint32_t successText
 // "not a record file (reason)" otherwise, with the input's end when the
 // header block could not be read.
 std::unique_ptr<TDataFile> TSplitterThread::OpenInput() {
-  const TChannelList& list = JobRecord();
+  const TChannelList& list = FJob;
   std::unique_ptr<TDataFile> input;
   auto notARecordFile = [&] {
     const THeaderFault fault = input->HeaderFault();
@@ -190,7 +191,7 @@ void TSplitterThread::NoteError(const std::string& sFile, const std::string& sCa
 // names that file; another storage error (a block the format cannot hold)
 // names the output being written, or the input in a scan.
 void TSplitterThread::NoteFailure(const TDataFile* input, const std::string& sOutFile) {
-  const std::string& sInput = JobRecord().sInpFile;
+  const std::string& sInput = FJob.sInpFile;
   const std::string& sOther = sOutFile.empty() ? sInput : sOutFile;
   try {
     throw;
@@ -251,7 +252,7 @@ TSplitterThread::TBlockStep TSplitterThread::CheckDefinitions(TDataFile& input, 
 
 void TSplitterThread::CompareWithScan(const TDefinitions& definitions) const {
   if (FMode != TSplitMode::smSplit) return;
-  const TChannelList& list = JobRecord();
+  const TChannelList& list = FJob;
   const bool bSame = list.Scanned.bKnown ? definitions.Digest() == list.Scanned.definitions
                                          : definitions.Width() == list.Count();
   if (!bSame) {
@@ -273,7 +274,7 @@ void TSplitterThread::NoteNotWritten(const std::string& sOutFile, bool bSeries) 
 }
 
 bool TSplitterThread::IsChannelActive(int Index) const {
-  const TChannelList& list = JobRecord();
+  const TChannelList& list = FJob;
   return Index >= 0 && Index < list.Count() && list.GetItem(Index).bActive;
 }
 

@@ -29,6 +29,7 @@ class TAnswerDispatcher;
 class TDataFile;
 class TDefinitions;
 struct TChannel;
+class TChannelList;
 
 enum class TSplitMode : uint8_t { smRead = 0, smSplit = 1, smAutoSplit = 2 };
 
@@ -45,6 +46,9 @@ enum TResultCode : uint32_t {
 
 // The least row limit a split takes: a smaller one is raised to it.
 inline constexpr int32_t kMinRowLimit = 100000;
+// The row limit of a split that names none (the unattended window, the
+// console tool without --limit).
+inline constexpr int32_t kDefaultRowLimit = 200000;
 
 // Runs on the front end's thread. Index 0: sText is a status text (UTF-8).
 using TAnswerProc = std::function<void(uint32_t Index, const std::string& sText)>;
@@ -106,8 +110,19 @@ class TSplitterThread {
   // Starts a worker at once. The returned pointer is valid until the final
   // answer has run; the dispatcher must outlive the worker. Throws
   // std::system_error when no thread can be started.
-  static TSplitterThread* Create(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
-                                 TPassOptions Options = {});
+  // Job is the caller's job record, used by the worker until its final
+  // answer has run (the hand-over rule of engine/ChannelList.h).
+  static TSplitterThread* Create(TSplitMode Mode, TChannelList& Job, TAnswerProc AnswerProc,
+                                 TAnswerDispatcher& Dispatcher, TPassOptions Options = {});
+
+  // A worker for the calling thread: Run() runs its pass there and returns
+  // after the final answer (RunWorker). Create's workers run Run() on a
+  // thread of their own.
+  TSplitterThread(TSplitMode Mode, TChannelList& Job, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
+                  TPassOptions Options = {});
+  TSplitterThread(const TSplitterThread&) = delete;
+  TSplitterThread& operator=(const TSplitterThread&) = delete;
+  void Run() { Execute(); }
 
   // Any thread: asks the pass to stop after the block in progress.
   void Terminate() { FTerminated.store(true, std::memory_order_relaxed); }
@@ -121,7 +136,6 @@ class TSplitterThread {
   static int Running();
 
  private:
-  TSplitterThread(TSplitMode Mode, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher, TPassOptions Options);
 
   void Execute();
   void PostAnswer(uint32_t Index, const std::string& sText);
@@ -168,6 +182,7 @@ class TSplitterThread {
   void ExportFile();
 
   TSplitMode FMode;
+  TChannelList& FJob;
   TPassOptions FOptions;
   TAnswerProc FAnswerProc;
   TAnswerDispatcher& FDispatcher;

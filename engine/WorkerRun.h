@@ -1,7 +1,8 @@
 // One worker run for the callers that only record answers (the console tool,
-// the tests, the fuzz targets): create the worker on the job record, run its
-// answers on its own thread inside each synchronous post (no hop between
-// threads), wait for its thread to end.
+// the tests, the fuzz targets, a library): the pass runs on the calling
+// thread, and its answers run there inside each synchronous post (no hop
+// between threads). Runs on different job records share nothing and may go on
+// at the same time on different threads.
 //
 // The window does not use it: it serves answers from its event loop.
 #pragma once
@@ -15,11 +16,10 @@
 namespace qel {
 
 // Every answer, status texts (Index 0) and the final one, in order, on the
-// worker's thread inside its post; stats are the pass's figures at that
+// calling thread inside the worker's post; stats are the pass's figures at that
 // moment. Nothing else runs the handler meanwhile.
 using TAnswerHandler = std::function<void(uint32_t Index, const std::string& sText, const TPassStats& stats)>;
-// Asked on the calling thread before the worker starts, then on the worker's
-// thread after every status answer: true asks the worker to stop (once). The
+// Asked before the pass starts, then after every status answer: true asks the worker to stop (once). The
 // pass looks at a stop only between blocks, right before a block's answer, so
 // asking between answers would stop it no sooner.
 using TStopQuery = std::function<bool()>;
@@ -29,9 +29,9 @@ struct TWorkerResult {
   TPassStats stats;            // the figures at the final answer
 };
 
-// Precondition: the job record exists and no other worker uses it. The job
-// record is read and filled as the pass does; read it after the return.
-TWorkerResult RunWorker(TSplitMode mode, const TAnswerHandler& onAnswer, const TStopQuery& stopWanted = {},
-                        TPassOptions options = {});
+// Precondition: no other worker uses job. The job record is read and filled
+// as the pass does; read it after the return (or inside an answer).
+TWorkerResult RunWorker(TSplitMode mode, TChannelList& job, const TAnswerHandler& onAnswer,
+                        const TStopQuery& stopWanted = {}, TPassOptions options = {});
 
 }  // namespace qel

@@ -232,7 +232,7 @@ inline bool IsBlockText(std::string_view text, std::string_view head, std::strin
          text.substr(head.size(), n) == std::string_view(digits, n);
 }
 
-inline TRunResult RunWorker(TSplitMode mode, int stopAt) {
+inline TRunResult RunWorker(TSplitMode mode, TChannelList& job, int stopAt) {
   TRunResult r;
   bool bFinished = false;
   bool bStop = false;
@@ -243,7 +243,7 @@ inline TRunResult RunWorker(TSplitMode mode, int stopAt) {
   const std::string_view head = std::string_view(blockText).substr(0, slot);
   const std::string_view tail = std::string_view(blockText).substr(slot + 2);
   const TWorkerResult result = qel::RunWorker(
-      mode,
+      mode, job,
       [&](uint32_t index, const std::string& text, const TPassStats& stats) {
         QEL_FUZZ_CHECK(!bFinished);  // nothing after the final answer
         if (r.answers.size() == 2) r.answers.erase(r.answers.begin());

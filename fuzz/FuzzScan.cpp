@@ -17,17 +17,15 @@ using namespace qel::fuzz;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gInput = new TMemFile("qel-fuzz-scan");
-  CreateJobRecord();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TFuzzInput in = DecodeInput(data, size, 256u << 10);  // no continuation files here
   gInput->Set(in.file);
-  TChannelList& job = JobRecord();
-  job.Clear();
+  TChannelList job;
   job.sInpFile = gInput->Path();
-  const TRunResult r = RunWorker(TSplitMode::smRead, in.stopAt);
+  const TRunResult r = RunWorker(TSplitMode::smRead, job, in.stopAt);
   QEL_FUZZ_CHECK(r.code != rcOutputFailed && r.code != rcSameFile);
 
   // A completed scan of a complete stream whose rows all fit their

@@ -54,19 +54,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     RemoveOutputs();
     ::rmdir(gDir.c_str());
   });
-  CreateJobRecord();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TFuzzInput in = DecodeInput(data, size);
   gInput->Set(in.file);
-  TChannelList& job = JobRecord();
-  job.Clear();
+  TChannelList job;
   job.sInpFile = gInput->Path();
   job.sOutFile = gDir + "/out.qel";
   job.MaxFileAmount = 1;  // raised to the smallest limit the pass allows
-  const TRunResult r = RunWorker(TSplitMode::smAutoSplit, in.stopAt);
+  const TRunResult r = RunWorker(TSplitMode::smAutoSplit, job, in.stopAt);
   QEL_FUZZ_CHECK(r.code != rcScanDone && r.code != rcSameFile && r.code != rcOutputFailed);
   QEL_FUZZ_CHECK(job.MaxFileAmount == 100000);
 

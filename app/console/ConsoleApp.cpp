@@ -92,15 +92,16 @@ class TProgressLine {
   std::chrono::steady_clock::time_point FLastDraw{};
 };
 
-// Runs one pass on the job record, its status texts shown on stderr: every
+// Runs one pass on job, its status texts shown on stderr: every
 // one with --verbose, else a progress line on a terminal and the last text at
 // the end (not for a scan of the definitions only, which is a step of a split).
 // Ctrl-C (gStopRequested) asks the worker to stop.
-TWorkerResult RunPass(TSplitMode mode, const TConsoleOptions& options, TPassOptions passOptions = {}) {
+TWorkerResult RunPass(TSplitMode mode, TChannelList& job, const TConsoleOptions& options,
+                      TPassOptions passOptions = {}) {
   TProgressLine progress(!options.bVerbose && ::isatty(STDERR_FILENO) != 0);
   std::string sLastText;
   const TWorkerResult run = RunWorker(
-      mode,
+      mode, job,
       [&](uint32_t index, const std::string& sText, const TPassStats& stats) {
         if (index != 0) return;
         sLastText = sText;
@@ -213,11 +214,17 @@ void PrintInfoTable(const TWorkerResult& run, const TChannelList& job, bool bEsc
   CheckStdout();
 }
 
+// A job of the program for one input, written as the passes read it.
+TChannelList NewJob(const std::string& sInput) {
+  TChannelList job;
+  job.sInpFile = sInput;
+  job.Storage = StorageOptionsFromEnvironment();
+  return job;
+}
+
 int DoInfo(const TConsoleOptions& options) {
-  TChannelList& job = JobRecord();
-  job.Clear();
-  job.sInpFile = options.sInput;
-  const TWorkerResult run = RunPass(TSplitMode::smRead, options, {.bChannelStats = !options.bNoStats});
+  TChannelList job = NewJob(options.sInput);
+  const TWorkerResult run = RunPass(TSplitMode::smRead, job, options, {.bChannelStats = !options.bNoStats});
   if (options.bJson) {
     PrintLine(InfoJson(run, job));
   } else if (run.code == rcScanDone) {
@@ -229,9 +236,9 @@ int DoInfo(const TConsoleOptions& options) {
 // Ticks the channels that --channels and --select name, after a scan of
 // the definitions (its result in `scan`). Returns exOk, or the exit status
 // after saying why not.
-int ChooseChannels(const TConsoleOptions& options, const std::string& sInput, TWorkerResult& scan) {
-  TChannelList& job = JobRecord();
-  scan = RunPass(TSplitMode::smRead, options, {.bDefinitionsOnly = true});
+int ChooseChannels(TChannelList& job, const TConsoleOptions& options, const std::string& sInput,
+                   TWorkerResult& scan) {
+  scan = RunPass(TSplitMode::smRead, job, options, {.bDefinitionsOnly = true});
   if (scan.code != rcScanDone) return FinishPass(scan, options, sInput);
   // A choice that cannot be made: said on stderr, and as the cause in the
   // JSON (the result stays rcNoResult: nothing was split).
@@ -265,19 +272,17 @@ int ChooseChannels(const TConsoleOptions& options, const std::string& sInput, TW
 // definitions lists the channels first, so that the numbers can be checked
 // and the names matched.
 int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std::string& sOutput) {
-  TChannelList& job = JobRecord();
-  job.Clear();
-  job.sInpFile = sInput;
+  TChannelList job = NewJob(sInput);
   job.Range = options.range;
   job.OutFormat = options.verb == TConsoleOptions::TVerb::Export ? TOutputFormat::Csv : TOutputFormat::Record;
   job.Csv = options.csv;
   job.sOutFile = sOutput;
-  job.MaxFileAmount = options.limit.value_or(200000);
+  job.MaxFileAmount = options.limit.value_or(kDefaultRowLimit);
   TSplitMode mode = TSplitMode::smAutoSplit;
   if (options.Choosing()) {
     // Every run with --json prints its object, also when no split starts.
     TWorkerResult scan;
-    if (const int status = ChooseChannels(options, sInput, scan); status != exOk) {
+    if (const int status = ChooseChannels(job, options, sInput, scan); status != exOk) {
       if (options.bJson) PrintLine(SplitJson(scan, job));
       return status;
     }
@@ -285,7 +290,7 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   }
   if (options.threads) job.Storage.deflateThreads = *options.threads;
   if (const auto compressor = CompressorNamed(options.sCompressor)) job.Storage.compressor = *compressor;
-  const TWorkerResult run = RunPass(mode, options);
+  const TWorkerResult run = RunPass(mode, job, options);
   if (run.code == rcSplitDone && options.range.Active() && run.stats.RowsWritten == 0) {
     // Rows in the range that hold no value of the chosen channels are said apart.
     const std::string note = run.stats.RowsInRange > 0
@@ -350,8 +355,6 @@ int RunCommand(int argc, char** argv) {
                           FormatOwnText(otLimitRaised, {std::to_string(*options->limit), std::to_string(kMinRowLimit)}))
               << '\n';
   }
-  CreateJobRecord();
-  JobRecord().Storage = StorageOptionsFromEnvironment();
   if (options->verb == TConsoleOptions::TVerb::Info) {
     status = DoInfo(*options);
   } else if (!options->Batch()) {
@@ -364,8 +367,6 @@ int RunCommand(int argc, char** argv) {
   } else {
     status = exUsage;
   }
-  TSplitterThread::WaitForAll();
-  FreeJobRecord();
   return status;
 }
 

@@ -6,6 +6,7 @@
 
 #include "BuildConfig.h"
 #include "app/console/ConsoleApp.h"
+#include "engine/SplitterThread.h"
 #include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
 #include "settings/OwnText.h"
@@ -174,8 +175,8 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       "split", "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...).");
   AddChoiceOptions(split, options, shared);
   AddInteger(split, "--limit", options.limit,
-             "Once a file holds more rows than N, the next data block starts the next file (at least 100000; "
-             "default 200000)")
+             "Once a file holds more rows than N, the next data block starts the next file (at least " +
+                 std::to_string(kMinRowLimit) + "; default " + std::to_string(kDefaultRowLimit) + ")")
       ->type_name("N");
   AddInteger(split, "--threads", options.threads,
              "Threads that compress the output with zlib, 1 to 256 (default: the number of cores); 1 writes the "

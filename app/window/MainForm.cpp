@@ -42,6 +42,7 @@
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
+#include "settings/StorageChoice.h"
 #include "settings/SettingsRecord.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/ValidateEditX.h"
@@ -70,9 +71,7 @@ constexpr int kOutcomeMaxShare = 50;   // this percentage of the row beside the 
 constexpr int kListSideMargin = 8;    // list view, and the rows' contents
 constexpr int kListTopMargin = 4;
 constexpr int kExitDelayMs = 1000;
-constexpr int32_t kDefaultAutoLimit = 200000;
 constexpr const char* kStatusInitial = "..";
-constexpr const char* kLimitInitial = "100000";
 constexpr const char* kAppTitle = "Splitter ";
 constexpr const char* kToolName = "qel_splitter";  // in the lines on stderr
 // The columns after the family's five: filled cells, min, max, trend.
@@ -118,6 +117,7 @@ TForm1::TForm1(std::vector<std::string> Params, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("Form1"));
+  FJob.Storage = StorageOptionsFromEnvironment();
   FDispatcher = new TQtAnswerDispatcher(this);
   ChooseInputFile = [](const std::string& sStart, std::string& sFile) {
     return QelDlg.OpenQelFile(sStart, sFile, true);
@@ -227,7 +227,7 @@ void TForm1::CreateControls() {
   Label2 = label(Panel3, "Label2");
   ValidateEditX1 = named(new TValidateEditX(Panel3), "ValidateEditX1");
   ValidateEditX1->SetMode(vmUnsigned);
-  ValidateEditX1->setText(QString::fromLatin1(kLimitInitial));
+  ValidateEditX1->setText(QString::number(kMinRowLimit));  // the least limit a split takes
   ValidateEditX1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   row->addWidget(Label2);
   row->addWidget(ValidateEditX1);
@@ -314,11 +314,11 @@ void TForm1::FormCreate(const std::vector<std::string>& Params) {
   FAutoExit = 1;
   ShowFullLayout(false);
   ListView1->clear();
-  TChannelList& job = JobRecord();
+  TChannelList& job = FJob;
   job.Clear();
   job.sInpFile = Params[0];
   job.sOutFile = Params[1];
-  job.MaxFileAmount = kDefaultAutoLimit;
+  job.MaxFileAmount = kDefaultRowLimit;
   if (Params.size() == 3 && !StrToInt32(Params[2], job.MaxFileAmount)) {
     // Nobody is asked for a better limit: refuse, say why, and close.
     FStartRejected = true;
@@ -414,7 +414,7 @@ void TForm1::StartScan(const std::string& sFile) {
   edtTo->clear();
   btnStart->setEnabled(false);
   btnContinue->setEnabled(false);
-  TChannelList& job = JobRecord();
+  TChannelList& job = FJob;
   job.Clear();
   job.sInpFile = sFile;
   StartWorker(TSplitMode::smRead);
@@ -427,7 +427,7 @@ void TForm1::btnContinueClick() {
   std::string sFile;
   if (!ChooseOutputFile(FOut, sFile)) return;
   FOut = sFile;
-  TChannelList& job = JobRecord();
+  TChannelList& job = FJob;
   job.sOutFile = sFile;
   job.Range = range;
   // A CSV file is an export, in the decimal notation in force (then with ';'
@@ -455,7 +455,7 @@ void TForm1::StartWorker(TSplitMode Mode) {
   FProblemLines.clear();
   try {
     FSplitterThread = TSplitterThread::Create(
-        Mode, [this](uint32_t Index, const std::string& sText) { ThreadAnswer(Index, sText); }, *FDispatcher);
+        Mode, FJob, [this](uint32_t Index, const std::string& sText) { ThreadAnswer(Index, sText); }, *FDispatcher);
     FPassClock.start();
     const TPassStats none;
     ShowProgress(&none);  // the worker runs: its own figures wait for its first answer
@@ -485,7 +485,7 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   if (Index == rcScanDone) {
     FillChannelList();
     FillTimeRange();
-    edtStartTime->setText(Q(DateTimeToText(dkDateTime, JobRecord().StartTime)));
+    edtStartTime->setText(Q(DateTimeToText(dkDateTime, FJob.StartTime)));
     btnContinue->setEnabled(true);
     return;
   }
@@ -499,7 +499,7 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
 
 void TForm1::FillChannelList() {
   ListView1->clear();
-  const TChannelList& job = JobRecord();
+  const TChannelList& job = FJob;
   QList<QTreeWidgetItem*> rows;
   rows.reserve(job.Count());
   for (int i = 0; i < job.Count(); ++i) {
@@ -534,7 +534,7 @@ void TForm1::FillChannelList() {
 // The first and the last row's time in the date notation in force, when the
 // scan met rows.
 void TForm1::FillTimeRange() {
-  const TChannelList& job = JobRecord();
+  const TChannelList& job = FJob;
   bool bRows = false;
   for (int i = 0; i < job.Count() && !bRows; ++i) bRows = job.GetItem(i).Amount > 0;
   FFromFilled = bRows ? DateTimeToText(dkDateTime, kDateTimeOf2000 + job.FirstTime / 86400.0) : std::string();
@@ -791,7 +791,7 @@ void TForm1::ReportError(const std::string& sText) {
 // about an input that ended early (a few words; the offset, block and rows
 // on hover). Hidden when there is neither.
 void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
-  FProblemLines = PassProblemLines(kToolName, Index, stats, JobRecord().sInpFile);
+  FProblemLines = PassProblemLines(kToolName, Index, stats, FJob.sInpFile);
   std::string sShort, sDetail;
   QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
   if (!stats.sError.empty()) {
@@ -800,7 +800,7 @@ void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
     icon = QStyle::SP_MessageBoxCritical;
   } else if (EndedEarly(stats.InputEnd)) {
     sShort = InputEndShort(stats);
-    sDetail = ToolLine(std::string(), JobRecord().sInpFile, InputEndDetail(stats));
+    sDetail = ToolLine(std::string(), FJob.sInpFile, InputEndDetail(stats));
   } else if (!stats.OtherSeriesFiles.empty()) {
     sShort = OwnText(otShortOtherSeries);
     sDetail = ToolLine(std::string(), stats.OutFiles.front(), OtherSeriesText(stats));

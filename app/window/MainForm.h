@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ChannelList.h"
 #include "engine/ChannelPicker.h"
 #include "engine/ChannelStats.h"
 
@@ -101,6 +102,8 @@ class TForm1 : public QWidget {
   const std::string& ProblemLines() const { return FProblemLines; }
   // Which channels are ticked and which the filter shows (the list mirrors it).
   const TChannelPicker& Picker() const { return FPicker; }
+  // The job record; read it only while no worker runs, or inside an answer.
+  const TChannelList& Job() const { return FJob; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -184,6 +187,10 @@ class TForm1 : public QWidget {
   QSpacerItem* FTail = nullptr;
 
   int32_t FAutoExit = 0;                       // 1 unattended, 0 interactive
+  // The window's one job record, handed to each worker it starts (the
+  // hand-over rule of engine/ChannelList.h); the destructor waits for the
+  // worker before it goes.
+  TChannelList FJob;
   TSplitterThread* FSplitterThread = nullptr;  // the running worker; not owned
   std::string FIn;                             // last input file, first the working folder
   std::string FOut;                            // last output file, first the working folder

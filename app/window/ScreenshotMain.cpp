@@ -161,7 +161,6 @@ int main(int argc, char** argv) {
   const QString outDir = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(outDir);
   InitSettingsAndLanguage(kProgramName);
-  CreateJobRecord();
 
   const std::string work = QDir::tempPath().toStdString() + "/qel-window-shots-" + std::to_string(QCoreApplication::applicationPid());
   QDir().mkpath(QString::fromStdString(work));
@@ -182,7 +181,6 @@ int main(int argc, char** argv) {
                   ShootCutOff(outDir, sample) &&
                   ShootUnattended(outDir, sample, work + "/sample_part.qel");
   TSplitterThread::WaitForAll();
-  FreeJobRecord();
   QDir(QString::fromStdString(work)).removeRecursively();
   if (!ok) std::cerr << "qel_window_shots: the window did not get where a picture was due\n";
   return ok ? 0 : 1;

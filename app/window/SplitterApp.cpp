@@ -99,8 +99,6 @@ int RunSplitterApp(int argc, char** argv) {
                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(&qtTexts);
   }
-  CreateJobRecord();
-  JobRecord().Storage = StorageOptionsFromEnvironment();
   if (IsValidated()) QelDlg.ShowMsg(LoadText(rsLeavingValidated), mtWarning);
 
   std::vector<std::string> params(argv + 1, argv + argc);
@@ -120,7 +118,6 @@ int RunSplitterApp(int argc, char** argv) {
     if (form.Unattended()) std::cerr << form.ProblemLines() << std::flush;
     exitCode = form.StartRejected() ? 1 : static_cast<int>(LastAnswer);
   }  // ends a worker that still runs, and waits for it
-  FreeJobRecord();
   return exitCode;
 }
 

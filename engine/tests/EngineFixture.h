@@ -91,12 +91,10 @@ class EngineTest : public ::testing::Test {
   // never for -1.
   int64_t stopAt = -1;
 
-  void SetUp() override { CreateJobRecord(); }
-  void TearDown() override {
-    TSplitterThread::WaitForAll();
-    FreeJobRecord();
-  }
-  TChannelList& job() { return JobRecord(); }
+  TChannelList record;  // the test's job record
+
+  void TearDown() override { TSplitterThread::WaitForAll(); }
+  TChannelList& job() { return record; }
 
   // Runs one worker to its final answer and returns that answer's code. With
   // bLean only the last answer is kept (a flood of blocks does not fill the
@@ -105,7 +103,7 @@ class EngineTest : public ::testing::Test {
     answers.clear();
     bool bStop = stopAt == 0;
     const TWorkerResult result = RunWorker(
-        mode,
+        mode, record,
         [&](uint32_t index, const std::string& text, const TPassStats& now) {
           if (bLean && index == 0 && !answers.empty()) answers.pop_back();
           answers.push_back({index, text});

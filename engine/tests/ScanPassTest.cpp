@@ -49,11 +49,11 @@ TEST_F(ScanPassTest, GeneratedFileListsEveryChannelWithCountsAndTimes) {
   EXPECT_EQ(texts.back(), FormatText(rsValuesRead, "5000"));
 }
 
-// The answers of RunWorker run on the worker's own thread, one after the
-// other while the worker waits: each block text names the block that the
+// The answers of RunWorker run on the calling thread, where the pass runs,
+// one after the other while the worker waits: each block text names the block that the
 // figures of that moment count, in every language, for block numbers of one
 // to four digits (the text is built without the table after the first).
-TEST_F(ScanPassTest, BlockAnswersRunOnTheWorkersThreadWithTheTextOfTheLanguage) {
+TEST_F(ScanPassTest, BlockAnswersRunOnTheCallingThreadWithTheTextOfTheLanguage) {
   TGenOptions o;
   o.channels = 1;
   o.rows = 1200;
@@ -66,7 +66,7 @@ TEST_F(ScanPassTest, BlockAnswersRunOnTheWorkersThreadWithTheTextOfTheLanguage) 
     job().sInpFile = gen.path;
     std::vector<std::thread::id> threads;
     int64_t mismatches = 0, blocks = 0;
-    const TWorkerResult result = RunWorker(TSplitMode::smRead, [&](uint32_t index, const std::string& text,
+    const TWorkerResult result = RunWorker(TSplitMode::smRead, job(), [&](uint32_t index, const std::string& text,
                                                                    const TPassStats& now) {
       threads.push_back(std::this_thread::get_id());
       if (index != 0 || now.BlocksRead == blocks) return;  // the closing total
@@ -78,8 +78,8 @@ TEST_F(ScanPassTest, BlockAnswersRunOnTheWorkersThreadWithTheTextOfTheLanguage) 
     EXPECT_EQ(blocks, gen.blocks - 1);
     EXPECT_EQ(mismatches, 0);
     ASSERT_FALSE(threads.empty());
-    EXPECT_NE(threads.front(), std::this_thread::get_id());
-    EXPECT_EQ(std::count(threads.begin(), threads.end(), threads.front()), static_cast<std::ptrdiff_t>(threads.size()));
+    EXPECT_EQ(std::count(threads.begin(), threads.end(), std::this_thread::get_id()),
+              static_cast<std::ptrdiff_t>(threads.size()));
   }
 }
 

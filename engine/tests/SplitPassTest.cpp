@@ -471,7 +471,7 @@ TEST_F(SplitPassTest, FrontEndCanEndWhileAWorkerRuns) {
     TAnswerQueue queue;
     int served = 0;
     TSplitterThread* worker =
-        TSplitterThread::Create(TSplitMode::smAutoSplit, [&](uint32_t, const std::string&) { ++served; }, queue);
+        TSplitterThread::Create(TSplitMode::smAutoSplit, job(), [&](uint32_t, const std::string&) { ++served; }, queue);
     while (served < 3 + round * 7) queue.Serve(std::chrono::milliseconds(50));
     worker->Terminate();  // still valid: its final answer has not run
     queue.Close();        // stop serving: the worker must not hang

@@ -121,7 +121,7 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   o.rowsPerBlock = 100;
   o.emptyShare = 0.1;
   ASSERT_TRUE(Scan(GenerateRecordFile(Path("in.qel"), o).path));
-  const TChannelList& job = JobRecord();
+  const TChannelList& job = form->Job();
   // At the design size the list keeps the family's columns only; a wider
   // window shows filled, min, max and trend.
   for (int col = 5; col <= 8; ++col) EXPECT_TRUE(List()->isColumnHidden(col)) << col;
@@ -225,7 +225,7 @@ TEST_F(ChannelTools, DropAFileOrSomethingElse) {
   ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
   EXPECT_EQ(LastAnswer, rcScanDone);
   EXPECT_EQ(List()->topLevelItemCount(), 3);
-  EXPECT_EQ(JobRecord().sInpFile, good);
+  EXPECT_EQ(form->Job().sInpFile, good);
   EXPECT_TRUE(inputStarts.empty());  // no dialog was asked
 }
 

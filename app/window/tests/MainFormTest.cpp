@@ -53,7 +53,7 @@ TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
     EXPECT_EQ(Text(row->text(1)), info.module);
     EXPECT_EQ(Text(row->text(2)), info.sensor);
     EXPECT_EQ(Text(row->text(3)), info.unit);
-    EXPECT_EQ(Text(row->text(4)), std::to_string(JobRecord().GetItem(i).Amount));
+    EXPECT_EQ(Text(row->text(4)), std::to_string(form->Job().GetItem(i).Amount));
   }
 
   list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
@@ -242,7 +242,7 @@ TEST_F(WindowTest, UnattendedWindowIsCompactSplitsAndClosesItself) {
   ASSERT_TRUE(ServeUntil([&] { return !w.isVisible(); }));
   EXPECT_EQ(LastAnswer, rcSplitDone);
   EXPECT_EQ(Status(), FormatText(rsConverted, "12000"));
-  EXPECT_EQ(JobRecord().MaxFileAmount, 100000);  // the limit 7, raised
+  EXPECT_EQ(w.Job().MaxFileAmount, 100000);  // the limit 7, raised
   EXPECT_FALSE(w.StartRejected());
 }
 
@@ -288,9 +288,9 @@ TEST_F(WindowTest, WarningBesideTheStatusAfterScanningACutOffFile) {
   EXPECT_FALSE(icon->pixmap().isNull());
 
   // The same scan once more, for the figures the details are made of.
-  JobRecord().Clear();
-  JobRecord().sInpFile = cut;
-  const TWorkerResult again = RunWorker(TSplitMode::smRead, {});
+  TChannelList job;
+  job.sInpFile = cut;
+  const TWorkerResult again = RunWorker(TSplitMode::smRead, job, {});
   ASSERT_EQ(again.stats.InputEnd.kind, TInputEndKind::CutOff);
   EXPECT_EQ(Status(), FormatText(rsValuesRead, std::to_string(again.stats.Values)));
   EXPECT_EQ(Text(line->toolTip()), cut + ": " + InputEndDetail(again.stats));

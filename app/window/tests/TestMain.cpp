@@ -23,9 +23,7 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     qel::ReadRegSettings(qel::kProgramName);
     qel::SetLanguage(qel::LanguageRes(), 0, 0);
-    qel::CreateJobRecord();
     rc = RUN_ALL_TESTS();
-    qel::FreeJobRecord();
   }
   std::error_code ec;
   std::filesystem::remove_all(root, ec);

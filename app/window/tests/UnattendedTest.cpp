@@ -167,11 +167,10 @@ TEST_F(UnattendedTest, CutOffInputWarnsAndKeepsTheExitCode) {
   EXPECT_EQ(r.status, rcSplitDone);
   EXPECT_NE(r.err.find(FormatText(rsConverted, "")), std::string::npos) << r.err;
   // The same split in this process, for the figures of the warning.
-  TChannelList& job = JobRecord();
-  job.Clear();
+  TChannelList job;
   job.sInpFile = cut;
   job.sOutFile = Path("again.qel");
-  const TWorkerResult again = RunWorker(TSplitMode::smAutoSplit, {});
+  const TWorkerResult again = RunWorker(TSplitMode::smAutoSplit, job, {});
   ASSERT_EQ(again.stats.InputEnd.kind, TInputEndKind::CutOff);
   EXPECT_NE(r.err.find("qel_splitter: " + cut + ": " + OwnText(otWarning) + ": " + InputEndDetail(again.stats) + "\n"),
             std::string::npos)

@@ -46,13 +46,11 @@ struct ListedChannel {
   bool operator==(const ListedChannel&) const = default;
 };
 
-// The channels of a record file by a scan of its own (the job record is
-// used; no window may run a worker meanwhile).
+// The channels of a record file by a scan of its own.
 inline std::vector<ListedChannel> ScanChannels(const std::string& path) {
-  TChannelList& job = JobRecord();
-  job.Clear();
+  TChannelList job;
   job.sInpFile = path;
-  const uint32_t code = RunWorker(TSplitMode::smRead, {}).code;
+  const uint32_t code = RunWorker(TSplitMode::smRead, job, {}).code;
   std::vector<ListedChannel> channels;
   if (code != rcScanDone) return channels;
   for (int i = 0; i < job.Count(); ++i) {
