@@ -27,7 +27,6 @@ struct TChannel {
   std::string sName;     // sensor name
   std::string sUnit;     // unit
   int64_t Amount = 0;    // values the scan counted (64-bit: long recordings pass 2^31)
-  float value = 0.0f;    // value of the row the split is processing
   TChannelStats Stats;   // what the scan found in the values (engine/ChannelStats.h)
 };
 

@@ -12,21 +12,6 @@ namespace qel {
 TDefinitions::TDefinitions(TChannelList& target, bool bActivate, std::string sInput)
     : FTarget(target), FActivate(bActivate), FInput(std::move(sInput)) {}
 
-bool TDefinitions::IsPerChannel(uint16_t type) {
-  switch (type) {
-    case btModules:
-    case btChannelIntegers:
-    case btChannelWordPairs:
-    case btSensorNames:
-    case btUnits:
-    case btChannelRecords:
-    case btChannelTexts:
-      return true;
-    default:
-      return false;
-  }
-}
-
 TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
   const uint16_t type = input.BlockType();
   const TMemoryStream& payload = input.Buffer();
@@ -41,12 +26,12 @@ TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
     if (FRowsBegun) {
       // The entries of the block, to say what the rows would change into.
       int entries = 0;
-      for (; input.BlockPos() + 1 < input.BlockSize(); ++entries) input.ReadString();
+      for (; input.EntryFollows(); ++entries) input.ReadString();
       input.RestartBlock();
       FFault = FormatOwnText(otChannelsChange, {std::to_string(Width()), std::to_string(Width() + entries)});
       return TTake::Fault;
     }
-    while (input.BlockPos() + 1 < input.BlockSize()) {
+    while (input.EntryFollows()) {
       std::string text = input.ReadText();
       TChannel& channel = FTarget.Add();
       channel.bActive = FActivate;
@@ -55,7 +40,7 @@ TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
   } else if (type == btSensorNames || type == btUnits) {
     const bool bNames = type == btSensorNames;
     int i = 0;
-    for (; input.BlockPos() + 1 < input.BlockSize(); ++i) {
+    for (; input.EntryFollows(); ++i) {
       std::string text = input.ReadText();
       if (i < FTarget.Count()) {
         TChannel& channel = FTarget.GetItem(i);

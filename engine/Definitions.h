@@ -63,9 +63,6 @@ class TDefinitions {
   // sInput names the input in the errors raised.
   TDefinitions(TChannelList& target, bool bActivate, std::string sInput);
 
-  // True for the block types that hold one entry per channel.
-  static bool IsPerChannel(uint16_t type);
-
   // A per-channel block at `input`, read from position 0 and left at 0 again.
   // Throws EReadError for an entry that runs past the block, EQelError when
   // the texts pass kMaxTextBytes, std::length_error past

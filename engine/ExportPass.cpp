@@ -1,31 +1,33 @@
-// The export: the rows a split would keep (the same channels, row filter and
-// time range) written into one CSV file instead of record files. A line per
-// row: the row time "YYYY-MM-DD HH:MM:SS.mmm" (the fraction after the decimal
-// sign), then one field per kept channel
-// (empty for an empty cell). Answers as the split pass gives them.
-#include <string>
+#include "engine/ExportPass.h"
 
-#include "engine/ChannelList.h"
 #include "engine/Definitions.h"
-#include "engine/KeptRows.h"
-#include "engine/OutputSeries.h"
-#include "engine/SplitterThread.h"
 #include "notation/TimeText.h"
-#include "settings/LanguageText.h"
-#include "settings/OwnText.h"
-#include "storage/Errors.h"
 #include "storage/CsvFile.h"
-#include "storage/DataFile.h"
-#include "storage/RecordFormat.h"
+#include "storage/Errors.h"
 
 namespace qel {
-namespace {
 
-// "time", then "module/sensor [unit]" per selected channel.
-std::string HeaderLine(const TChannelList& list, char cDelimiter) {
+TExportPass::TExportPass(TPassLink& link, TChannelList& job, TSplitMode mode, TPassStats& stats)
+    : TWritingPass(link, job, mode, stats) {}
+
+TExportPass::~TExportPass() = default;
+
+bool TExportPass::OpenOutput(std::string& sCause) {
+  try {
+    FCsv = std::make_unique<TCsvFile>(FJob.sOutFile);
+  } catch (const EQelError& e) {
+    sCause = e.Cause();
+    return false;
+  }
+  if (FJob.Csv.bBom) FCsv->Append("\xEF\xBB\xBF");
+  return true;
+}
+
+std::string TExportPass::HeaderLine() const {
+  const char cDelimiter = FJob.Csv.cDelimiter;
   std::string line = "time";
-  for (int i = 0; i < list.Count(); ++i) {
-    const TChannel& c = list.GetItem(i);
+  for (int i = 0; i < FJob.Count(); ++i) {
+    const TChannel& c = FJob.GetItem(i);
     if (!c.bActive) continue;
     line += cDelimiter;
     line += CsvHeaderField(c.sModul + "/" + c.sName + " [" + c.sUnit + "]", cDelimiter);
@@ -34,69 +36,34 @@ std::string HeaderLine(const TChannelList& list, char cDelimiter) {
   return line;
 }
 
-}  // namespace
-
-void TSplitterThread::ExportFile() {
-  TChannelList& list = FJob;
-  if (IsSameFile(list.sInpFile, list.sOutFile)) {
-    NoteError(list.sOutFile, OwnText(otIsTheInput));
-    return EndWith(rcSameFile, LoadText(rsSameFile));
+bool TExportPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
+  if (input.BlockType() != btData) return true;
+  if (!FHeaderWritten) {
+    FCsv->Append(HeaderLine());
+    FHeaderWritten = true;
   }
-  const std::unique_ptr<TDataFile> input = OpenInput();
-  if (!input) return;
-  std::unique_ptr<TCsvFile> csv;
-  try {
-    csv = std::make_unique<TCsvFile>(list.sOutFile);
-  } catch (const EQelError& e) {
-    NoteError(list.sOutFile, e.Cause());
-    return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, list.sOutFile));
-  }
-
-  const TCsvFormat& format = list.Csv;
-  if (format.bBom) csv->Append("\xEF\xBB\xBF");
-  // The unattended export lists the channels itself, every one kept, as the
-  // unattended split does; after a scan the channels found are compared with
-  // the listed ones.
-  TChannelList found;
-  if (FMode == TSplitMode::smAutoSplit) list.Clear();
-  TDefinitions definitions(FMode == TSplitMode::smAutoSplit ? list : found, true, list.sInpFile);
-  bool bCompared = false;
-  bool bHeaderWritten = false;
-  std::string line;
-  try {
-    while (NextOutputBlock(*input)) {
-      const TBlockStep step = CheckDefinitions(*input, definitions, bCompared);
-      if (step == TBlockStep::EndRows) break;
-      if (step == TBlockStep::Skip || input->BlockType() != btData) continue;
-      if (!bHeaderWritten) {
-        csv->Append(HeaderLine(list, format.cDelimiter));
-        bHeaderWritten = true;
-      }
-      ForEachKeptRow(*input, [&](double t, const std::vector<TChannel*>& selected) {
-        line.clear();
-        AppendTimeText(line, RowTimeMs(t), format.cDecimal);
-        for (const TChannel* channel : selected) {
-          line += format.cDelimiter;
-          if (IsValidValue(channel->value)) AppendFloatText(line, channel->value, format.cDecimal);
-        }
-        line += "\r\n";
-        csv->Append(line);
-        FStats.Values += static_cast<int64_t>(selected.size());
-        ++FStats.RowsWritten;
-      });
+  const TCsvFormat& format = FJob.Csv;
+  ForEachKeptRow(input, definitions.Width(), [&](double t, std::span<const float> values) {
+    FLine.clear();
+    AppendTimeText(FLine, RowTimeMs(t), format.cDecimal);
+    for (const float value : values) {
+      FLine += format.cDelimiter;
+      if (IsValidValue(value)) AppendFloatText(FLine, value, format.cDecimal);
     }
-    if (!bCompared && FResult == rcSplitDone) CompareWithScan(definitions);
-    if (!bHeaderWritten) csv->Append(HeaderLine(list, format.cDelimiter));  // a recording without rows
-    csv->Close();
-    FStats.OutFiles.push_back(list.sOutFile);
-  } catch (...) {
-    FResult = rcNoResult;
-    NoteFailure(input.get(), list.sOutFile);
-    // As the split: no part of a file under the output's name.
-    csv->Abandon();
-    NoteNotWritten(list.sOutFile, false);
-  }
-  EndOfPassReport(rcSplitDone, rsConverted);
+    FLine += "\r\n";
+    FCsv->Append(FLine);
+    FStats.Values += static_cast<int64_t>(values.size());
+    ++FStats.RowsWritten;
+  });
+  return true;
 }
+
+void TExportPass::CloseOutput() {
+  if (!FHeaderWritten) FCsv->Append(HeaderLine());  // a recording without rows
+  FCsv->Close();
+  FStats.OutFiles.push_back(FJob.sOutFile);
+}
+
+void TExportPass::AbandonOutput() noexcept { FCsv->Abandon(); }
 
 }  // namespace qel

@@ -1,19 +1,26 @@
-// The scan pass: builds the channel list of the job record from the input file
-// (one channel per module entry, sensor names, units, value counts) together
-// with the start time and the time range of the rows. Writes nothing to disk.
+#include "engine/ScanPass.h"
+
 #include <algorithm>
 
-#include "engine/ChannelList.h"
 #include "engine/Definitions.h"
-#include "engine/SplitterThread.h"
 #include "settings/LanguageText.h"
 #include "storage/DataFile.h"
-#include "storage/Errors.h"
 #include "storage/RecordFormat.h"
 
 namespace qel {
 
-void TSplitterThread::ScanFile() {
+TScanPass::TScanPass(TPassLink& link, TChannelList& job, TPassStats& stats, TPassOptions options)
+    : TPass(link, job, TSplitMode::smRead, stats), FOptions(options) {}
+
+void TScanPass::Finish() {
+  if (!FOptions.bChannelStats) return;
+  try {
+    FChannelStats.Publish(FJob);
+  } catch (...) {  // no memory for the copies: the channels keep empty statistics
+  }
+}
+
+void TScanPass::Run() {
   TChannelList& list = FJob;
   list.Scanned = {};
   const std::unique_ptr<TDataFile> input = OpenInput();
@@ -67,7 +74,7 @@ void TSplitterThread::ScanFile() {
 // rowWidth Singles. The first implausible time ends the block. Each channel
 // counts one value per row. The channels' statistics
 // take the block's whole rows at once, after the count.
-void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
+void TScanPass::CountDataRows(TDataFile& input, int64_t rowWidth) {
   TChannelList& list = FJob;
   const size_t rowValueBytes = static_cast<size_t>(rowWidth) * sizeof(float);
   const int counted = static_cast<int>(std::min<int64_t>(rowWidth, list.Count()));
@@ -78,7 +85,7 @@ void TSplitterThread::CountDataRows(TDataFile& input, int64_t rowWidth) {
     if (fullRows == 0 && partialValues == 0) return;  // a block without rows costs nothing per channel
     for (int i = 0; i < counted; ++i) list.GetItem(i).Amount += fullRows + (i < partialValues ? 1 : 0);
   };
-  while (input.BlockPos() + 1 < input.BlockSize()) {
+  while (input.EntryFollows()) {
     double t;
     try {
       t = input.ReadDouble();

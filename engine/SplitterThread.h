@@ -1,39 +1,37 @@
-// TSplitterThread: one worker per operation on a record file.
+// TSplitterThread: one worker per operation on a record file: the thread, the
+// answers and the stop. The pass itself (engine/ScanPass.h, SplitPass.h,
+// ExportPass.h) is an object the worker makes for the run.
 //
-// The worker runs one pass (scan, or split) on the job record and reports
-// through a single answer procedure: every status text arrives with Index 0;
-// exactly one final answer carries the result code (never 0) and an empty
-// text. Answers are synchronous: the worker waits until the front end's thread
-// has run each one, so they arrive in order, and inside the final answer the
-// front end may read the job record. After its final answer the worker frees
-// itself; the front end must drop its reference inside that answer.
+// The worker runs one pass (scan, split or export) on its caller's job record
+// and reports through a single answer procedure: every status text arrives
+// with Index 0; exactly one final answer carries the result code (never 0)
+// and an empty text. Answers are synchronous: the worker waits until the
+// front end's thread has run each one, so they arrive in order, and inside
+// the final answer the front end may read the job record. A worker started
+// by Create frees itself after its final answer; the front end must drop its
+// reference inside that answer.
 //
 // Ending while a worker runs: Terminate, stop serving answers (the
-// dispatcher's close), TSplitterThread::WaitForAll, then FreeJobRecord.
+// dispatcher's close), TSplitterThread::WaitForAll, then free the job record.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "storage/InputEnd.h"
-#include "engine/ChannelStats.h"
 
 namespace qel {
 
 class TAnswerDispatcher;
-class TDataFile;
-class TDefinitions;
-struct TChannel;
 class TChannelList;
 
 enum class TSplitMode : uint8_t { smRead = 0, smSplit = 1, smAutoSplit = 2 };
 
-// Result codes: FResult and the Index of the final answer.
+// Result codes: the Index of the final answer.
 enum TResultCode : uint32_t {
   rcScanDone = 1,
   rcStopped = 2,
@@ -103,9 +101,22 @@ struct TPassOptions {
   bool bChannelStats = true;
 };
 
-class TOutputSeries;
+class TPass;
 
-class TSplitterThread {
+// The worker's side of a pass: the answers and the stop.
+class TPassLink {
+ public:
+  // Hands an answer to the front end and returns once it has run; sText need
+  // only last until then.
+  virtual void PostAnswer(uint32_t Index, const std::string& sText) = 0;
+  // Whether a stop was asked.
+  virtual bool Terminated() const = 0;
+
+ protected:
+  ~TPassLink() = default;
+};
+
+class TSplitterThread final : public TPassLink {
  public:
   // Starts a worker at once. The returned pointer is valid until the final
   // answer has run; the dispatcher must outlive the worker. Throws
@@ -120,76 +131,40 @@ class TSplitterThread {
   // thread of their own.
   TSplitterThread(TSplitMode Mode, TChannelList& Job, TAnswerProc AnswerProc, TAnswerDispatcher& Dispatcher,
                   TPassOptions Options = {});
+  ~TSplitterThread();
   TSplitterThread(const TSplitterThread&) = delete;
   TSplitterThread& operator=(const TSplitterThread&) = delete;
-  void Run() { Execute(); }
+  // The pass of the mode (a scan; a split, or an export for a job whose
+  // OutFormat is Csv), then exactly one final answer on every path. An
+  // exception that left the pass is dropped after the final answer, so a
+  // damaged file never ends the process.
+  void Run();
 
   // Any thread: asks the pass to stop after the block in progress.
   void Terminate() { FTerminated.store(true, std::memory_order_relaxed); }
-  bool Terminated() const { return FTerminated.load(std::memory_order_relaxed); }
+  bool Terminated() const override { return FTerminated.load(std::memory_order_relaxed); }
   const TPassStats& Stats() const { return FStats; }
 
-  // Waits until every worker of the process has finished and its thread has
-  // ended. Front end's thread; answers must be served or the dispatcher closed.
+  // Waits until every worker that Create started has finished and its thread
+  // has ended. Front end's thread; answers must be served or the dispatcher
+  // closed.
   static void WaitForAll();
-  // Number of workers whose thread has not ended yet.
+  // Number of workers started by Create whose thread has not ended yet.
   static int Running();
 
  private:
-
-  void Execute();
-  void PostAnswer(uint32_t Index, const std::string& sText);
+  // Worker's thread. sText must stay valid until the answer has run.
+  void PostAnswer(uint32_t Index, const std::string& sText) override;
   void CallAnswerProc() const;
-  void EndWith(uint32_t resultCode, const std::string& sText);
-  void ReportBlockRead(const TDataFile& input);
-  bool NextOutputBlock(TDataFile& input);
-  void EndOfPassReport(uint32_t successCode, uint32_t successText);
-  std::unique_ptr<TDataFile> OpenInput();
-  void NoteError(const std::string& sFile, const std::string& sCause);
-  void NoteFailure(const TDataFile* input, const std::string& sOutFile);
-  void NoteNotWritten(const std::string& sOutFile, bool bSeries);
-  bool IsChannelActive(int Index) const;
-  // The rows end at this block, before its rows, because the definitions do
-  // not fit them: noted as the input's end (TInputEndKind::Definitions).
-  void EndRowsAt(const TDataFile& input, const std::string& sWhy);
-  // A data block's rows end at an implausible time just read from `input`.
-  void NoteImplausibleTime(const TDataFile& input);
-
-  // What a pass does with the block just read, by its definitions: handle it
-  // (a split writes it, as ever), skip it (a repeat, or a block before any
-  // channel, counted), or end the rows before it (FStats.InputEnd and the
-  // pass's success code are noted). Before the first data block, and at the
-  // end of the input, a split's definitions are compared with the scan's
-  // (CompareWithScan).
-  enum class TBlockStep { Write, Skip, EndRows };
-  TBlockStep CheckDefinitions(TDataFile& input, TDefinitions& definitions, bool& bCompared);
-  // smSplit: throws EInputChanged when the channels found are not those the
-  // job lists (the scan's, by their digest, or at least by their number).
-  void CompareWithScan(const TDefinitions& definitions) const;
-
-  // Scan pass.
-  void ScanFile();
-  void CountDataRows(TDataFile& input, int64_t rowWidth);
-  // Split pass.
-  void SplitFile();
-  bool SplitBlock(TDataFile& input, TOutputSeries& output, bool& bCreatorWritten, int firstEntry);
-  void WriteCreatorBlocks(TOutputSeries& output);
-  void CopyChannelEntries(TDataFile& input, TOutputSeries& output, int firstEntry);
-  bool SplitDataBlock(TDataFile& input, TOutputSeries& output);
-  template <typename TOnRow>
-  void ForEachKeptRow(TDataFile& input, TOnRow&& onRow);
-  // Export (a split with OutFormat Csv).
-  void ExportFile();
+  std::unique_ptr<TPass> MakePass();
 
   TSplitMode FMode;
   TChannelList& FJob;
   TPassOptions FOptions;
   TAnswerProc FAnswerProc;
   TAnswerDispatcher& FDispatcher;
-  uint32_t FResult = rcNoResult;
   std::atomic<bool> FTerminated{false};
-  TPassStats FStats;
-  std::optional<int64_t> FFirstRowMs;  // split: time of the first row met, for relative range ends
+  TPassStats FStats;  // the pass's figures, which every answer hands on
 
   // The answer being delivered: set on the worker's thread before the post,
   // read by CallAnswerProc inside it (the worker waits meanwhile).
@@ -197,16 +172,6 @@ class TSplitterThread {
   const std::string* FAnswerText = nullptr;
   // Built once, so that a post allocates nothing.
   std::function<void()> FCallAnswerProc;
-  // The block text of the language in force, split at its "%s" when the pass
-  // sends its first block text, and the buffer each block text is built in:
-  // a block costs no allocation and no table look-up.
-  bool FBlockTextSplit = false;
-  bool FBlockTextHasNumber = false;  // the text has a "%s"
-  std::string FBlockTextHead, FBlockTextTail, FBlockText;
-  // Split pass: a data block's channels and the selected ones, refilled for
-  // every data block in place.
-  std::vector<TChannel*> FRowChannels, FRowSelected;
-  TChannelStatsCollector FChannelStats;  // scan: the values' statistics so far
 };
 
 }  // namespace qel

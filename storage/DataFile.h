@@ -21,6 +21,7 @@
 #include "storage/InputEnd.h"
 #include "storage/MemoryStream.h"
 #include "storage/OutputFile.h"
+#include "storage/RecordFormat.h"
 #include "storage/StorageOptions.h"
 
 namespace qel {
@@ -154,6 +155,9 @@ class TDataFile {
   TFileId FileId() const;
   // Reader: back to the start of the current block's payload, to read it again.
   void RestartBlock() { FBuf.SetPosition(0); }
+  // Whether another entry or row starts at BlockPos (EntryFollows of
+  // storage/RecordFormat.h).
+  bool EntryFollows() const { return qel::EntryFollows(BlockPos(), BlockSize()); }
 
  private:
   TDataFile();

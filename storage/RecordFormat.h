@@ -55,6 +55,27 @@ inline constexpr double kDateTimeOf2000 = 36526.0;
 // Latest plausible row time: 2099-12-07 00:00.
 inline constexpr double kMaxPlausibleTime = 36500.0;
 
+// The block rules every reader applies:
+// - An entry (of a per-channel block) or a row (of a data block) starts only
+//   where at least 2 payload bytes remain; a single last byte is no entry.
+inline bool EntryFollows(uint16_t pos, uint16_t size) { return pos + 1 < size; }
+// - The per-channel blocks: entry i belongs to channel i (btModules: the
+//   channels themselves).
+inline bool IsPerChannelBlock(uint16_t type) {
+  switch (type) {
+    case btModules:
+    case btChannelIntegers:
+    case btChannelWordPairs:
+    case btSensorNames:
+    case btUnits:
+    case btChannelRecords:
+    case btChannelTexts:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Row time test: not NaN, 0.0 <= t <= 36500.0 (days since 2000-01-01).
 inline bool IsPlausibleTime(double t) { return t >= 0.0 && t <= kMaxPlausibleTime; }
 

@@ -3,7 +3,9 @@
 
 #include <bit>
 #include <filesystem>
+#include <latch>
 #include <map>
+#include <thread>
 
 #include "engine/tests/EngineFixture.h"
 #include "engine/AnswerDispatch.h"
@@ -478,6 +480,79 @@ TEST_F(SplitPassTest, FrontEndCanEndWhileAWorkerRuns) {
     TSplitterThread::WaitForAll();
     EXPECT_EQ(TSplitterThread::Running(), 0);
   }
+}
+
+
+// Passes on different job records share nothing: a split, an export and a
+// scan running at the same moment (each waits at its first block until all
+// three have begun) give what each gives alone: the same answers, the same
+// files byte for byte, the same channels.
+TEST_F(SplitPassTest, PassesOnDifferentJobsRunAtOnceAsAlone) {
+  struct Job {
+    TSplitMode mode;
+    TOutputFormat format;
+    std::string in, out;
+    TChannelList record = {};
+    std::vector<Answer> answers = {};
+    TWorkerResult result = {};
+  };
+  TGenOptions a, b, c;
+  a.channels = 5, a.rows = 30000, a.rowsPerBlock = 40, a.seed = 1;
+  b.channels = 9, b.rows = 20000, b.rowsPerBlock = 25, b.seed = 2;
+  c.channels = 3, c.rows = 25000, c.rowsPerBlock = 30, c.seed = 3;
+  Job jobs[3] = {{TSplitMode::smAutoSplit, TOutputFormat::Record, Generate("a.qel", a).path, dir / "a_out.qel"},
+                 {TSplitMode::smAutoSplit, TOutputFormat::Csv, Generate("b.qel", b).path, dir / "b_out.csv"},
+                 {TSplitMode::smRead, TOutputFormat::Record, Generate("c.qel", c).path, ""}};
+  const auto run = [](Job& job, const std::function<void()>& atFirstBlock) {
+    job.record = TChannelList();
+    job.record.sInpFile = job.in;
+    job.record.sOutFile = job.out;
+    job.record.OutFormat = job.format;
+    job.answers.clear();
+    job.result = RunWorker(job.mode, job.record, [&](uint32_t index, const std::string& text, const TPassStats&) {
+      if (job.answers.empty() && atFirstBlock) atFirstBlock();
+      job.answers.push_back({index, text});
+    });
+  };
+  struct Alone {
+    std::vector<Answer> answers;
+    Bytes output;
+    std::vector<std::string> channels;
+  };
+  const auto take = [](const Job& job) {
+    Alone r{job.answers, job.out.empty() ? Bytes() : ReadAll(job.out), {}};
+    for (int i = 0; i < job.record.Count(); ++i) {
+      const TChannel& ch = job.record.GetItem(i);
+      r.channels.push_back(ch.sModul + "/" + ch.sName + "/" + std::to_string(ch.Amount) + "/" +
+                           std::to_string(ch.Stats.Filled));
+    }
+    return r;
+  };
+  std::vector<Alone> alone;
+  for (Job& job : jobs) {
+    run(job, {});
+    alone.push_back(take(job));
+    if (!job.out.empty()) fs::remove(job.out);
+  }
+
+  std::latch begun(3);
+  std::vector<std::thread> threads;
+  for (Job& job : jobs) threads.emplace_back([&] { run(job, [&] { begun.arrive_and_wait(); }); });
+  for (std::thread& t : threads) t.join();
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const Alone together = take(jobs[i]);
+    EXPECT_EQ(jobs[i].result.code, i == 2 ? rcScanDone : rcSplitDone);
+    ASSERT_EQ(together.answers.size(), alone[i].answers.size());
+    for (size_t k = 0; k < together.answers.size(); ++k) {
+      EXPECT_EQ(together.answers[k].index, alone[i].answers[k].index);
+      EXPECT_EQ(together.answers[k].text, alone[i].answers[k].text);
+    }
+    EXPECT_EQ(together.output, alone[i].output);
+    EXPECT_EQ(together.channels, alone[i].channels);
+  }
+  EXPECT_FALSE(alone[0].output.empty());
+  EXPECT_EQ(alone[2].channels.size(), 3u);
 }
 
 }  // namespace

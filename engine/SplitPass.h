@@ -1,0 +1,37 @@
+// TSplitPass: writes the ticked channels of the input into an output record
+// file, continuing in numbered files ("name_E001.qel", ...) once the rows of
+// the current file pass the row limit. Every non-data block written is kept
+// in the header store and repeated at the head of each continuation file, so
+// that every output file is a complete record file by itself. Private to the
+// engine.
+#pragma once
+
+#include "engine/OutputSeries.h"
+#include "engine/WritingPass.h"
+
+namespace qel {
+
+class TSplitPass final : public TWritingPass {
+ public:
+  // Raises the job's row limit to kMinRowLimit when it is smaller (the job
+  // then holds the raised limit).
+  TSplitPass(TPassLink& link, TChannelList& job, TSplitMode mode, TPassStats& stats);
+
+ private:
+  bool OpenOutput(std::string& sCause) override;
+  bool TakeBlock(TDataFile& input, const TDefinitions& definitions) override;
+  void CloseOutput() override { FOutput.Close(); }
+  void AbandonOutput() noexcept override { FOutput.Abandon(); }
+  const std::string& OutputName() const override { return FOutput.FileName(); }
+  bool WritesSeries() const override { return true; }
+  void AfterOutput() override;
+
+  void WriteCreatorBlocks();
+  void CopyChannelEntries(TDataFile& input, int firstEntry);
+  bool SplitDataBlock(TDataFile& input, int width);
+
+  TOutputSeries FOutput;
+  bool FCreatorWritten = false;  // this program's creator blocks stand where the input's first one stood
+};
+
+}  // namespace qel
