@@ -55,7 +55,7 @@ class TCheckedReader {
   }
 
  private:
-  bool More() const { return FFile.BlockPos() + 1 < FFile.BlockSize(); }
+  bool More() const { return FFile.EntryFollows(); }
   size_t Pos() const { return FFile.BlockPos(); }
   size_t Left() const { return FRef.size - Pos(); }
 

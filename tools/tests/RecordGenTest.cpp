@@ -44,7 +44,7 @@ TReadBack ReadBack(const std::string& path, int channels) {
   while (f->ReadBlock()) {
     const uint16_t type = f->BlockType();
     rb.types.push_back(type);
-    const auto more = [&] { return f->BlockPos() + 1 < f->BlockSize(); };
+    const auto more = [&] { return f->EntryFollows(); };
     int n = 0;
     switch (type) {
       case btStartTime: rb.startTime = f->ReadDouble(); break;
