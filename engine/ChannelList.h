@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,23 @@ struct TScannedInput {
   uint64_t definitions = 0; // TDefinitions::Digest at the first data block (or the end)
 };
 
-// What a split writes: record files (the family's), or one CSV file.
-enum class TOutputFormat { Record, Csv };
+// What a split writes: record files (the family's), one CSV file, or the rows
+// handed to the caller's TRowReceiver (a library's reading).
+enum class TOutputFormat { Record, Csv, Rows };
+
+// Takes the rows a split keeps, a data block's at a time (OutFormat Rows).
+// Called on the worker's thread; an exception it throws fails the pass with
+// its text as the cause.
+class TRowReceiver {
+ public:
+  // timesMs: the rows' times, ms since 2000-01-01 (RowTimeMs); values: row
+  // after row, one value per ticked channel in file order (the empty-cell
+  // marker kept as it is stored). Valid during the call only.
+  virtual void TakeRows(std::span<const int64_t> timesMs, std::span<const float> values) = 0;
+
+ protected:
+  ~TRowReceiver() = default;
+};
 
 // The CSV file of an export: RFC 4180 fields, UTF-8.
 struct TCsvFormat {
@@ -74,6 +90,7 @@ class TChannelList {
   TTimeRange Range;           // split: rows outside are dropped (default: all rows)
   TOutputFormat OutFormat = TOutputFormat::Record;
   TCsvFormat Csv;             // OutFormat Csv only
+  TRowReceiver* Rows = nullptr;  // OutFormat Rows only; not owned
   TScannedInput Scanned;      // set by a scan; checked by a split in smSplit
 
   int Count() const { return static_cast<int>(FItems.size()); }

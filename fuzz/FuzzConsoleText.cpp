@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/console/ChannelSpec.h"
+#include "engine/ChannelSpec.h"
 #include "fuzz/FuzzCheck.h"
 #include "notation/TimeText.h"
 

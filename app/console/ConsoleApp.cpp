@@ -13,7 +13,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/console/ChannelSpec.h"
+#include "engine/ChannelSpec.h"
 #include "app/console/ConsoleBatch.h"
 #include "app/console/ConsoleJson.h"
 #include "app/console/ConsoleOptions.h"

@@ -1,4 +1,5 @@
 // The time range of a split and the CSV export.
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cerrno>
@@ -165,6 +166,65 @@ TEST_F(RangeAndExportTest, CsvFailuresEndAsTheSplitsDo) {
   EXPECT_EQ(Process(in, "/dev/full", {}, TOutputFormat::Csv), rcNoResult);
   EXPECT_EQ(LastText(), LoadText(rsError));
   EXPECT_EQ(stats.sError, std::strerror(ENOSPC));
+}
+
+
+// The rows handed to a receiver are the rows a split of the same choice
+// writes, value for value (the empty-cell marker and NaN kept apart), a
+// block's at a time; the pass names no output file.
+TEST_F(RangeAndExportTest, RowsPassHandsOverTheRowsASplitWrites) {
+  struct Receiver final : TRowReceiver {
+    std::vector<int64_t> times;
+    std::vector<uint32_t> bits;
+    int calls = 0;
+    void TakeRows(std::span<const int64_t> t, std::span<const float> v) override {
+      ++calls;
+      times.insert(times.end(), t.begin(), t.end());
+      for (float x : v) bits.push_back(std::bit_cast<uint32_t>(x));
+    }
+  };
+  TGenOptions o;
+  o.channels = 6;
+  o.rows = 3000;
+  o.rowsPerBlock = 70;
+  o.emptyShare = 0.4;
+  const std::string in = Generate("in.qel", o).path;
+  const TTimeRange range = {std::optional<TTimeBound>(Rel(200)), std::optional<TTimeBound>(Rel(2500))};
+  const auto choose = [&] {
+    job().Clear();
+    job().sInpFile = in;
+    ASSERT_EQ(Run(TSplitMode::smRead, {.bDefinitionsOnly = true}), rcScanDone);
+    for (int i = 0; i < job().Count(); ++i) job().GetItem(i).bActive = i == 1 || i == 4;
+    job().Range = range;
+  };
+  choose();
+  job().sOutFile = dir / "out.qel";
+  ASSERT_EQ(Run(TSplitMode::smSplit), rcSplitDone);
+  const int64_t splitRows = stats.RowsWritten;
+  std::vector<int64_t> times;
+  std::vector<uint32_t> bits;
+  for (const Block& b : ReadBlocks(dir / "out.qel")) {
+    if (b.type != btData) continue;
+    for (size_t p = 0; p + 16 <= b.payload.size(); p += 16) {
+      times.push_back(RowTimeMs(std::bit_cast<double>(LoadLittle<uint64_t>(&b.payload[p]))));
+      bits.push_back(LoadLittle<uint32_t>(&b.payload[p + 8]));
+      bits.push_back(LoadLittle<uint32_t>(&b.payload[p + 12]));
+    }
+  }
+
+  Receiver receiver;
+  choose();
+  job().sOutFile.clear();
+  job().OutFormat = TOutputFormat::Rows;
+  job().Rows = &receiver;
+  ASSERT_EQ(Run(TSplitMode::smSplit), rcSplitDone);
+  EXPECT_TRUE(stats.OutFiles.empty());
+  EXPECT_EQ(stats.RowsWritten, splitRows);
+  EXPECT_GT(receiver.calls, 1);
+  EXPECT_EQ(receiver.times, times);
+  EXPECT_EQ(receiver.bits, bits);
+  EXPECT_NE(std::count(bits.begin(), bits.end(), 0xFFFFFFFFu), 0);
+  EXPECT_LT(splitRows, 3000);
 }
 
 }  // namespace

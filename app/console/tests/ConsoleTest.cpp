@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/console/ChannelSpec.h"
+#include "engine/ChannelSpec.h"
 #include "app/console/ConsoleApp.h"
 #include "app/console/JsonName.h"
 #include "engine/tests/EngineFixture.h"

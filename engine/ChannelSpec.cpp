@@ -1,4 +1,4 @@
-#include "app/console/ChannelSpec.h"
+#include "engine/ChannelSpec.h"
 
 #include <charconv>
 #include <set>

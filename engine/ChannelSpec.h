@@ -1,5 +1,6 @@
-// Channel lists as the console tool takes them: "1,3,5-8", numbers from 1;
-// and name patterns over "module/sensor": "Kessel 1/Temp*", "*/Druck?".
+// Channel lists as the front ends take them (the console tool's --channels
+// and --select): "1,3,5-8", numbers from 1; and name patterns over
+// "module/sensor": "Kessel 1/Temp*", "*/Druck?".
 #pragma once
 
 #include <optional>
