@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   job.MaxFileAmount = 1;  // raised to the smallest limit the pass allows
   const TRunResult r = RunWorker(TSplitMode::smAutoSplit, job, in.stopAt);
   QEL_FUZZ_CHECK(r.code != rcScanDone && r.code != rcSameFile && r.code != rcOutputFailed);
-  QEL_FUZZ_CHECK(job.MaxFileAmount == 100000);
+  QEL_FUZZ_CHECK(job.MaxFileAmount == kMinRowLimit);
 
   // A data row holds one value per channel that the file's module blocks
   // have declared so far (a later module block that is no repeat appends
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       values += static_cast<int64_t>(b.size / (8 + 4 * width) * width);
     }
     QEL_FUZZ_CHECK(used == ref.content.size());  // nothing but whole blocks
-    if (i + 1 < r.stats.OutFiles.size()) QEL_FUZZ_CHECK(rows > 100000);
+    if (i + 1 < r.stats.OutFiles.size()) QEL_FUZZ_CHECK(rows > kMinRowLimit);
 
     // The container reads each file to its end.
     auto f = TDataFile::CreateLoad(r.stats.OutFiles[i]);
