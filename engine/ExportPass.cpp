@@ -10,6 +10,7 @@
 #include "engine/KeptRows.h"
 #include "engine/OutputSeries.h"
 #include "engine/SplitterThread.h"
+#include "notation/FloatText.h"
 #include "notation/TimeText.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"

@@ -21,13 +21,13 @@
 #include "engine/WorkerRun.h"
 #include "settings/Language.h"
 #include "notation/DateTimeText.h"
+#include "notation/FloatText.h"
 #include "notation/FormatSettings.h"
 #include "notation/TimeText.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "settings/SettingsRecord.h"
 #include "settings/StorageChoice.h"
-#include "storage/CsvFile.h"
 #include "util/TextEscape.h"
 
 namespace qel {
