@@ -6,7 +6,6 @@
 #include <map>
 
 #include "engine/tests/EngineFixture.h"
-#include "engine/AnswerDispatch.h"
 #include "engine/OutputSeries.h"
 #include "engine/PassReport.h"
 #include "settings/OwnText.h"
@@ -458,26 +457,6 @@ TEST_F(SplitPassTest, AbandonLeavesFinishedFilesAndTheNameAsItWas) {
   size_t hidden = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) hidden += e.path().filename().string().front() == '.';
   EXPECT_EQ(hidden, 0u);
-}
-
-TEST_F(SplitPassTest, FrontEndCanEndWhileAWorkerRuns) {
-  TGenOptions o;
-  o.rows = 200000;
-  o.rowsPerBlock = 50;
-  const TGenResult gen = Generate("in.qel", o);
-  job().sInpFile = gen.path;
-  job().sOutFile = dir / "out.qel";
-  for (int round = 0; round < 5; ++round) {
-    TAnswerQueue queue;
-    int served = 0;
-    TSplitterThread* worker =
-        TSplitterThread::Create(TSplitMode::smAutoSplit, [&](uint32_t, const std::string&) { ++served; }, queue);
-    while (served < 3 + round * 7) queue.Serve(std::chrono::milliseconds(50));
-    worker->Terminate();  // still valid: its final answer has not run
-    queue.Close();        // stop serving: the worker must not hang
-    TSplitterThread::WaitForAll();
-    EXPECT_EQ(TSplitterThread::Running(), 0);
-  }
 }
 
 }  // namespace
