@@ -5,7 +5,8 @@
 // - TThreadedDeflateSink (one zlib thread, and ISA-L): runs a serial sink on
 //   a writer thread of its own; the bytes are those of the serial sink.
 // - TDeflateSink (zlib) and TIsalDeflateSink (ISA-L), the serial sinks
-//   (TSerialSink): deflate on the thread that calls them.
+//   (TSerialSink) that TThreadedDeflateSink runs: deflate on the thread that
+//   calls them.
 // TThreadedDeflateSink and TParallelDeflateSink share their Write and their
 // first failure (TChunkedSink).
 //

@@ -3,7 +3,6 @@
 
 #include <bit>
 #include <filesystem>
-#include <map>
 
 #include "engine/tests/EngineFixture.h"
 #include "engine/OutputSeries.h"
@@ -293,10 +292,10 @@ TEST_F(SplitPassTest, StopLeavesCompleteFilesAsFarAsWritten) {
   }
 }
 
-// The writer thread must not change a byte: serial and threaded compression
-// with one deflate thread give the same files, continuation files and a
-// stopped split included. The parallel writer gives the same blocks.
-TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
+// The writer thread must not change a byte: with one deflate thread every
+// file is the one-call level-1 zlib stream of its content, continuation files
+// and a stopped split included. The parallel writer gives the same blocks.
+TEST_F(SplitPassTest, OneDeflateThreadWritesThePlainStream) {
   TGenOptions o;
   o.channels = 6;
   o.rows = 230000;
@@ -304,17 +303,14 @@ TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
   const TGenResult gen = Generate("in.qel", o);
   for (int stop : {-1, 300}) {
     SCOPED_TRACE(stop);
-    std::map<TWriteMode, std::vector<Bytes>> files;
+    std::vector<Bytes> oneThread;
     job().Storage = TStorageOptions();
     job().Storage.deflateThreads = 1;
-    for (TWriteMode mode : {TWriteMode::Serial, TWriteMode::Threaded}) {
-      job().Storage.write = mode;
-      stopAt = stop;
-      EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stop > 0 ? rcStopped : rcSplitDone);
-      for (const std::string& f : stats.OutFiles) files[mode].push_back(ReadAll(f));
-    }
-    EXPECT_EQ(files[TWriteMode::Serial].size(), stop > 0 ? 2u : 3u);
-    EXPECT_TRUE(files[TWriteMode::Serial] == files[TWriteMode::Threaded]);
+    stopAt = stop;
+    EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stop > 0 ? rcStopped : rcSplitDone);
+    for (const std::string& f : stats.OutFiles) oneThread.push_back(ReadAll(f));
+    EXPECT_EQ(oneThread.size(), stop > 0 ? 2u : 3u);
+    for (const Bytes& file : oneThread) EXPECT_TRUE(file == Compress(Decompress(file), 1));
 
     // The parallel and the ISA-L writer: every file a complete stream of
     // the same content, continuation files and the stopped split included.
@@ -328,15 +324,15 @@ TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
       job().Storage = storage;
       stopAt = stop;
       EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stop > 0 ? rcStopped : rcSplitDone);
-      ASSERT_EQ(stats.OutFiles.size(), files[TWriteMode::Serial].size());
+      ASSERT_EQ(stats.OutFiles.size(), oneThread.size());
       size_t size = 0, oneThreadSize = 0;
       for (size_t i = 0; i < stats.OutFiles.size(); ++i) {
         const Bytes file = ReadAll(stats.OutFiles[i]);
         const Bytes content = Decompress(file);
         EXPECT_FALSE(content.empty());
-        EXPECT_TRUE(content == Decompress(files[TWriteMode::Serial][i])) << stats.OutFiles[i];
+        EXPECT_TRUE(content == Decompress(oneThread[i])) << stats.OutFiles[i];
         size += file.size();
-        oneThreadSize += files[TWriteMode::Serial][i].size();
+        oneThreadSize += oneThread[i].size();
       }
       // On a recording the parallel stream stays within 1 % of the one-thread
       // size; ISA-L's within the few percent the README states.
