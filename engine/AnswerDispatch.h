@@ -4,14 +4,11 @@
 // runs a call for the front end and returns once it has run. The window uses
 // the toolkit's blocking queued call onto its GUI thread; the console tool, the
 // tests and the fuzz targets, which only record answers, use
-// TInlineAnswerDispatcher (the call runs on the worker's own thread, no hop);
-// TAnswerQueue serves the calls on a thread of the front end's choosing.
+// TInlineAnswerDispatcher (the call runs on the worker's own thread, no hop).
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
-#include <chrono>
-#include <deque>
 #include <functional>
 #include <mutex>
 
@@ -64,26 +61,6 @@ class TInlineAnswerDispatcher final : public TAnswerDispatcher {
     fn();
     return true;
   }
-};
-
-// A queue of calls served by one thread (the front end's main thread).
-class TAnswerQueue final : public TAnswerDispatcher {
- public:
-  bool RunAndWait(const std::function<void()>& fn) override;
-
-  // Front end's thread: runs the calls queued so far, waiting up to timeout
-  // for the first one. Returns the number run.
-  int Serve(std::chrono::milliseconds timeout);
-  // Front end's thread: stops serving. Waiting workers are released (their
-  // calls do not run) and later calls return false at once. Idempotent.
-  void Close();
-
- private:
-  std::mutex FMutex;
-  std::condition_variable FPosted;  // a call arrived (front end waits)
-  std::condition_variable FDone;    // a call ran or was dropped (workers wait)
-  std::deque<TAnswerCall*> FCalls;
-  bool FClosed = false;
 };
 
 }  // namespace qel

@@ -1,6 +1,7 @@
 #include "engine/ExportPass.h"
 
 #include "engine/Definitions.h"
+#include "notation/FloatText.h"
 #include "notation/TimeText.h"
 #include "storage/CsvFile.h"
 #include "storage/Errors.h"

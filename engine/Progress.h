@@ -1,10 +1,10 @@
 // Progress of a pass as the front ends show it: the share of the input
-// consumed, and the time left once the rate is known well enough. Qt-free.
+// consumed, and the time left once the rate is known well enough (shown with
+// DurationText, notation/TimeText.h). Qt-free.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace qel {
 
@@ -17,9 +17,5 @@ double ConsumedShare(uint64_t consumed, uint64_t size);
 inline constexpr double kProgressMinShare = 0.02;
 inline constexpr double kProgressMinSeconds = 1.0;
 std::optional<double> SecondsLeft(double share, double elapsedSeconds);
-
-// "42 s", "3:07" (minutes:seconds), "1:02:03" (hours), "2d 03:04:05";
-// rounded to whole seconds, negative as 0.
-std::string DurationText(double seconds);
 
 }  // namespace qel

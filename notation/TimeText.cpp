@@ -1,5 +1,6 @@
 #include "notation/TimeText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -154,5 +155,18 @@ std::string TimeText(int64_t ms) {
 }
 
 int64_t RowTimeMs(double days) { return std::llround(days * static_cast<double>(kMsPerDay)); }
+
+std::string DurationText(double seconds) {
+  // The bound keeps llround within its range.
+  const long long total = seconds > 0 ? std::llround(std::min(seconds, kMaxDurationSeconds)) : 0;
+  const long long d = total / 86400, h = total / 3600 % 24, m = total / 60 % 60, s = total % 60;
+  char buf[64];
+  if (d > 0) {
+    std::snprintf(buf, sizeof buf, "%lldd %02lld:%02lld:%02lld", d, h, m, s);
+  } else {
+    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", h, m, s);
+  }
+  return buf;
+}
 
 }  // namespace qel

@@ -44,4 +44,11 @@ void AppendTimeText(std::string& sOut, int64_t ms, char cDecimal = '.');
 // A row time of a record file (days since 2000-01-01) in milliseconds.
 int64_t RowTimeMs(double days);
 
+// A duration in seconds, rounded to whole seconds, as both programs show it
+// (a recording's span, the time left): "0:00:45", "2:56:25" (hours not
+// padded), from a day on "3d 04:05:06". Negative or NaN as "0:00:00"; above
+// kMaxDurationSeconds (infinity too) as that.
+inline constexpr double kMaxDurationSeconds = 1e15;  // about 31.7 million years
+std::string DurationText(double seconds);
+
 }  // namespace qel

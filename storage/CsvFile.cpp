@@ -1,9 +1,6 @@
 #include "storage/CsvFile.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 
 #include "storage/Errors.h"
 #include "storage/SysError.h"
@@ -80,21 +77,6 @@ std::string CsvHeaderField(std::string_view sField, char cDelimiter) {
     text.insert(0, 1, '\'');
   }
   return CsvField(text, cDelimiter);
-}
-
-void AppendFloatText(std::string& sLine, float value, char cDecimal) {
-  if (std::isnan(value)) {
-    sLine += "NaN";
-    return;
-  }
-  if (std::isinf(value)) {
-    sLine += value > 0 ? "inf" : "-inf";
-    return;
-  }
-  char buf[32];
-  const auto result = std::to_chars(buf, buf + sizeof buf, value);
-  if (cDecimal != '.') std::replace(buf, result.ptr, '.', cDecimal);
-  sLine.append(buf, result.ptr);
 }
 
 }  // namespace qel

@@ -60,8 +60,4 @@ std::string CsvField(std::string_view sField, char cDelimiter);
 // does. Only for names: the data fields hold numbers written by us.
 std::string CsvHeaderField(std::string_view sField, char cDelimiter);
 
-// The shortest text that reads back as the same 32-bit float, with cDecimal
-// as the decimal separator; "NaN", "inf", "-inf" for those values.
-void AppendFloatText(std::string& sLine, float value, char cDecimal);
-
 }  // namespace qel

@@ -1,7 +1,6 @@
 #include "storage/DataFile.h"
 
 #include "storage/ByteSink.h"
-#include "storage/DeflateSink.h"
 #include "storage/Errors.h"
 #include "storage/InflateSource.h"
 #include "storage/IsalDeflateSink.h"
@@ -32,9 +31,8 @@ std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, T
   return file;
 }
 
-std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, TWriteMode mode) {
+std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName) {
   TStorageOptions options;
-  options.write = mode;
   options.compressor = TCompressor::Zlib;
   options.deflateThreads = 1;
   return CreateSave(sFileName, options);
@@ -43,17 +41,13 @@ std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, T
 std::unique_ptr<TDataFile> TDataFile::CreateSave(const std::string& sFileName, const TStorageOptions& options,
                                                  TNameOrigin origin) {
   std::unique_ptr<TDataFile> file(new TDataFile());
-  const bool bThreaded = options.write == TWriteMode::Threaded;
   if (options.compressor == TCompressor::Isal && HaveIsal()) {
-    auto serial = std::make_unique<TIsalDeflateSink>(sFileName, origin);
-    file->FSink = bThreaded ? std::make_unique<TThreadedDeflateSink>(sFileName, std::move(serial))
-                            : std::unique_ptr<TByteSink>(std::move(serial));
+    file->FSink =
+        std::make_unique<TThreadedDeflateSink>(sFileName, std::make_unique<TIsalDeflateSink>(sFileName, origin));
   } else if (options.deflateThreads > 1) {
     file->FSink = std::make_unique<TParallelDeflateSink>(sFileName, options.deflateThreads, origin);
-  } else if (bThreaded) {
-    file->FSink = std::make_unique<TThreadedDeflateSink>(sFileName, origin);
   } else {
-    file->FSink = std::make_unique<TDeflateSink>(sFileName, origin);
+    file->FSink = std::make_unique<TThreadedDeflateSink>(sFileName, origin);
   }
   try {
     file->NewBlock(btHeader);

@@ -51,12 +51,11 @@ class TDataFile {
   // hidden name and takes its name only at a successful Close (or the quiet
   // finish of the destructor), replacing what held it (TOutputFile); until
   // then the name keeps what it held. Throws EFCreateError when the file
-  // cannot be created, EWriteError on a write error. Threaded compresses on
-  // a writer thread of its own; the file's bytes are the same either way.
-  static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName,
-                                               TWriteMode mode = TWriteMode::Threaded);
+  // cannot be created, EWriteError on a write error. One zlib stream,
+  // deflated on a writer thread of its own.
+  static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName);
   // The same with every writing choice: the compressor and the number of
-  // deflate threads as well (see TStorageOptions).
+  // deflate threads (see TStorageOptions).
   // origin: Derived for a name the program made up (a continuation file),
   // which never writes through a link there.
   static std::unique_ptr<TDataFile> CreateSave(const std::string& sFileName, const TStorageOptions& options,

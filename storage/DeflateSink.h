@@ -1,6 +1,7 @@
-// The serial writing side under a TDataFile: a zlib stream deflated on the
-// caller's thread into a new file. It owns its file descriptor and its
-// deflate state and ends both on every path.
+// The one-stream zlib writer that a TDataFile's writer thread runs
+// (TThreadedDeflateSink): a zlib stream deflated on the thread that calls it
+// into a new file. It owns its file descriptor and its deflate state and
+// ends both on every path.
 #pragma once
 
 #include <zlib.h>

@@ -13,7 +13,9 @@
 namespace qel {
 
 TParallelDeflateSink::TParallelDeflateSink(const std::string& sFileName, int threads, TNameOrigin origin)
-    : FFileName(sFileName), FFile(std::make_unique<TOutputFile>(sFileName, origin)), FFilling(std::make_unique<TJob>()) {
+    : TChunkedSink(sFileName, kChunkBytes),
+      FFile(std::make_unique<TOutputFile>(sFileName, origin)),
+      FFilling(std::make_unique<TJob>()) {
   const int n = std::max(1, threads);
   FMaxInFlight = 2 * static_cast<size_t>(n) + 1;
   FFilling->in.reserve(kChunkBytes);
@@ -45,39 +47,6 @@ void TParallelDeflateSink::Abandon() noexcept {
   Fail("Cannot write file \"" + FFileName + "\": abandoned unfinished");
   StopThreads();
   FFile->Discard();
-}
-
-void TParallelDeflateSink::Fail(const std::string& sMessage, const std::string& sCause) {
-  std::lock_guard lock(FMutex);
-  if (!FFailed) {
-    FFailure = sMessage;
-    FFailureCause = sCause;
-  }
-  FFailed = true;
-  FChanged.notify_all();
-}
-
-void TParallelDeflateSink::RaiseFailure() {
-  std::string message, cause;
-  {
-    std::lock_guard lock(FMutex);
-    message = FFailure.empty() ? "Cannot write file \"" + FFileName + "\"" : FFailure;
-    cause = FFailureCause;
-  }
-  throw EWriteError(message, FFileName, cause);
-}
-
-void TParallelDeflateSink::Write(const void* src, size_t n) {
-  if (FFinished) throw EWriteError("Cannot write file \"" + FFileName + "\": stream is closed");
-  const auto* p = static_cast<const uint8_t*>(src);
-  while (n > 0) {
-    std::vector<uint8_t>& in = FFilling->in;
-    const size_t k = std::min(n, kChunkBytes - in.size());
-    in.insert(in.end(), p, p + k);
-    p += k;
-    n -= k;
-    if (in.size() == kChunkBytes) HandOver();
-  }
 }
 
 // Caller's thread: queues the chunk being filled (full, or the last one) and

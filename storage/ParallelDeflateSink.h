@@ -5,7 +5,6 @@
 
 #include <zlib.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,19 +14,20 @@
 #include <thread>
 #include <vector>
 
-#include "storage/ByteSink.h"
+#include "storage/ChunkedSink.h"
 #include "storage/OutputFile.h"
 
 namespace qel {
 
-// The content is cut into chunks of kChunkBytes. Each chunk is deflated on
-// its own (raw deflate, primed with the 32 KiB of content before it as the
-// dictionary) and ends on a byte boundary with a sync flush; the chunks are
-// written in order between the zlib header 0x78 0x01 and, at Finish, an empty
-// final block and the Adler-32 of the whole content (combined from the
-// chunks' own). The stream decompresses to exactly the bytes written; it is
-// a few bytes per chunk larger than one-thread deflate and not byte-identical
-// to it (TDeflateSink stays the writer for one thread).
+// Write cuts the content into chunks of kChunkBytes (TChunkedSink). Each
+// chunk is deflated on its own (raw deflate, primed with the 32 KiB of
+// content before it as the dictionary) and ends on a byte boundary with a
+// sync flush; the chunks are written in order between the zlib header 0x78
+// 0x01 and, at Finish, an empty final block and the Adler-32 of the whole
+// content (combined from the chunks' own). The stream decompresses to
+// exactly the bytes written; it is a few bytes per chunk larger than
+// one-thread deflate and not byte-identical to it (TDeflateSink stays the
+// writer for one thread).
 //
 // Write errors: the first one is kept; a later Write (at a chunk's hand-over)
 // and Finish raise it as EWriteError. After a failure the threads only drain
@@ -39,7 +39,7 @@ namespace qel {
 // Thread affinity: Write, Finish and the destructor belong to one thread at a
 // time (the caller's); the compressing threads are internal and also write
 // the compressed chunks to the file, in order, one at a time.
-class TParallelDeflateSink final : public TByteSink {
+class TParallelDeflateSink final : public TChunkedSink {
  public:
   static constexpr size_t kChunkBytes = 128 * 1024;  // content per chunk
   static constexpr size_t kDictBytes = 32 * 1024;    // deflate's window
@@ -53,9 +53,6 @@ class TParallelDeflateSink final : public TByteSink {
   TParallelDeflateSink(const TParallelDeflateSink&) = delete;
   TParallelDeflateSink& operator=(const TParallelDeflateSink&) = delete;
 
-  // Copies into the current chunk and hands full chunks over; may wait while
-  // the threads are behind. Throws EWriteError after Finish or with a failure.
-  void Write(const void* src, size_t n) override;
   // Hands over the last chunk, waits until every chunk is on disk, writes the
   // end of the stream, closes the file and moves it to its name.
   void Finish() override;
@@ -72,38 +69,30 @@ class TParallelDeflateSink final : public TByteSink {
     bool bDone = false;         // compressed
   };
 
-  void HandOver();
+  std::vector<uint8_t>& Filling() override { return FFilling->in; }
+  void HandOver() override;
   void CompressLoop();
   void Compress(z_stream& stream, TJob& job);
   void WriteReady();
   void WriteAll(const uint8_t* p, size_t n);
-  void Fail(const std::string& sMessage, const std::string& sCause = "");
   void StopThreads() noexcept;
   void FinishStream();
-  [[noreturn]] void RaiseFailure();
 
-  std::string FFileName;
   std::unique_ptr<TOutputFile> FFile;
-  bool FFinished = false;  // Finish was called (caller's thread only)
-  bool FFinishedOk = false;
+  bool FFinishedOk = false;  // Finish succeeded (caller's thread only)
 
   // Caller's thread only: the chunk being filled and the next job's number.
   std::unique_ptr<TJob> FFilling;
   uint64_t FNextSeq = 0;
 
-  // Under FMutex: jobs waiting to be compressed (in order), jobs in flight
-  // (every job not yet written, by number), spare jobs for reuse, the end of
-  // the input, the first failure.
-  std::mutex FMutex;
-  std::condition_variable FChanged;
+  // Under FMutex (TChunkedSink, with the first failure): jobs waiting to be
+  // compressed (in order), jobs in flight (every job not yet written, by
+  // number), spare jobs for reuse, the end of the input.
   std::deque<TJob*> FWaiting;
   std::deque<std::unique_ptr<TJob>> FInFlight;  // ordered by seq
   std::vector<std::unique_ptr<TJob>> FSpare;
   size_t FMaxInFlight = 0;
   bool FClosing = false;
-  bool FFailed = false;
-  std::string FFailure;
-  std::string FFailureCause;  // the system's text alone, "" when none
 
   // Under FWriteMutex: the file's order. The compressing thread that holds it
   // writes every finished chunk whose turn it is.

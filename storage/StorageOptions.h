@@ -1,6 +1,7 @@
 // How a record file is read and written: which inflate implementation reads
 // it, which deflate writes it and on how many threads. Every choice gives the
-// same blocks; the reader choices and the write mode also the same file bytes.
+// same blocks of an intact file; the writer choices also change the file's
+// bytes and size.
 //
 // The storage layer reads no environment: a program decides at start-up
 // (QEL_INFLATE, a command-line option) and passes the choice down with the job.
@@ -18,9 +19,6 @@ enum class TInflateEngine { Zlib, Isal };
 // own, a few chunks ahead of the reader, so that inflating and taking the
 // blocks apart overlap (TReadAheadSource). The same bytes either way.
 enum class TReadMode { Serial, Ahead };
-// Serial deflates on the caller's thread; Threaded hands the bytes to a writer
-// thread so that composing blocks and deflating them overlap.
-enum class TWriteMode { Serial, Threaded };
 // What deflates written files: zlib at level 1, the family's own compression
 // (the default), or ISA-L, several times faster for files a few percent
 // larger (see TIsalDeflateSink); asking for ISA-L in a build without it
@@ -46,13 +44,14 @@ struct TStorageOptions {
   // is small, and handing the bytes to another core costs more than that
   // work); the split and the export read ahead on more than one core.
   std::optional<TReadMode> read;
-  TWriteMode write = TWriteMode::Threaded;
+  // ISA-L, and zlib on one thread, deflate on a writer thread of their own
+  // (TThreadedDeflateSink), so that composing blocks and deflating them
+  // overlap.
   TCompressor compressor = TCompressor::Zlib;
-  // zlib only. 1: one deflate stream, on a writer thread (Threaded) or the
-  // caller's (Serial), the same bytes either way. N > 1: the content is
-  // deflated in chunks on N threads and joined into one zlib stream
+  // zlib only. 1: one deflate stream. N > 1: the content is deflated in
+  // chunks on N threads and joined into one zlib stream
   // (TParallelDeflateSink): the same blocks, other bytes, within 1 % of the
-  // size. The write mode does not apply then.
+  // size.
   int deflateThreads = DefaultDeflateThreads();
 };
 

@@ -1,6 +1,5 @@
 #include "storage/ThreadedDeflateSink.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "storage/DeflateSink.h"
@@ -18,7 +17,7 @@ TThreadedDeflateSink::TThreadedDeflateSink(const std::string& sFileName, TNameOr
     : TThreadedDeflateSink(sFileName, std::make_unique<TDeflateSink>(sFileName, origin)) {}
 
 TThreadedDeflateSink::TThreadedDeflateSink(const std::string& sFileName, std::unique_ptr<TByteSink> serial)
-    : FFileName(sFileName), FSink(std::move(serial)) {
+    : TChunkedSink(sFileName, kWriteChunk), FSink(std::move(serial)) {
   FChunk.reserve(kWriteChunk);
   FWriter = std::thread(&TThreadedDeflateSink::WriterLoop, this);
 }
@@ -26,38 +25,6 @@ TThreadedDeflateSink::TThreadedDeflateSink(const std::string& sFileName, std::un
 TThreadedDeflateSink::~TThreadedDeflateSink() {
   StopWriter();  // the writer finishes the stream unless a write failed
   // FSink's destructor closes the file.
-}
-
-void TThreadedDeflateSink::Fail(const std::string& sMessage, const std::string& sCause) {
-  std::lock_guard lock(FMutex);
-  if (!FFailed) {
-    FFailure = sMessage;
-    FFailureCause = sCause;
-  }
-  FFailed = true;
-  FChanged.notify_all();
-}
-
-void TThreadedDeflateSink::RaiseFailure() {
-  std::string message, cause;
-  {
-    std::lock_guard lock(FMutex);
-    message = FFailure.empty() ? "Cannot write file \"" + FFileName + "\"" : FFailure;
-    cause = FFailureCause;
-  }
-  throw EWriteError(message, FFileName, cause);
-}
-
-void TThreadedDeflateSink::Write(const void* src, size_t n) {
-  if (FFinished) throw EWriteError("Cannot write file \"" + FFileName + "\": stream is closed");
-  const auto* p = static_cast<const uint8_t*>(src);
-  while (n > 0) {
-    const size_t k = std::min(n, kWriteChunk - FChunk.size());
-    FChunk.insert(FChunk.end(), p, p + k);
-    p += k;
-    n -= k;
-    if (FChunk.size() == kWriteChunk) HandOver();
-  }
 }
 
 // Queues the full chunk for the writer thread, waiting while the queue is

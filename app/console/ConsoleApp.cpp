@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -22,12 +21,13 @@
 #include "engine/WorkerRun.h"
 #include "settings/Language.h"
 #include "notation/DateTimeText.h"
+#include "notation/FloatText.h"
 #include "notation/FormatSettings.h"
+#include "notation/TimeText.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "settings/SettingsRecord.h"
 #include "settings/StorageChoice.h"
-#include "storage/CsvFile.h"
 #include "util/TextEscape.h"
 
 namespace qel {
@@ -134,19 +134,6 @@ size_t DisplayWidth(const std::string& s) {
 }
 
 std::string Pad(const std::string& s, size_t width) { return s + std::string(width > DisplayWidth(s) ? width - DisplayWidth(s) : 0, ' '); }
-
-// "3d 04:05:06" or "04:05:06" for a duration in seconds.
-std::string DurationText(double seconds) {
-  const auto total = static_cast<long long>(std::llround(seconds));
-  char buf[64];
-  const long long d = total / 86400, h = total / 3600 % 24, m = total / 60 % 60, s = total % 60;
-  if (d > 0) {
-    std::snprintf(buf, sizeof buf, "%lldd %02lld:%02lld:%02lld", d, h, m, s);
-  } else {
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", h, m, s);
-  }
-  return buf;
-}
 
 // Seconds since 2000-01-01 as a date-time (days since 1899-12-30).
 double SecondsToDateTime(double seconds) { return 36526.0 + seconds / 86400.0; }

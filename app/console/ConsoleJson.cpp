@@ -6,8 +6,8 @@
 
 #include "app/console/JsonName.h"
 #include "notation/DateTimeText.h"
+#include "notation/FloatText.h"
 #include "notation/TimeText.h"
-#include "storage/CsvFile.h"
 
 namespace qel {
 namespace {

@@ -37,7 +37,7 @@
 #include "engine/SplitterThread.h"
 #include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
-#include "storage/CsvFile.h"
+#include "notation/FloatText.h"
 #include "storage/RecordFormat.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "engine/tests/EngineFixture.h"
-#include "engine/AnswerDispatch.h"
 #include "engine/OutputSeries.h"
 #include "engine/PassReport.h"
 #include "settings/OwnText.h"
@@ -296,10 +295,10 @@ TEST_F(SplitPassTest, StopLeavesCompleteFilesAsFarAsWritten) {
   }
 }
 
-// The writer thread must not change a byte: serial and threaded compression
-// with one deflate thread give the same files, continuation files and a
-// stopped split included. The parallel writer gives the same blocks.
-TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
+// The writer thread must not change a byte: with one deflate thread every
+// file is the one-call level-1 zlib stream of its content, continuation files
+// and a stopped split included. The parallel writer gives the same blocks.
+TEST_F(SplitPassTest, OneDeflateThreadWritesThePlainStream) {
   TGenOptions o;
   o.channels = 6;
   o.rows = 230000;
@@ -307,17 +306,14 @@ TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
   const TGenResult gen = Generate("in.qel", o);
   for (int stop : {-1, 300}) {
     SCOPED_TRACE(stop);
-    std::map<TWriteMode, std::vector<Bytes>> files;
+    std::vector<Bytes> oneThread;
     job().Storage = TStorageOptions();
     job().Storage.deflateThreads = 1;
-    for (TWriteMode mode : {TWriteMode::Serial, TWriteMode::Threaded}) {
-      job().Storage.write = mode;
-      stopAt = stop;
-      EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stop > 0 ? rcStopped : rcSplitDone);
-      for (const std::string& f : stats.OutFiles) files[mode].push_back(ReadAll(f));
-    }
-    EXPECT_EQ(files[TWriteMode::Serial].size(), stop > 0 ? 2u : 3u);
-    EXPECT_TRUE(files[TWriteMode::Serial] == files[TWriteMode::Threaded]);
+    stopAt = stop;
+    EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stop > 0 ? rcStopped : rcSplitDone);
+    for (const std::string& f : stats.OutFiles) oneThread.push_back(ReadAll(f));
+    EXPECT_EQ(oneThread.size(), stop > 0 ? 2u : 3u);
+    for (const Bytes& file : oneThread) EXPECT_TRUE(file == Compress(Decompress(file), 1));
 
     // The parallel and the ISA-L writer: every file a complete stream of
     // the same content, continuation files and the stopped split included.
@@ -331,15 +327,15 @@ TEST_F(SplitPassTest, ThreadedWriterWritesTheSameBytesAsTheSerialOne) {
       job().Storage = storage;
       stopAt = stop;
       EXPECT_EQ(Split(gen.path, dir / "out.qel", 100000), stop > 0 ? rcStopped : rcSplitDone);
-      ASSERT_EQ(stats.OutFiles.size(), files[TWriteMode::Serial].size());
+      ASSERT_EQ(stats.OutFiles.size(), oneThread.size());
       size_t size = 0, oneThreadSize = 0;
       for (size_t i = 0; i < stats.OutFiles.size(); ++i) {
         const Bytes file = ReadAll(stats.OutFiles[i]);
         const Bytes content = Decompress(file);
         EXPECT_FALSE(content.empty());
-        EXPECT_TRUE(content == Decompress(files[TWriteMode::Serial][i])) << stats.OutFiles[i];
+        EXPECT_TRUE(content == Decompress(oneThread[i])) << stats.OutFiles[i];
         size += file.size();
-        oneThreadSize += files[TWriteMode::Serial][i].size();
+        oneThreadSize += oneThread[i].size();
       }
       // On a recording the parallel stream stays within 1 % of the one-thread
       // size; ISA-L's within the few percent the README states.
@@ -461,27 +457,6 @@ TEST_F(SplitPassTest, AbandonLeavesFinishedFilesAndTheNameAsItWas) {
   for (const auto& e : fs::directory_iterator(dir.path())) hidden += e.path().filename().string().front() == '.';
   EXPECT_EQ(hidden, 0u);
 }
-
-TEST_F(SplitPassTest, FrontEndCanEndWhileAWorkerRuns) {
-  TGenOptions o;
-  o.rows = 200000;
-  o.rowsPerBlock = 50;
-  const TGenResult gen = Generate("in.qel", o);
-  job().sInpFile = gen.path;
-  job().sOutFile = dir / "out.qel";
-  for (int round = 0; round < 5; ++round) {
-    TAnswerQueue queue;
-    int served = 0;
-    TSplitterThread* worker =
-        TSplitterThread::Create(TSplitMode::smAutoSplit, job(), [&](uint32_t, const std::string&) { ++served; }, queue);
-    while (served < 3 + round * 7) queue.Serve(std::chrono::milliseconds(50));
-    worker->Terminate();  // still valid: its final answer has not run
-    queue.Close();        // stop serving: the worker must not hang
-    TSplitterThread::WaitForAll();
-    EXPECT_EQ(TSplitterThread::Running(), 0);
-  }
-}
-
 
 // Passes on different job records share nothing: a split, an export and a
 // scan running at the same moment (each waits at its first block until all

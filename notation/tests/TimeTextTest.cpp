@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace qel {
 namespace {
 
@@ -50,6 +52,32 @@ TEST(TimeText, PrintsBackToItself) {
     ASSERT_TRUE(bound) << text;
     EXPECT_EQ(TimeText(bound->ms), text);
   }
+}
+
+TEST(TimeText, DurationsInHoursAndFromADayOnInDays) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {
+      {0, "0:00:00"},
+      {45, "0:00:45"},
+      {41.5, "0:00:42"},
+      {59.5, "0:01:00"},  // the rounding carries into the minutes
+      {900, "0:15:00"},
+      {10585, "2:56:25"},
+      {86399.4, "23:59:59"},
+      {86399.5, "1d 00:00:00"},
+      {3 * 86400 + 4 * 3600 + 5 * 60 + 6, "3d 04:05:06"},
+      {400 * 86400 + 36000, "400d 10:00:00"},
+      {-3, "0:00:00"},
+      {-kInf, "0:00:00"},
+      {kNaN, "0:00:00"},
+      {kMaxDurationSeconds, "11574074074d 01:46:40"},
+      {kInf, "11574074074d 01:46:40"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DurationText(c.seconds), c.text) << c.seconds;
 }
 
 TEST(TimeText, RowTimesInMilliseconds) {

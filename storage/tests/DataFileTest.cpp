@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <random>
 #include <utility>
 
@@ -394,32 +393,22 @@ TEST(MemoryStreamTest, AViewIsCopiedBeforeItChanges) {
   EXPECT_EQ(std::as_const(m).Data()[1], 'b');
 }
 
-// Both writers, named for the traces of the tests that run them in turn.
-struct WriteModeCase {
-  const char* name;
-  TWriteMode mode;
-};
-constexpr WriteModeCase kWriteModes[] = {{"serial", TWriteMode::Serial}, {"threaded", TWriteMode::Threaded}};
-
 TEST_F(DataFileTest, FullDiskIsReportedByCloseAndQuietInTheDestructor) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  for (const WriteModeCase& m : kWriteModes) {
-    SCOPED_TRACE(m.name);
-    {
-      auto f = TDataFile::CreateSave("/dev/full", m.mode);
-      f->NewBlock(btData);
-      f->WriteDouble(1.0);
-      f->WriteBlock();
-      EXPECT_THROW(f->Close(), EWriteError);
-      EXPECT_THROW(f->Close(), EWriteError);  // stays failed
-    }
-    {
-      auto f = TDataFile::CreateSave("/dev/full", m.mode);
-      f->NewBlock(btData);
-      f->WriteDouble(1.0);
-      f->WriteBlock();
-    }  // destructor: no exception escapes
+  {
+    auto f = TDataFile::CreateSave("/dev/full");
+    f->NewBlock(btData);
+    f->WriteDouble(1.0);
+    f->WriteBlock();
+    EXPECT_THROW(f->Close(), EWriteError);
+    EXPECT_THROW(f->Close(), EWriteError);  // stays failed
   }
+  {
+    auto f = TDataFile::CreateSave("/dev/full");
+    f->NewBlock(btData);
+    f->WriteDouble(1.0);
+    f->WriteBlock();
+  }  // destructor: no exception escapes
   SUCCEED();
 }
 
@@ -427,27 +416,24 @@ TEST_F(DataFileTest, FullDiskIsReportedByCloseAndQuietInTheDestructor) {
 // write on the writer thread must release the producer waiting for room.
 TEST_F(DataFileTest, LargeWritesReachTheDiskBeforeClose) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  for (const WriteModeCase& m : kWriteModes) {
-    SCOPED_TRACE(m.name);
-    auto f = TDataFile::CreateSave("/dev/full", m.mode);
-    std::mt19937 rng(1);
-    EXPECT_THROW(
-        {
-          for (int b = 0; b < 64; ++b) {
-            f->NewBlock(btData);
-            for (int i = 0; i < 16000; ++i) f->WriteLongint(static_cast<int32_t>(rng()));
-            f->WriteBlock();
-          }
-        },
-        EWriteError);
-    EXPECT_THROW(f->Close(), EWriteError);
-  }
+  auto f = TDataFile::CreateSave("/dev/full");
+  std::mt19937 rng(1);
+  EXPECT_THROW(
+      {
+        for (int b = 0; b < 64; ++b) {
+          f->NewBlock(btData);
+          for (int i = 0; i < 16000; ++i) f->WriteLongint(static_cast<int32_t>(rng()));
+          f->WriteBlock();
+        }
+      },
+      EWriteError);
+  EXPECT_THROW(f->Close(), EWriteError);
 }
 
-// The serial and the threaded writer write the same file: a plain level-1
-// zlib stream of the blocks, whatever the block sizes and however they fall
-// on the threaded writer's chunks (a few MiB, so its queue fills).
-TEST_F(DataFileTest, SerialAndThreadedWritersWriteTheSameBytes) {
+// The threaded writer writes a plain level-1 zlib stream of the blocks, byte
+// for byte, whatever the block sizes and however they fall on its chunks (a
+// few MiB, so its queue fills), and nothing after Close.
+TEST_F(DataFileTest, ThreadedWriterWritesOnePlainStream) {
   std::mt19937 rng(5);
   std::vector<std::pair<uint16_t, Bytes>> blocks;
   for (int b = 0; b < 150; ++b) {
@@ -468,21 +454,14 @@ TEST_F(DataFileTest, SerialAndThreadedWritersWriteTheSameBytes) {
   }
   ASSERT_GT(raw.size(), 5u * 256 * 1024);  // more than the threaded writer's queue and chunk
 
-  std::map<std::string, Bytes> files;
-  for (const WriteModeCase& m : kWriteModes) {
-    SCOPED_TRACE(m.name);
-    const std::string file = dir / (std::string(m.name) + ".qel");
-    auto f = TDataFile::CreateSave(file, m.mode);
-    store.SetPosition(0);
-    while (f->restoreBufStream(store)) f->WriteBlock();
-    f->Close();
-    f->WriteWord(1);
-    EXPECT_THROW(f->WriteBlock(), EWriteError) << "written after Close";
-    files[m.name] = test::ReadAll(file);
-    EXPECT_EQ(test::Decompress(files[m.name]), raw);
-  }
-  EXPECT_EQ(files["serial"], files["threaded"]);
-  EXPECT_EQ(files["serial"], test::Compress(raw, 1));
+  const std::string file = dir / "threaded.qel";
+  auto f = TDataFile::CreateSave(file);
+  store.SetPosition(0);
+  while (f->restoreBufStream(store)) f->WriteBlock();
+  f->Close();
+  f->WriteWord(1);
+  EXPECT_THROW(f->WriteBlock(), EWriteError) << "written after Close";
+  EXPECT_EQ(test::ReadAll(file), test::Compress(raw, 1));
 }
 
 }  // namespace

@@ -282,9 +282,21 @@ TEST_F(InputEndTest, StorageErrorsKeepFileAndCause) {
       {"output in a missing folder", [&] { TDataFile::CreateSave(noFolder); }, noFolder, ENOENT},
   };
   if (std::filesystem::exists("/dev/full")) {
-    for (TWriteMode mode : {TWriteMode::Serial, TWriteMode::Threaded}) {
-      cases.push_back({mode == TWriteMode::Serial ? "full device, serial" : "full device, threaded",
-                       [mode] { TDataFile::CreateSave("/dev/full", mode)->Close(); }, "/dev/full", ENOSPC});
+    // The failure met on a writer's thread, raised on the caller's.
+    const struct {
+      const char* what;
+      TCompressor compressor;
+      int threads;
+    } writers[] = {{"full device, zlib writer thread", TCompressor::Zlib, 1},
+                   {"full device, zlib on 2 threads", TCompressor::Zlib, 2},
+                   {"full device, isal writer thread", TCompressor::Isal, 1}};
+    for (const auto& w : writers) {
+      if (w.compressor == TCompressor::Isal && !HaveIsal()) continue;
+      TStorageOptions options;
+      options.compressor = w.compressor;
+      options.deflateThreads = w.threads;
+      cases.push_back({w.what, [options] { TDataFile::CreateSave("/dev/full", options)->Close(); }, "/dev/full",
+                       ENOSPC});
     }
   }
   for (const Case& c : cases) {

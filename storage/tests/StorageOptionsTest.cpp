@@ -25,10 +25,11 @@ TEST(StorageOptions, InflateEngineNamed) {
   for (const auto& c : cases) EXPECT_EQ(InflateEngineNamed(c.name), c.expected) << '"' << c.name << '"';
 }
 
-TEST(StorageOptions, DefaultsAreTheFastestEngineAndTheWriterThread) {
+TEST(StorageOptions, DefaultsAreTheFastestEngineAndZlibOnEveryCore) {
   const TStorageOptions options;
   EXPECT_EQ(options.inflate, HaveIsal() ? TInflateEngine::Isal : TInflateEngine::Zlib);
-  EXPECT_EQ(options.write, TWriteMode::Threaded);
+  EXPECT_EQ(options.compressor, TCompressor::Zlib);
+  EXPECT_EQ(options.deflateThreads, DefaultDeflateThreads());
   // The fastest engine is always one a name selects.
   EXPECT_EQ(InflateEngineNamed(HaveIsal() ? "isal" : "zlib"), FastestInflateEngine());
 }

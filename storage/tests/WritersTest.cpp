@@ -24,24 +24,21 @@ struct WriterCase {
   TStorageOptions options;
 };
 
-TStorageOptions Writer(TCompressor compressor, int threads, TWriteMode mode = TWriteMode::Threaded) {
+TStorageOptions Writer(TCompressor compressor, int threads) {
   TStorageOptions o;
   o.compressor = compressor;
   o.deflateThreads = threads;
-  o.write = mode;
   return o;
 }
 
 // Every writer the options can choose; ISA-L only where the build has it.
 std::vector<WriterCase> AllWriters() {
   std::vector<WriterCase> cases = {
-      {"zlib serial", Writer(TCompressor::Zlib, 1, TWriteMode::Serial)},
       {"zlib, writer thread", Writer(TCompressor::Zlib, 1)},
       {"zlib, 2 threads", Writer(TCompressor::Zlib, 2)},
       {"zlib, 5 threads", Writer(TCompressor::Zlib, 5)},
   };
   if (HaveIsal()) {
-    cases.push_back({"isal serial", Writer(TCompressor::Isal, 1, TWriteMode::Serial)});
     cases.push_back({"isal, writer thread", Writer(TCompressor::Isal, 2)});
   }
   return cases;
@@ -158,15 +155,13 @@ TEST_F(WritersTest, EveryWriterIsReadBackByZlibAndTheReaderToTheSameBlocks) {
   EXPECT_EQ(edges, 2u);
 }
 
-// One deflate thread writes today's stream byte for byte, on the caller's
-// thread or a writer thread; the parallel stream is the same whatever the
-// number of threads (its size on recordings: SplitPassTest).
+// One deflate thread writes today's stream byte for byte on its writer
+// thread; the parallel stream is the same whatever the number of threads
+// (its size on recordings: SplitPassTest).
 TEST_F(WritersTest, OneThreadIsTodaysStreamAndTheParallelOneStaysClose) {
   std::vector<size_t> sizes(120, 60000);  // some 7 MB, 55 chunks
-  const Bytes content = WriteBlocks(dir / "serial.qel", Writer(TCompressor::Zlib, 1, TWriteMode::Serial), sizes);
+  const Bytes content = WriteBlocks(dir / "threaded.qel", Writer(TCompressor::Zlib, 1), sizes);
   const Bytes today = OneThreadZlib(content);
-  EXPECT_TRUE(ReadAll(dir / "serial.qel") == today);
-  WriteBlocks(dir / "threaded.qel", Writer(TCompressor::Zlib, 1), sizes);
   EXPECT_TRUE(ReadAll(dir / "threaded.qel") == today);
 
   WriteBlocks(dir / "p2.qel", Writer(TCompressor::Zlib, 2), sizes);

@@ -140,7 +140,7 @@ TEST_F(ConsoleTest, InfoJsonGivesTheChannelsStatistics) {
   // The rows' span under labels in the language in force, aligned.
   EXPECT_NE(table.out.find(OwnText(otFirstRow) + ": 05.03.2024 14:07:09\n"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find(OwnText(otLastRow) + ": 05.03.2024 14:08:39\n"), std::string::npos) << table.out;
-  EXPECT_NE(table.out.find(OwnText(otDuration) + ":          00:01:30\n"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find(OwnText(otDuration) + ":          0:01:30\n"), std::string::npos) << table.out;
   EXPECT_EQ(table.out.find(OwnText(otFirstInFileOrder)), std::string::npos) << "rows in order";
 }
 

@@ -14,8 +14,8 @@
 
 #include "app/window/ChannelPreview.h"
 #include "app/window/tests/WindowFixture.h"
-#include "engine/Progress.h"
 #include "notation/DateTimeText.h"
+#include "notation/TimeText.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "storage/RecordFormat.h"
