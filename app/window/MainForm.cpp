@@ -5,31 +5,24 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMimeData>
-#include <QPalette>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpacerItem>
 #include <QStyle>
-#include <QSplitter>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <system_error>
 
-#include "app/window/ChannelPreview.h"
+#include "app/window/ChannelPanel.h"
+#include "app/window/DesignSize.h"
 #include "app/window/QtAnswerDispatch.h"
 #include "engine/ChannelList.h"
 #include "engine/PassReport.h"
@@ -37,7 +30,6 @@
 #include "engine/SplitterThread.h"
 #include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
-#include "storage/CsvFile.h"
 #include "storage/RecordFormat.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
@@ -55,34 +47,21 @@ uint32_t LastAnswer = 0;
 
 namespace {
 
-// Design sizes, in pixels at 120 pixels per inch.
-constexpr int kDesignDpi = 120;
+// Design sizes (DesignSize.h).
 constexpr int kClientWidth = 617;
 constexpr int kClientHeight = 520;
 constexpr int kButtonRowHeight = 46;  // button row and continue row
-constexpr int kEditRowHeight = 33;    // start-time, limit and status rows
 constexpr int kRowSpacing = 10;       // free above and below each row
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 38;
-constexpr int kLabelWidth = 137;
 constexpr int kOutcomeIconSize = 16;   // the icon beside the status line
 constexpr int kOutcomeMaxWidth = 260;  // its short line, elided beyond, and at most
 constexpr int kOutcomeMaxShare = 50;   // this percentage of the row beside the status caption
-constexpr int kListSideMargin = 8;    // list view, and the rows' contents
-constexpr int kListTopMargin = 4;
+constexpr int kProgressWidth = 150;    // the progress bar
 constexpr int kExitDelayMs = 1000;
 constexpr const char* kStatusInitial = "..";
 constexpr const char* kAppTitle = "Splitter ";
 constexpr const char* kToolName = "qel_splitter";  // in the lines on stderr
-// The columns after the family's five: filled cells, min, max, trend.
-constexpr int kColFilled = 5, kColMin = 6, kColMax = 7, kColTrend = 8;
-constexpr int kTrendWidth = 110;     // design pixels of the sparkline column
-constexpr int kPreviewHeight = 220;  // design pixels the window grows by for the preview
-constexpr int kProgressWidth = 150;  // design pixels of the progress bar
-// The list's width from which the statistics columns are shown: narrower,
-// they would squeeze the family's columns (at the design size they are
-// hidden, the family's layout as it is).
-constexpr int kStatsListWidth = 880;
 
 // The runtime's message for a text that is no whole number, as it stores
 // it (doubled quotes around the text).
@@ -97,13 +76,65 @@ std::string NotAnIntegerText(const std::string& sText) {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// A fixed-height row: contents laid out left to right, inset like the list.
-QHBoxLayout* RowLayout(QWidget* row, int height, int inset) {
-  row->setFixedHeight(height);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(inset, 0, inset, 0);
-  layout->setSpacing(inset);
-  return layout;
+// The helpers below create a control, under its name, in the widget of a
+// row's layout and add it to the row. Controls are created in the order of
+// the family's window, which is the focus chain's.
+
+// A row of the window (a design height), named; its contents inset like the list.
+QHBoxLayout* NewRow(QWidget* parent, QWidget*& row, const char* name, int designHeight) {
+  row = Named(new QWidget(parent), name);
+  return RowLayout(row, DesignPx(parent, designHeight), DesignPx(parent, kListSideMargin));
+}
+
+QPushButton* AddButton(QHBoxLayout* row, const char* name) {
+  auto* b = Named(new QPushButton(row->parentWidget()), name);
+  b->setFixedSize(DesignPx(b, kButtonWidth), DesignPx(b, kButtonHeight));
+  row->addWidget(b);
+  return b;
+}
+
+QLabel* AddLabel(QHBoxLayout* row, const char* name) {
+  auto* l = Named(new QLabel(row->parentWidget()), name);
+  row->addWidget(l);
+  return l;
+}
+
+// An edit that fills the row (T a QLineEdit).
+template <typename T = QLineEdit>
+T* AddEdit(QHBoxLayout* row, const char* name, int stretch = 0) {
+  auto* e = Named(new T(row->parentWidget()), name);
+  e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  row->addWidget(e, stretch);
+  return e;
+}
+
+// A read-only edit on the background of the palette's role `background`.
+QLineEdit* AddReadOnlyEdit(QHBoxLayout* row, const char* name, QPalette::ColorRole background, int stretch = 0) {
+  QLineEdit* e = AddEdit(row, name, stretch);
+  e->setReadOnly(true);
+  QPalette p = e->palette();
+  p.setColor(QPalette::Base, p.color(background));
+  e->setPalette(p);
+  return e;
+}
+
+// A column of rows, each with the gap `gap` (pixels) above it and one below
+// the last; a null row is a second gap. The gaps in order of appearance.
+std::vector<QSpacerItem*> StackRows(QVBoxLayout* column, std::initializer_list<QWidget*> rows, QWidget* stretched,
+                                    int gap) {
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  std::vector<QSpacerItem*> gaps;
+  const auto addGap = [&] {
+    gaps.push_back(new QSpacerItem(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    column->addSpacerItem(gaps.back());
+  };
+  for (QWidget* row : rows) {
+    addGap();
+    if (row) column->addWidget(row, row == stretched ? 1 : 0);
+  }
+  addGap();
+  return gaps;
 }
 
 }  // namespace
@@ -137,158 +168,33 @@ TForm1::~TForm1() {
   TSplitterThread::WaitForAll();
 }
 
-int TForm1::Px(int iDesign) const { return static_cast<int>(std::lround(iDesign * logicalDpiY() / double(kDesignDpi))); }
+int TForm1::Px(int iDesign) const { return DesignPx(this, iDesign); }
 
+// The family's rows top to bottom: buttons, the channel area, Continue
+// (after a double gap) the status row, and the tail that takes up a taller
+// compact window.
 void TForm1::CreateControls() {
-  const int rowGap = Px(kRowSpacing), inset = Px(kListSideMargin);
-  auto named = [](auto* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-  };
-  auto button = [&](QWidget* parent, const char* name) {
-    auto* b = named(new QPushButton(parent), name);
-    b->setFixedSize(Px(kButtonWidth), Px(kButtonHeight));
-    return b;
-  };
-  auto label = [&](QWidget* parent, const char* name) { return named(new QLabel(parent), name); };
-  auto readOnlyEdit = [&](QWidget* parent, const char* name, QPalette::ColorRole background) {
-    auto* e = named(new QLineEdit(parent), name);
-    e->setReadOnly(true);
-    e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);  // fills the row
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, p.color(background));
-    e->setPalette(p);
-    return e;
-  };
-  auto spacer = [&](QVBoxLayout* layout) {
-    auto* s = new QSpacerItem(0, rowGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    layout->addSpacerItem(s);
-    return s;
-  };
-
-  // Button row.
-  Panel1 = named(new QWidget(this), "Panel1");
-  QHBoxLayout* row = RowLayout(Panel1, Px(kButtonRowHeight), inset);
-  btnStart = button(Panel1, "btnStart");
-  btnExit = button(Panel1, "btnExit");
-  row->addWidget(btnStart);
+  setAcceptDrops(true);
+  QHBoxLayout* row = NewRow(this, Panel1, "Panel1", kButtonRowHeight);
+  btnStart = AddButton(row, "btnStart");
   row->addStretch(1);
-  row->addWidget(btnExit);
+  btnExit = AddButton(row, "btnExit");
 
-  // Channel area: start-time row, list, limit row.
-  Panel6 = named(new QWidget(this), "Panel6");
-  auto* area = new QVBoxLayout(Panel6);
-  area->setContentsMargins(0, 0, 0, 0);
-  area->setSpacing(0);
-  Panel2 = named(new QWidget(Panel6), "Panel2");
-  row = RowLayout(Panel2, Px(kEditRowHeight), inset);
-  Label4 = label(Panel2, "Label4");
-  edtStartTime = readOnlyEdit(Panel2, "edtStartTime", QPalette::Window);
-  row->addWidget(Label4);
-  row->addWidget(edtStartTime, 2);
-  edtRowSpan = readOnlyEdit(Panel2, "edtRowSpan", QPalette::Window);
-  row->addWidget(edtRowSpan, 3);
+  CreateChannelArea();
 
-  ListView1 = named(new QTreeWidget(Panel6), "ListView1");
-  ListView1->setColumnCount(kColTrend + 1);
-  ListView1->setRootIsDecorated(false);
-  ListView1->setItemsExpandable(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setFocusPolicy(Qt::ClickFocus);  // not in the tab order
-  ListView1->setMinimumSize(Px(kLabelWidth), Px(kEditRowHeight));
-  QHeaderView* header = ListView1->header();
-  header->setSectionsClickable(false);
-  header->setSectionsMovable(false);
-  header->setStretchLastSection(false);
-  header->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // the check box
-  for (int i = 1; i <= 4; ++i) header->setSectionResizeMode(i, QHeaderView::Stretch);
-  CreateChannelTools();
-
-  // The time range: empty until a scan fills in the first and the last row.
-  PanelRange = named(new QWidget(Panel6), "PanelRange");
-  row = RowLayout(PanelRange, Px(kEditRowHeight), inset);
-  lblFrom = label(PanelRange, "lblFrom");
-  edtFrom = named(new QLineEdit(PanelRange), "edtFrom");
-  lblTo = label(PanelRange, "lblTo");
-  edtTo = named(new QLineEdit(PanelRange), "edtTo");
-  for (QLineEdit* e : {edtFrom, edtTo}) {
-    e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(e, &QLineEdit::textEdited, e, [e] { e->setPalette(QPalette()); });  // a new try: no longer marked
-  }
-  row->addWidget(lblFrom);
-  row->addWidget(edtFrom);
-  row->addWidget(lblTo);
-  row->addWidget(edtTo);
-
-  Panel3 = named(new QWidget(Panel6), "Panel3");
-  row = RowLayout(Panel3, Px(kEditRowHeight), inset);
-  Label2 = label(Panel3, "Label2");
-  ValidateEditX1 = named(new TValidateEditX(Panel3), "ValidateEditX1");
-  ValidateEditX1->SetMode(vmUnsigned);
-  ValidateEditX1->setText(QString::number(kMinRowLimit));  // the least limit a split takes
-  ValidateEditX1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  row->addWidget(Label2);
-  row->addWidget(ValidateEditX1);
-
-  spacer(area);
-  area->addWidget(Panel2);
-  spacer(area);
-  area->addWidget(PanelFilter);
-  auto* listMargins = new QHBoxLayout;
-  listMargins->setContentsMargins(inset, Px(kListTopMargin), inset, Px(kListTopMargin));
-  listMargins->addWidget(splChannels);
-  area->addLayout(listMargins, 1);
-  spacer(area);
-  area->addWidget(PanelRange);
-  spacer(area);
-  area->addWidget(Panel3);
-  spacer(area);
-
-  // Continue row.
-  Panel4 = named(new QWidget(this), "Panel4");
-  row = RowLayout(Panel4, Px(kButtonRowHeight), inset);
-  btnContinue = button(Panel4, "btnContinue");
+  row = NewRow(this, Panel4, "Panel4", kButtonRowHeight);
+  btnContinue = AddButton(row, "btnContinue");
   btnContinue->setEnabled(false);
-  row->addWidget(btnContinue);
   row->addStretch(1);
 
-  // Status row.
-  Panel5 = named(new QWidget(this), "Panel5");
-  row = RowLayout(Panel5, Px(kEditRowHeight), inset);
-  Label1 = label(Panel5, "Label1");
-  Edit1 = readOnlyEdit(Panel5, "Edit1", QPalette::Button);
-  Edit1->setText(QString::fromLatin1(kStatusInitial));
-  row->addWidget(Label1);
-  row->addWidget(Edit1);
-  lblOutcomeIcon = label(Panel5, "lblOutcomeIcon");
-  lblOutcomeIcon->setFixedSize(Px(kOutcomeIconSize), Px(kOutcomeIconSize));
-  lblOutcome = label(Panel5, "lblOutcome");
-  lblOutcome->setMaximumWidth(Px(kOutcomeMaxWidth));
-  lblOutcomeIcon->hide();  // hidden, they take no room: the row is as designed
-  lblOutcome->hide();
-  row->addWidget(lblOutcomeIcon);
-  row->addWidget(lblOutcome);
-  row->addWidget(PanelProgress);
+  CreateStatusRow();
 
   auto* client = new QVBoxLayout(this);
-  client->setContentsMargins(0, 0, 0, 0);
-  client->setSpacing(0);
-  FRowSpacing.push_back(spacer(client));
-  client->addWidget(Panel1);
-  FRowSpacing.push_back(spacer(client));
-  client->addWidget(Panel6, 1);
-  FRowSpacing.push_back(spacer(client));
-  client->addWidget(Panel4);
-  FRowSpacing.push_back(spacer(client));
-  FRowSpacing.push_back(spacer(client));
-  client->addWidget(Panel5);
-  FRowSpacing.push_back(spacer(client));
+  FRowSpacing = StackRows(client, {Panel1, Panel6, Panel4, nullptr, Panel5}, Panel6, Px(kRowSpacing));
   FTail = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
   client->addSpacerItem(FTail);
 
-  ExitTimer = named(new QTimer(this), "ExitTimer");
+  ExitTimer = Named(new QTimer(this), "ExitTimer");
   ExitTimer->setInterval(kExitDelayMs);
 
   connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
@@ -297,6 +203,62 @@ void TForm1::CreateControls() {
   connect(ExitTimer, &QTimer::timeout, this, &TForm1::ExitTimerTimer);
 
   resize(Px(kClientWidth), Px(kClientHeight));
+}
+
+// The channel area: the start time and the row span, the channel panel,
+// the time range (empty until a scan fills in the first and the last row),
+// the limit.
+void TForm1::CreateChannelArea() {
+  Panel6 = Named(new QWidget(this), "Panel6");
+  QHBoxLayout* row = NewRow(Panel6, Panel2, "Panel2", kEditRowHeight);
+  Label4 = AddLabel(row, "Label4");
+  edtStartTime = AddReadOnlyEdit(row, "edtStartTime", QPalette::Window, 2);
+  edtRowSpan = AddReadOnlyEdit(row, "edtRowSpan", QPalette::Window, 3);
+
+  PanelChannels = new TChannelPanel(Panel6);
+  connect(PanelChannels, &TChannelPanel::RangePicked, this, &TForm1::RangePicked);
+
+  row = NewRow(Panel6, PanelRange, "PanelRange", kEditRowHeight);
+  lblFrom = AddLabel(row, "lblFrom");
+  edtFrom = AddEdit(row, "edtFrom");
+  lblTo = AddLabel(row, "lblTo");
+  edtTo = AddEdit(row, "edtTo");
+  for (QLineEdit* e : {edtFrom, edtTo}) {
+    connect(e, &QLineEdit::textEdited, e, [e] { e->setPalette(QPalette()); });  // a new try: no longer marked
+  }
+
+  row = NewRow(Panel6, Panel3, "Panel3", kEditRowHeight);
+  Label2 = AddLabel(row, "Label2");
+  ValidateEditX1 = AddEdit<TValidateEditX>(row, "ValidateEditX1");
+  ValidateEditX1->SetMode(vmUnsigned);
+  ValidateEditX1->setText(QString::number(kMinRowLimit));  // the least limit a split takes
+
+  StackRows(new QVBoxLayout(Panel6), {Panel2, PanelChannels, PanelRange, Panel3}, PanelChannels, Px(kRowSpacing));
+}
+
+// The status line, and beside it the outcome of a pass (hidden until a pass
+// fails or its input ends early: an icon and one short line, the details on
+// hover; hidden, they take no room) and the progress bar while a worker runs.
+void TForm1::CreateStatusRow() {
+  QHBoxLayout* row = NewRow(this, Panel5, "Panel5", kEditRowHeight);
+  Label1 = AddLabel(row, "Label1");
+  Edit1 = AddReadOnlyEdit(row, "Edit1", QPalette::Button);
+  Edit1->setText(QString::fromLatin1(kStatusInitial));
+  lblOutcomeIcon = AddLabel(row, "lblOutcomeIcon");
+  lblOutcomeIcon->setFixedSize(Px(kOutcomeIconSize), Px(kOutcomeIconSize));
+  lblOutcome = AddLabel(row, "lblOutcome");
+  lblOutcome->setMaximumWidth(Px(kOutcomeMaxWidth));
+  lblOutcomeIcon->hide();
+  lblOutcome->hide();
+  PanelProgress = Named(new QWidget(Panel5), "PanelProgress");
+  auto* bar = new QHBoxLayout(PanelProgress);
+  bar->setContentsMargins(0, 0, 0, 0);
+  barProgress = Named(new QProgressBar(PanelProgress), "barProgress");
+  barProgress->setRange(0, 1000);
+  barProgress->setFixedWidth(Px(kProgressWidth));
+  bar->addWidget(barProgress);
+  PanelProgress->hide();
+  row->addWidget(PanelProgress);
 }
 
 void TForm1::FormCreate(const std::vector<std::string>& Params) {
@@ -313,7 +275,7 @@ void TForm1::FormCreate(const std::vector<std::string>& Params) {
   }
   FAutoExit = 1;
   ShowFullLayout(false);
-  ListView1->clear();
+  PanelChannels->Clear();
   TChannelList& job = FJob;
   job.Clear();
   job.sInpFile = Params[0];
@@ -341,14 +303,7 @@ void TForm1::LoadLanguageRes() {
   Label4->setText(Q(LoadText(rsStartTime)));
   lblFrom->setText(Q(OwnText(otRangeFrom)));
   lblTo->setText(Q(OwnText(otRangeTo)));
-  ListView1->setHeaderLabels({QString(), Q(LoadText(rsModule)), Q(LoadText(rsSensor)), Q(LoadText(rsUnit)),
-                              Q(LoadText(rsValues)), Q(OwnText(otFilled)), Q(OwnText(otMin)), Q(OwnText(otMax)),
-                              Q(OwnText(otTrend))});
-  edtFilter->setPlaceholderText(Q(OwnText(otFilterHint)));
-  btnTickShown->setText(Q(OwnText(otTickShown)));
-  btnUntickShown->setText(Q(OwnText(otUntickShown)));
-  btnInvertShown->setText(Q(OwnText(otInvertShown)));
-  btnPreview->setText(Q(OwnText(otPreview)));
+  PanelChannels->LoadLanguageRes();
   // The desktop's font may need more room than the design width: the three
   // labels take the widest caption's width, so their edits stay aligned.
   int labelWidth = Px(kLabelWidth);
@@ -408,10 +363,7 @@ void TForm1::btnStartClick() {
 // Scans sFile: what Start does once a file is chosen (also a dropped file).
 void TForm1::StartScan(const std::string& sFile) {
   FIn = sFile;
-  ListView1->clear();
-  ClearChannelTools();
-  edtFrom->clear();
-  edtTo->clear();
+  ClearChannels();
   btnStart->setEnabled(false);
   btnContinue->setEnabled(false);
   TChannelList& job = FJob;
@@ -436,9 +388,8 @@ void TForm1::btnContinueClick() {
   job.OutFormat = bCsv ? TOutputFormat::Csv : TOutputFormat::Record;
   job.Csv.cDecimal = FormatSettings.DecimalSeparator == "," ? ',' : '.';
   job.Csv.cDelimiter = job.Csv.cDecimal == ',' ? ';' : ',';
-  for (int i = 0; i < ListView1->topLevelItemCount() && i < job.Count(); ++i) {
-    job.GetItem(i).bActive = ListView1->topLevelItem(i)->checkState(0) == Qt::Checked;
-  }
+  const TChannelPicker& picker = Picker();  // the ticks' one copy until the worker's
+  for (int i = 0; i < picker.Count() && i < job.Count(); ++i) job.GetItem(i).bActive = picker.Ticked(i);
   job.MaxFileAmount = ValidateEditX1->IntValue();
   btnStart->setEnabled(false);
   btnContinue->setEnabled(false);
@@ -483,52 +434,15 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   FSplitterThread = nullptr;  // it frees itself after this answer
   ShowProgress(nullptr);
   if (Index == rcScanDone) {
-    FillChannelList();
+    PanelChannels->Fill(FJob);
     FillTimeRange();
     edtStartTime->setText(Q(DateTimeToText(dkDateTime, FJob.StartTime)));
     btnContinue->setEnabled(true);
     return;
   }
   edtStartTime->clear();
-  ListView1->clear();
-  ClearChannelTools();
-  edtFrom->clear();
-  edtTo->clear();
+  ClearChannels();
   if (FAutoExit > 0) close();
-}
-
-void TForm1::FillChannelList() {
-  ListView1->clear();
-  const TChannelList& job = FJob;
-  QList<QTreeWidgetItem*> rows;
-  rows.reserve(job.Count());
-  for (int i = 0; i < job.Count(); ++i) {
-    const TChannel& c = job.GetItem(i);
-    auto* item = new QTreeWidgetItem({QString(), Q(c.sModul), Q(c.sName), Q(c.sUnit), QString::number(c.Amount)});
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
-    item->setCheckState(0, Qt::Checked);
-    // What the scan found in the values.
-    item->setData(0, Qt::UserRole, i);
-    item->setText(kColFilled, QString::number(c.Stats.Filled));
-    const char cDecimal = FormatSettings.DecimalSeparator == "," ? ',' : '.';
-    for (const int col : {kColMin, kColMax}) {
-      if (c.Stats.Range.Empty()) continue;
-      std::string text;
-      AppendFloatText(text, col == kColMin ? c.Stats.Range.Min : c.Stats.Range.Max, cDecimal);
-      item->setText(col, Q(text));
-    }
-    for (const int col : {kColFilled, kColMin, kColMax}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
-    item->setData(kColTrend, kSparklineRole, SparklineData(c.Stats.Envelope));
-    rows.push_back(item);
-  }
-  ListView1->addTopLevelItems(rows);
-  FEnvelopes.clear();
-  for (int i = 0; i < job.Count(); ++i) FEnvelopes.push_back(job.GetItem(i).Stats.Envelope);
-  FGrid = job.Grid;
-  const std::string sFilter = FPicker.Filter();  // a new file: all ticked, the filter stays
-  FPicker.Reset(job);
-  FPicker.SetFilter(sFilter);
-  ShowPicker();
 }
 
 // The first and the last row's time in the date notation in force, when the
@@ -568,163 +482,19 @@ bool TForm1::ReadTimeRange(TTimeRange& Range) {
   return read(edtFrom, FFromFilled, Range.from) && read(edtTo, FToFilled, Range.to);
 }
 
-// The controls of channel finding, statistics, preview and progress, around
-// the family's: the filter row above the list, the list in a splitter above
-// the preview plot (hidden until asked for), the row span beside the start
-// time, and the progress bar beside the status line. Called once from
-// CreateControls, after ListView1 exists.
-void TForm1::CreateChannelTools() {
-  const int inset = Px(kListSideMargin);
-  auto named = [](auto* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-  };
-  setAcceptDrops(true);
-
-  PanelFilter = named(new QWidget(Panel6), "PanelFilter");
-  QHBoxLayout* row = RowLayout(PanelFilter, Px(kEditRowHeight), inset);
-  row->setContentsMargins(inset, Px(kListTopMargin), inset, 0);
-  edtFilter = named(new QLineEdit(PanelFilter), "edtFilter");
-  edtFilter->setClearButtonEnabled(true);
-  btnTickShown = named(new QToolButton(PanelFilter), "btnTickShown");
-  btnUntickShown = named(new QToolButton(PanelFilter), "btnUntickShown");
-  btnInvertShown = named(new QToolButton(PanelFilter), "btnInvertShown");
-  btnPreview = named(new QToolButton(PanelFilter), "btnPreview");
-  btnPreview->setCheckable(true);
-  edtFilter->setMinimumWidth(Px(kListSideMargin * 10));
-  lblTicked = named(new QLabel(PanelFilter), "lblTicked");
-  lblTicked->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);  // the count is never cut
-  row->addWidget(edtFilter, 1);
-  for (QToolButton* b : {btnTickShown, btnUntickShown, btnInvertShown, btnPreview}) row->addWidget(b);
-  row->addWidget(lblTicked);
-
-  splChannels = named(new QSplitter(Qt::Vertical, Panel6), "splChannels");
-  splChannels->addWidget(ListView1);
-  chtPreview = new TPreviewChart(splChannels);
-  splChannels->addWidget(chtPreview);
-  splChannels->setStretchFactor(0, 3);
-  splChannels->setStretchFactor(1, 2);
-  chtPreview->hide();
-
-  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);  // Space toggles every selected row
-  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView1->installEventFilter(this);
-  ListView1->setItemDelegateForColumn(kColTrend, new TSparklineDelegate(ListView1));
-  QHeaderView* header = ListView1->header();
-  for (int i = kColFilled; i <= kColMax; ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-  header->setSectionResizeMode(kColTrend, QHeaderView::Fixed);
-  header->resizeSection(kColTrend, Px(kTrendWidth));
-
-  PanelProgress = named(new QWidget, "PanelProgress");
-  auto* bar = new QHBoxLayout(PanelProgress);
-  bar->setContentsMargins(0, 0, 0, 0);
-  barProgress = named(new QProgressBar(PanelProgress), "barProgress");
-  barProgress->setRange(0, 1000);
-  barProgress->setFixedWidth(Px(kProgressWidth));
-  bar->addWidget(barProgress);
-  PanelProgress->hide();
-
-  connect(edtFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
-    FPicker.SetFilter(text.toStdString());
-    ShowPicker();
-  });
-  connect(btnTickShown, &QToolButton::clicked, this, [this] {
-    FPicker.TickShown(true);
-    ShowPicker();
-  });
-  connect(btnUntickShown, &QToolButton::clicked, this, [this] {
-    FPicker.TickShown(false);
-    ShowPicker();
-  });
-  connect(btnInvertShown, &QToolButton::clicked, this, [this] {
-    FPicker.InvertShown();
-    ShowPicker();
-  });
-  connect(btnPreview, &QToolButton::toggled, this, &TForm1::PreviewToggled);
-  connect(ListView1, &QTreeWidget::itemChanged, this, &TForm1::ListItemChanged);
-  connect(ListView1, &QTreeWidget::customContextMenuRequested, this, &TForm1::ListContextMenu);
-  connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    ShowPreview(item ? item->data(0, Qt::UserRole).toInt() : -1);
-  });
-  connect(chtPreview, &TPreviewChart::RangePicked, this, &TForm1::RangePicked);
-}
-
-// The list as the picker says: ticks, rows the filter hides, the count.
-void TForm1::ShowPicker() {
-  FShowingPicker = true;
-  for (int i = 0; i < ListView1->topLevelItemCount() && i < FPicker.Count(); ++i) {
-    QTreeWidgetItem* item = ListView1->topLevelItem(i);
-    item->setCheckState(0, FPicker.Ticked(i) ? Qt::Checked : Qt::Unchecked);
-    item->setHidden(!FPicker.Shown(i));
-  }
-  FShowingPicker = false;
-  lblTicked->setText(FPicker.Count() > 0 ? Q(FPicker.CountText()) : QString());
-}
-
-// A tick set in the list (click, or the family's own handling) goes to the picker.
-void TForm1::ListItemChanged(QTreeWidgetItem* item, int column) {
-  if (FShowingPicker || column != 0) return;
-  const int i = item->data(0, Qt::UserRole).toInt();
-  if (i < 0 || i >= FPicker.Count()) return;
-  FPicker.SetTicked(i, item->checkState(0) == Qt::Checked);
-  lblTicked->setText(Q(FPicker.CountText()));
-}
-
-// The row's module: tick or untick every one of its channels.
-void TForm1::ListContextMenu(const QPoint& pos) {
-  QTreeWidgetItem* item = ListView1->itemAt(pos);
-  if (!item) return;
-  const int i = item->data(0, Qt::UserRole).toInt();
-  if (i < 0 || i >= FPicker.Count()) return;
-  const std::string sModul = FPicker.Channel(i).sModul;
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QStringLiteral("mnuChannel"));
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (const bool bTick : {true, false}) {
-    QAction* action = menu->addAction(Q(FormatOwnText(bTick ? otTickModule : otUntickModule, {sModul})));
-    action->setObjectName(bTick ? QStringLiteral("actTickModule") : QStringLiteral("actUntickModule"));
-    connect(action, &QAction::triggered, this, [this, sModul, bTick] {
-      FPicker.TickModule(sModul, bTick);
-      ShowPicker();
-    });
-  }
-  menu->popup(ListView1->viewport()->mapToGlobal(pos));
-}
-
-void TForm1::ShowPreview(int channel) {
-  if (channel < 0 || channel >= FPicker.Count() || channel >= static_cast<int>(FEnvelopes.size())) {
-    chtPreview->Clear();
-    return;
-  }
-  const TChannelPicker::TChannel& c = FPicker.Channel(channel);
-  chtPreview->ShowChannel(c.sModul + " / " + c.sName, c.sUnit, FGrid, FEnvelopes[static_cast<size_t>(channel)]);
-}
-
-// The preview plot below the list; the window grows by its height when it
-// is not maximised, so that the list keeps its room.
-void TForm1::PreviewToggled(bool bOn) {
-  chtPreview->setVisible(bOn);
-  if (!bOn || isMaximized() || isFullScreen()) return;
-  const int listHeight = ListView1->height();
-  resize(width(), height() + Px(kPreviewHeight));
-  splChannels->setSizes({listHeight, Px(kPreviewHeight)});
-}
-
-// A drag across the plot: its ends into the range fields, in the date
-// notation in force.
+// A drag across the preview plot: its ends into the range fields, in the
+// date notation in force.
 void TForm1::RangePicked(double fromSeconds, double toSeconds) {
   edtFrom->setText(Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + fromSeconds / 86400.0)));
   edtTo->setText(Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + toSeconds / 86400.0)));
   for (QLineEdit* e : {edtFrom, edtTo}) e->setPalette(QPalette());
 }
 
-void TForm1::ClearChannelTools() {
-  FPicker.Reset(std::vector<TChannelPicker::TChannel>{});
-  FPicker.SetFilter(edtFilter->text().toStdString());
-  FEnvelopes.clear();
-  lblTicked->clear();
+void TForm1::ClearChannels() {
+  PanelChannels->Clear();
   edtRowSpan->clear();
-  chtPreview->Clear();
+  edtFrom->clear();
+  edtTo->clear();
 }
 
 // The progress bar beside the status line while a worker runs (stats not
@@ -742,23 +512,6 @@ void TForm1::ShowProgress(const TPassStats* stats) {
   const std::optional<double> left = SecondsLeft(share, static_cast<double>(FPassClock.elapsed()) / 1000.0);
   barProgress->setFormat(left ? Q(FormatOwnText(otTimeLeft, {percent, DurationText(*left)})) : Q(percent + " %"));
   PanelProgress->show();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ListView1 && event->type() == QEvent::Resize) {
-    const bool bRoom = ListView1->width() >= Px(kStatsListWidth);
-    for (int col = kColFilled; col <= kColTrend; ++col) ListView1->setColumnHidden(col, !bRoom);
-  }
-  if (watched == ListView1 && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-    std::vector<int> rows;
-    for (const QTreeWidgetItem* item : ListView1->selectedItems()) rows.push_back(item->data(0, Qt::UserRole).toInt());
-    if (rows.empty() && ListView1->currentItem()) rows.push_back(ListView1->currentItem()->data(0, Qt::UserRole).toInt());
-    FPicker.ToggleRows(rows);
-    ShowPicker();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 // A record file dropped on the window is scanned as if chosen after Start;
@@ -821,6 +574,8 @@ void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
   lblOutcomeIcon->show();
   lblOutcome->show();
 }
+
+const TChannelPicker& TForm1::Picker() const { return PanelChannels->Picker(); }
 
 std::string TForm1::StatusText() const { return Edit1->text().toStdString(); }
 

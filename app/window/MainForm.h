@@ -18,6 +18,10 @@
 // that the job record may be freed. LastAnswer keeps the code of the last
 // answer the window received.
 //
+// The channel list and its tools are a panel of their own (ChannelPanel.h);
+// its model's picker holds the ticks, which Continue copies into the job
+// record's bActive flags, the only copy a worker reads.
+//
 // Thread affinity: GUI thread only.
 #pragma once
 
@@ -32,32 +36,26 @@
 
 #include "engine/ChannelList.h"
 #include "engine/ChannelPicker.h"
-#include "engine/ChannelStats.h"
 
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QProgressBar;
-class QSplitter;
-class QTreeWidgetItem;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
 class QSpacerItem;
 class QTimer;
-class QToolButton;
-class QTreeWidget;
 
 namespace qel {
 
-class TPreviewChart;
+class TChannelPanel;
 class TQtAnswerDispatcher;
 class TSplitterThread;
 class TValidateEditX;
 struct TPassStats;
 enum class TSplitMode : uint8_t;
-struct TPassStats;
 struct TTimeRange;
 
 // Code of the last answer any window received; 0 until one arrives. The
@@ -100,8 +98,8 @@ class TForm1 : public QWidget {
   // stderr (the cause of a failure, a warning about an input that ended
   // early), each ending in '\n'; "" when there is nothing to say.
   const std::string& ProblemLines() const { return FProblemLines; }
-  // Which channels are ticked and which the filter shows (the list mirrors it).
-  const TChannelPicker& Picker() const { return FPicker; }
+  // Which channels are ticked and which the filter shows (the list shows it).
+  const TChannelPicker& Picker() const;
   // The job record; read it only while no worker runs, or inside an answer.
   const TChannelList& Job() const { return FJob; }
 
@@ -110,10 +108,11 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
+  void CreateChannelArea();
+  void CreateStatusRow();
   void FormCreate(const std::vector<std::string>& Params);
   void FormShow();
   void FormCloseQuery(bool& CanClose);
@@ -124,17 +123,9 @@ class TForm1 : public QWidget {
   void ExitTimerTimer();
   void LoadLanguageRes();
   void ShowFullLayout(bool bFull);
-  void FillChannelList();
   void FillTimeRange();
-  // Channel finding and what the scan found (beside the family's controls).
-  void CreateChannelTools();
-  void ShowPicker();          // ticks, hidden rows and the count from FPicker
-  void ListItemChanged(QTreeWidgetItem* item, int column);
-  void ListContextMenu(const QPoint& pos);
-  void ShowPreview(int channel);
-  void PreviewToggled(bool bOn);
   void RangePicked(double fromSeconds, double toSeconds);
-  void ClearChannelTools();
+  void ClearChannels();  // the list, the row span and the range fields
   void ShowProgress(const TPassStats* stats);
   bool ReadTimeRange(TTimeRange& Range);
   void ThreadAnswer(uint32_t Index, const std::string& sText);
@@ -151,16 +142,7 @@ class TForm1 : public QWidget {
   QLabel* Label4 = nullptr;
   QLineEdit* edtStartTime = nullptr;
   QLineEdit* edtRowSpan = nullptr;     // first and last row, duration
-  QWidget* PanelFilter = nullptr;      // filter row above the list
-  QLineEdit* edtFilter = nullptr;
-  QToolButton* btnTickShown = nullptr;
-  QToolButton* btnUntickShown = nullptr;
-  QToolButton* btnInvertShown = nullptr;
-  QToolButton* btnPreview = nullptr;   // checkable: shows the preview plot
-  QLabel* lblTicked = nullptr;         // "5 of 120 channels"
-  QSplitter* splChannels = nullptr;    // the list above the preview plot
-  TPreviewChart* chtPreview = nullptr;
-  QTreeWidget* ListView1 = nullptr;
+  TChannelPanel* PanelChannels = nullptr;  // filter row, ListView1, preview plot
   QWidget* PanelRange = nullptr;  // time range row: rows from .. to
   QLabel* lblFrom = nullptr;
   QLineEdit* edtFrom = nullptr;
@@ -199,13 +181,7 @@ class TForm1 : public QWidget {
   std::string FFromFilled, FToFilled;  // the range fields as the scan filled them
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
   std::string FProblemLines;
-  TChannelPicker FPicker;          // the ticks and the filter of the listed channels
-  bool FShowingPicker = false;     // the list is being set from FPicker: no echo
   QElapsedTimer FPassClock;        // since the running worker started
-  // The scan's envelopes, copied in the final answer (the job record is
-  // not read outside the answers).
-  std::vector<std::vector<TValueRange>> FEnvelopes;
-  TEnvelopeGrid FGrid;
 };
 
 }  // namespace qel
