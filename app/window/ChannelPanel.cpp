@@ -15,7 +15,7 @@
 
 #include "app/window/ChannelModel.h"
 #include "app/window/ChannelPreview.h"
-#include "app/window/DesignSize.h"
+#include "app/window/WindowRows.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 
@@ -106,8 +106,7 @@ void TChannelPanel::CreateList() {
 
 void TChannelPanel::CreateFilterRow() {
   const int inset = Px(kListSideMargin);
-  PanelFilter = Named(new QWidget(this), "PanelFilter");
-  QHBoxLayout* row = RowLayout(PanelFilter, Px(kEditRowHeight), inset);
+  QHBoxLayout* row = NewRow(this, PanelFilter, "PanelFilter", kEditRowHeight);
   row->setContentsMargins(inset, Px(kListTopMargin), inset, 0);
   edtFilter = Named(new QLineEdit(PanelFilter), "edtFilter");
   edtFilter->setClearButtonEnabled(true);

@@ -1,7 +1,6 @@
 #include "app/window/MainForm.h"
 
 #include <QCloseEvent>
-#include <QColor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -10,7 +9,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPalette>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpacerItem>
@@ -22,15 +20,15 @@
 #include <system_error>
 
 #include "app/window/ChannelPanel.h"
-#include "app/window/DesignSize.h"
 #include "app/window/QtAnswerDispatch.h"
+#include "app/window/RangeRow.h"
+#include "app/window/StatusRow.h"
+#include "app/window/WindowRows.h"
 #include "engine/ChannelList.h"
 #include "engine/PassReport.h"
 #include "engine/Progress.h"
 #include "engine/SplitterThread.h"
 #include "notation/DateTimeText.h"
-#include "notation/TimeText.h"
-#include "storage/RecordFormat.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
@@ -47,19 +45,10 @@ uint32_t LastAnswer = 0;
 
 namespace {
 
-// Design sizes (DesignSize.h).
+// The client area's design size (WindowRows.h).
 constexpr int kClientWidth = 617;
 constexpr int kClientHeight = 520;
-constexpr int kButtonRowHeight = 46;  // button row and continue row
-constexpr int kRowSpacing = 10;       // free above and below each row
-constexpr int kButtonWidth = 120;
-constexpr int kButtonHeight = 38;
-constexpr int kOutcomeIconSize = 16;   // the icon beside the status line
-constexpr int kOutcomeMaxWidth = 260;  // its short line, elided beyond, and at most
-constexpr int kOutcomeMaxShare = 50;   // this percentage of the row beside the status caption
-constexpr int kProgressWidth = 150;    // the progress bar
 constexpr int kExitDelayMs = 1000;
-constexpr const char* kStatusInitial = "..";
 constexpr const char* kAppTitle = "Splitter ";
 constexpr const char* kToolName = "qel_splitter";  // in the lines on stderr
 
@@ -75,67 +64,6 @@ std::string NotAnIntegerText(const std::string& sText) {
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// The helpers below create a control, under its name, in the widget of a
-// row's layout and add it to the row. Controls are created in the order of
-// the family's window, which is the focus chain's.
-
-// A row of the window (a design height), named; its contents inset like the list.
-QHBoxLayout* NewRow(QWidget* parent, QWidget*& row, const char* name, int designHeight) {
-  row = Named(new QWidget(parent), name);
-  return RowLayout(row, DesignPx(parent, designHeight), DesignPx(parent, kListSideMargin));
-}
-
-QPushButton* AddButton(QHBoxLayout* row, const char* name) {
-  auto* b = Named(new QPushButton(row->parentWidget()), name);
-  b->setFixedSize(DesignPx(b, kButtonWidth), DesignPx(b, kButtonHeight));
-  row->addWidget(b);
-  return b;
-}
-
-QLabel* AddLabel(QHBoxLayout* row, const char* name) {
-  auto* l = Named(new QLabel(row->parentWidget()), name);
-  row->addWidget(l);
-  return l;
-}
-
-// An edit that fills the row (T a QLineEdit).
-template <typename T = QLineEdit>
-T* AddEdit(QHBoxLayout* row, const char* name, int stretch = 0) {
-  auto* e = Named(new T(row->parentWidget()), name);
-  e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  row->addWidget(e, stretch);
-  return e;
-}
-
-// A read-only edit on the background of the palette's role `background`.
-QLineEdit* AddReadOnlyEdit(QHBoxLayout* row, const char* name, QPalette::ColorRole background, int stretch = 0) {
-  QLineEdit* e = AddEdit(row, name, stretch);
-  e->setReadOnly(true);
-  QPalette p = e->palette();
-  p.setColor(QPalette::Base, p.color(background));
-  e->setPalette(p);
-  return e;
-}
-
-// A column of rows, each with the gap `gap` (pixels) above it and one below
-// the last; a null row is a second gap. The gaps in order of appearance.
-std::vector<QSpacerItem*> StackRows(QVBoxLayout* column, std::initializer_list<QWidget*> rows, QWidget* stretched,
-                                    int gap) {
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-  std::vector<QSpacerItem*> gaps;
-  const auto addGap = [&] {
-    gaps.push_back(new QSpacerItem(0, gap, QSizePolicy::Minimum, QSizePolicy::Fixed));
-    column->addSpacerItem(gaps.back());
-  };
-  for (QWidget* row : rows) {
-    addGap();
-    if (row) column->addWidget(row, row == stretched ? 1 : 0);
-  }
-  addGap();
-  return gaps;
-}
 
 }  // namespace
 
@@ -187,7 +115,7 @@ void TForm1::CreateControls() {
   btnContinue->setEnabled(false);
   row->addStretch(1);
 
-  CreateStatusRow();
+  Panel5 = new TStatusRow(this);
 
   auto* client = new QVBoxLayout(this);
   FRowSpacing = StackRows(client, {Panel1, Panel6, Panel4, nullptr, Panel5}, Panel6, Px(kRowSpacing));
@@ -206,8 +134,7 @@ void TForm1::CreateControls() {
 }
 
 // The channel area: the start time and the row span, the channel panel,
-// the time range (empty until a scan fills in the first and the last row),
-// the limit.
+// the time range, the limit.
 void TForm1::CreateChannelArea() {
   Panel6 = Named(new QWidget(this), "Panel6");
   QHBoxLayout* row = NewRow(Panel6, Panel2, "Panel2", kEditRowHeight);
@@ -216,16 +143,8 @@ void TForm1::CreateChannelArea() {
   edtRowSpan = AddReadOnlyEdit(row, "edtRowSpan", QPalette::Window, 3);
 
   PanelChannels = new TChannelPanel(Panel6);
-  connect(PanelChannels, &TChannelPanel::RangePicked, this, &TForm1::RangePicked);
-
-  row = NewRow(Panel6, PanelRange, "PanelRange", kEditRowHeight);
-  lblFrom = AddLabel(row, "lblFrom");
-  edtFrom = AddEdit(row, "edtFrom");
-  lblTo = AddLabel(row, "lblTo");
-  edtTo = AddEdit(row, "edtTo");
-  for (QLineEdit* e : {edtFrom, edtTo}) {
-    connect(e, &QLineEdit::textEdited, e, [e] { e->setPalette(QPalette()); });  // a new try: no longer marked
-  }
+  PanelRange = new TRangeRow(Panel6);
+  connect(PanelChannels, &TChannelPanel::RangePicked, PanelRange, &TRangeRow::SetRange);
 
   row = NewRow(Panel6, Panel3, "Panel3", kEditRowHeight);
   Label2 = AddLabel(row, "Label2");
@@ -234,31 +153,6 @@ void TForm1::CreateChannelArea() {
   ValidateEditX1->setText(QString::number(kMinRowLimit));  // the least limit a split takes
 
   StackRows(new QVBoxLayout(Panel6), {Panel2, PanelChannels, PanelRange, Panel3}, PanelChannels, Px(kRowSpacing));
-}
-
-// The status line, and beside it the outcome of a pass (hidden until a pass
-// fails or its input ends early: an icon and one short line, the details on
-// hover; hidden, they take no room) and the progress bar while a worker runs.
-void TForm1::CreateStatusRow() {
-  QHBoxLayout* row = NewRow(this, Panel5, "Panel5", kEditRowHeight);
-  Label1 = AddLabel(row, "Label1");
-  Edit1 = AddReadOnlyEdit(row, "Edit1", QPalette::Button);
-  Edit1->setText(QString::fromLatin1(kStatusInitial));
-  lblOutcomeIcon = AddLabel(row, "lblOutcomeIcon");
-  lblOutcomeIcon->setFixedSize(Px(kOutcomeIconSize), Px(kOutcomeIconSize));
-  lblOutcome = AddLabel(row, "lblOutcome");
-  lblOutcome->setMaximumWidth(Px(kOutcomeMaxWidth));
-  lblOutcomeIcon->hide();
-  lblOutcome->hide();
-  PanelProgress = Named(new QWidget(Panel5), "PanelProgress");
-  auto* bar = new QHBoxLayout(PanelProgress);
-  bar->setContentsMargins(0, 0, 0, 0);
-  barProgress = Named(new QProgressBar(PanelProgress), "barProgress");
-  barProgress->setRange(0, 1000);
-  barProgress->setFixedWidth(Px(kProgressWidth));
-  bar->addWidget(barProgress);
-  PanelProgress->hide();
-  row->addWidget(PanelProgress);
 }
 
 void TForm1::FormCreate(const std::vector<std::string>& Params) {
@@ -298,17 +192,17 @@ void TForm1::LoadLanguageRes() {
   btnStart->setText(Q(LoadText(rsStart)));
   btnExit->setText(Q(LoadText(rsExit)));
   btnContinue->setText(Q(LoadText(rsNext)));
-  Label1->setText(Q(LoadText(rsStatus)));
   Label2->setText(Q(LoadText(rsLimit)));
   Label4->setText(Q(LoadText(rsStartTime)));
-  lblFrom->setText(Q(OwnText(otRangeFrom)));
-  lblTo->setText(Q(OwnText(otRangeTo)));
+  Panel5->LoadLanguageRes();
+  PanelRange->LoadLanguageRes();
   PanelChannels->LoadLanguageRes();
-  // The desktop's font may need more room than the design width: the three
-  // labels take the widest caption's width, so their edits stay aligned.
+  // The desktop's font may need more room than the design width: the
+  // captions take the widest one's width, so their edits stay aligned.
+  const auto captions = {Panel5->Caption(), Label2, Label4, PanelRange->Caption()};
   int labelWidth = Px(kLabelWidth);
-  for (QLabel* l : {Label1, Label2, Label4, lblFrom}) labelWidth = std::max(labelWidth, l->sizeHint().width());
-  for (QLabel* l : {Label1, Label2, Label4, lblFrom}) l->setFixedWidth(labelWidth);
+  for (QLabel* l : captions) labelWidth = std::max(labelWidth, l->sizeHint().width());
+  for (QLabel* l : captions) l->setFixedWidth(labelWidth);
 }
 
 // The compact layout: the button row at the top and the status row right
@@ -375,7 +269,7 @@ void TForm1::StartScan(const std::string& sFile) {
 void TForm1::btnContinueClick() {
   if (FSplitterThread) return;
   TTimeRange range;
-  if (!ReadTimeRange(range)) return;  // the field in question is marked
+  if (!PanelRange->Read(range)) return;  // the field in question is marked
   std::string sFile;
   if (!ChooseOutputFile(FOut, sFile)) return;
   FOut = sFile;
@@ -401,8 +295,7 @@ void TForm1::btnExitClick() { close(); }
 void TForm1::ExitTimerTimer() { close(); }
 
 void TForm1::StartWorker(TSplitMode Mode) {
-  lblOutcomeIcon->hide();
-  lblOutcome->hide();
+  Panel5->HideOutcome();
   FProblemLines.clear();
   try {
     FSplitterThread = TSplitterThread::Create(
@@ -425,7 +318,7 @@ void TForm1::StartWorker(TSplitMode Mode) {
 void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   LastAnswer = Index;
   if (Index == 0) {
-    Edit1->setText(Q(sText));
+    Panel5->SetText(sText);
     if (FSplitterThread) ShowProgress(&FSplitterThread->Stats());
     return;
   }
@@ -445,56 +338,22 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   if (FAutoExit > 0) close();
 }
 
-// The first and the last row's time in the date notation in force, when the
-// scan met rows.
+// The range fields as the scan found its rows, and the row span beside the
+// start time.
 void TForm1::FillTimeRange() {
   const TChannelList& job = FJob;
-  bool bRows = false;
-  for (int i = 0; i < job.Count() && !bRows; ++i) bRows = job.GetItem(i).Amount > 0;
-  FFromFilled = bRows ? DateTimeToText(dkDateTime, kDateTimeOf2000 + job.FirstTime / 86400.0) : std::string();
-  FToFilled = bRows ? DateTimeToText(dkDateTime, kDateTimeOf2000 + job.LastTime / 86400.0) : std::string();
-  edtFrom->setText(Q(FFromFilled));
-  edtTo->setText(Q(FToFilled));
-  for (QLineEdit* e : {edtFrom, edtTo}) e->setPalette(QPalette());
-  edtRowSpan->setText(bRows ? Q(FormatOwnText(otRowSpan, {FFromFilled, FToFilled, DurationText(job.LastTime - job.FirstTime)}))
+  const bool bRows = PanelRange->Fill(job);
+  const std::string sSpan = DurationText(job.LastTime - job.FirstTime);
+  edtRowSpan->setText(bRows ? Q(FormatOwnText(otRowSpan, {PanelRange->FromFilled(), PanelRange->ToFilled(), sSpan}))
                             : QString());
   edtRowSpan->setCursorPosition(0);  // a narrow window shows the text's start
   edtRowSpan->setToolTip(edtRowSpan->text());
 }
 
-// The range the fields ask for: a field left as the scan filled it, or
-// empty, sets no end (so an untouched "to" keeps the last row). A field reads
-// the date notation in force (with or without milliseconds), or the console
-// tool's forms ("2024-03-05 14:07:09", "+15m" from the first row). False,
-// with the field marked, when a text is neither.
-bool TForm1::ReadTimeRange(TTimeRange& Range) {
-  const auto read = [](QLineEdit* edit, const std::string& sFilled, std::optional<TTimeBound>& bound) {
-    const std::string text = edit->text().trimmed().toStdString();
-    if (text.empty() || text == sFilled) return true;
-    bound = ReadTimeBound(text);
-    if (bound) return true;
-    QPalette marked = edit->palette();
-    marked.setColor(QPalette::Base, QColor(255, 200, 200));
-    edit->setPalette(marked);
-    edit->setFocus();
-    return false;
-  };
-  return read(edtFrom, FFromFilled, Range.from) && read(edtTo, FToFilled, Range.to);
-}
-
-// A drag across the preview plot: its ends into the range fields, in the
-// date notation in force.
-void TForm1::RangePicked(double fromSeconds, double toSeconds) {
-  edtFrom->setText(Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + fromSeconds / 86400.0)));
-  edtTo->setText(Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + toSeconds / 86400.0)));
-  for (QLineEdit* e : {edtFrom, edtTo}) e->setPalette(QPalette());
-}
-
 void TForm1::ClearChannels() {
   PanelChannels->Clear();
   edtRowSpan->clear();
-  edtFrom->clear();
-  edtTo->clear();
+  PanelRange->Clear();
 }
 
 // The progress bar beside the status line while a worker runs (stats not
@@ -503,15 +362,11 @@ void TForm1::ClearChannels() {
 // waits.
 void TForm1::ShowProgress(const TPassStats* stats) {
   if (!stats) {
-    PanelProgress->hide();
+    Panel5->HideProgress();
     return;
   }
   const double share = ConsumedShare(stats->InputConsumed, stats->InputSize);
-  barProgress->setValue(static_cast<int>(share * 1000.0));
-  const std::string percent = std::to_string(static_cast<int>(share * 100.0));
-  const std::optional<double> left = SecondsLeft(share, static_cast<double>(FPassClock.elapsed()) / 1000.0);
-  barProgress->setFormat(left ? Q(FormatOwnText(otTimeLeft, {percent, DurationText(*left)})) : Q(percent + " %"));
-  PanelProgress->show();
+  Panel5->ShowProgress(share, SecondsLeft(share, static_cast<double>(FPassClock.elapsed()) / 1000.0));
 }
 
 // A record file dropped on the window is scanned as if chosen after Start;
@@ -525,7 +380,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   const QFileInfo file(urls.size() == 1 && urls[0].isLocalFile() ? urls[0].toLocalFile() : QString());
   if (!file.isFile() || file.suffix().compare(QLatin1String("qel"), Qt::CaseInsensitive) != 0) {
-    Edit1->setText(Q(OwnText(otDropRefused)));
+    Panel5->SetText(OwnText(otDropRefused));
     return;
   }
   event->acceptProposedAction();
@@ -535,7 +390,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 // An error outside the worker's answers: into the status line, and into a
 // message box when somebody can answer it.
 void TForm1::ReportError(const std::string& sText) {
-  Edit1->setText(Q(sText));
+  Panel5->SetText(sText);
   if (!IsScreenless()) QelDlg.ShowErrMsg(sText);
 }
 
@@ -558,27 +413,14 @@ void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
     sShort = OwnText(otShortOtherSeries);
     sDetail = ToolLine(std::string(), stats.OutFiles.front(), OtherSeriesText(stats));
   }
-  if (sShort.empty()) {
-    lblOutcomeIcon->hide();
-    lblOutcome->hide();
-    return;
-  }
-  const int side = Px(kOutcomeIconSize);
-  lblOutcomeIcon->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(side, side));
-  // The status line keeps most of the row: a long cause is elided, whole on hover.
-  const int room = std::min(Px(kOutcomeMaxWidth), (Panel5->width() - Label1->width()) * kOutcomeMaxShare / 100);
-  lblOutcome->setMaximumWidth(room);
-  lblOutcome->setText(lblOutcome->fontMetrics().elidedText(Q(sShort), Qt::ElideRight, room));
-  lblOutcomeIcon->setToolTip(Q(sDetail));
-  lblOutcome->setToolTip(Q(sDetail));
-  lblOutcomeIcon->show();
-  lblOutcome->show();
+  if (sShort.empty()) Panel5->HideOutcome();
+  else Panel5->ShowOutcome(icon, sShort, sDetail);
 }
 
 const TChannelPicker& TForm1::Picker() const { return PanelChannels->Picker(); }
 
-std::string TForm1::StatusText() const { return Edit1->text().toStdString(); }
+std::string TForm1::StatusText() const { return Panel5->Text(); }
 
-bool TForm1::StatusShown() const { return Edit1->text() != QLatin1String(kStatusInitial); }
+bool TForm1::StatusShown() const { return Panel5->TextShown(); }
 
 }  // namespace qel

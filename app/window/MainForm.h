@@ -20,7 +20,9 @@
 //
 // The channel list and its tools are a panel of their own (ChannelPanel.h);
 // its model's picker holds the ticks, which Continue copies into the job
-// record's bActive flags, the only copy a worker reads.
+// record's bActive flags, the only copy a worker reads. The time range row
+// (RangeRow.h) and the status row (StatusRow.h) are widgets of their own
+// too; the other rows are built by the helpers of WindowRows.h.
 //
 // Thread affinity: GUI thread only.
 #pragma once
@@ -40,7 +42,6 @@
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
-class QProgressBar;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,11 +53,12 @@ namespace qel {
 
 class TChannelPanel;
 class TQtAnswerDispatcher;
+class TRangeRow;
 class TSplitterThread;
+class TStatusRow;
 class TValidateEditX;
 struct TPassStats;
 enum class TSplitMode : uint8_t;
-struct TTimeRange;
 
 // Code of the last answer any window received; 0 until one arrives. The
 // program's exit code (an exit status keeps its low 8 bits only).
@@ -112,7 +114,6 @@ class TForm1 : public QWidget {
  private:
   void CreateControls();
   void CreateChannelArea();
-  void CreateStatusRow();
   void FormCreate(const std::vector<std::string>& Params);
   void FormShow();
   void FormCloseQuery(bool& CanClose);
@@ -123,11 +124,9 @@ class TForm1 : public QWidget {
   void ExitTimerTimer();
   void LoadLanguageRes();
   void ShowFullLayout(bool bFull);
-  void FillTimeRange();
-  void RangePicked(double fromSeconds, double toSeconds);
-  void ClearChannels();  // the list, the row span and the range fields
+  void FillTimeRange();   // the range fields and the row span
+  void ClearChannels();   // the list, the row span and the range fields
   void ShowProgress(const TPassStats* stats);
-  bool ReadTimeRange(TTimeRange& Range);
   void ThreadAnswer(uint32_t Index, const std::string& sText);
   void StartWorker(TSplitMode Mode);
   void ReportError(const std::string& sText);
@@ -143,25 +142,13 @@ class TForm1 : public QWidget {
   QLineEdit* edtStartTime = nullptr;
   QLineEdit* edtRowSpan = nullptr;     // first and last row, duration
   TChannelPanel* PanelChannels = nullptr;  // filter row, ListView1, preview plot
-  QWidget* PanelRange = nullptr;  // time range row: rows from .. to
-  QLabel* lblFrom = nullptr;
-  QLineEdit* edtFrom = nullptr;
-  QLabel* lblTo = nullptr;
-  QLineEdit* edtTo = nullptr;
+  TRangeRow* PanelRange = nullptr;         // time range row: rows from .. to
   QWidget* Panel3 = nullptr;  // limit row
   QLabel* Label2 = nullptr;
   TValidateEditX* ValidateEditX1 = nullptr;
   QWidget* Panel4 = nullptr;  // continue row
   QPushButton* btnContinue = nullptr;
-  QWidget* Panel5 = nullptr;  // status row
-  QLabel* Label1 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  // Beside the status line, hidden until a pass fails or its input ends
-  // early: an icon and one short line, the details on hover.
-  QLabel* lblOutcomeIcon = nullptr;
-  QLabel* lblOutcome = nullptr;
-  QWidget* PanelProgress = nullptr;    // beside the status line: share and time left
-  QProgressBar* barProgress = nullptr;
+  TStatusRow* Panel5 = nullptr;  // status row: Edit1, a pass's outcome, the progress bar
   QTimer* ExitTimer = nullptr;
   // Free space above and below the rows of the client area, and the space
   // below the last row that takes up a taller compact window.
@@ -178,7 +165,6 @@ class TForm1 : public QWidget {
   std::string FOut;                            // last output file, first the working folder
   bool FShown = false;
   bool FStartRejected = false;
-  std::string FFromFilled, FToFilled;  // the range fields as the scan filled them
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
   std::string FProblemLines;
   QElapsedTimer FPassClock;        // since the running worker started
