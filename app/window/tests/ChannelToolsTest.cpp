@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QUrl>
 
@@ -49,6 +51,14 @@ class ChannelTools : public WindowTest {
     ASSERT_NE(a, nullptr);
     a->trigger();
     delete menu;
+  }
+  // Where a click ticks or unticks a row: the middle of its check box.
+  QPoint CheckBoxAt(int row) const {
+    QStyleOptionViewItem option;
+    option.initFrom(List());
+    option.rect = List()->visualRect(Index(row));
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    return List()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, List()).center();
   }
   // Selects a whole row, as a click with Ctrl does.
   void Select(int row) const {
@@ -112,6 +122,26 @@ TEST_F(ChannelTools, SpaceTogglesTheSelectedRows) {
   QTest::keyClick(List(), Qt::Key_Space);
   EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(form->Picker().TickedCount(), 6);
+}
+
+// A click on a row's check box ticks or unticks that channel and the count
+// follows; a click beside it selects the row and leaves its tick.
+TEST_F(ChannelTools, ClickOnACheckBoxTicksThatChannel) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 6, 200)));
+  auto* count = Control<QLabel>("lblTicked");
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, CheckBoxAt(2));
+  EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 3, 4, 5}));
+  EXPECT_FALSE(form->Picker().Ticked(2));
+  EXPECT_EQ(count->text().toStdString(), FormatOwnText(otTickedOf, {"5", "6"}));
+
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(Index(4, 1)).center());
+  EXPECT_EQ(List()->currentIndex().row(), 4);
+  EXPECT_EQ(form->Picker().TickedCount(), 5);
+
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, CheckBoxAt(2));
+  EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(count->text().toStdString(), FormatOwnText(otTickedOf, {"6", "6"}));
 }
 
 // The columns of the statistics, the row span beside the start time, the
