@@ -1,44 +1,35 @@
 #include "app/window/MainForm.h"
 
 #include <QCloseEvent>
-#include <QColor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMimeData>
-#include <QPalette>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
+#include <QMimeData>
+#include <QPalette>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSpacerItem>
 #include <QStyle>
-#include <QSplitter>
 #include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cmath>
 #include <system_error>
 
-#include "app/window/ChannelPreview.h"
+#include "app/window/ChannelPanel.h"
 #include "app/window/QtAnswerDispatch.h"
+#include "app/window/RangeRow.h"
+#include "app/window/StatusRow.h"
+#include "app/window/WindowRows.h"
 #include "engine/ChannelList.h"
 #include "engine/PassReport.h"
 #include "engine/Progress.h"
 #include "engine/SplitterThread.h"
 #include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
-#include "notation/FloatText.h"
-#include "storage/RecordFormat.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
@@ -55,34 +46,12 @@ uint32_t LastAnswer = 0;
 
 namespace {
 
-// Design sizes, in pixels at 120 pixels per inch.
-constexpr int kDesignDpi = 120;
+// The client area's design size (WindowRows.h).
 constexpr int kClientWidth = 617;
 constexpr int kClientHeight = 520;
-constexpr int kButtonRowHeight = 46;  // button row and continue row
-constexpr int kEditRowHeight = 33;    // start-time, limit and status rows
-constexpr int kRowSpacing = 10;       // free above and below each row
-constexpr int kButtonWidth = 120;
-constexpr int kButtonHeight = 38;
-constexpr int kLabelWidth = 137;
-constexpr int kOutcomeIconSize = 16;   // the icon beside the status line
-constexpr int kOutcomeMaxWidth = 260;  // its short line, elided beyond, and at most
-constexpr int kOutcomeMaxShare = 50;   // this percentage of the row beside the status caption
-constexpr int kListSideMargin = 8;    // list view, and the rows' contents
-constexpr int kListTopMargin = 4;
 constexpr int kExitDelayMs = 1000;
-constexpr const char* kStatusInitial = "..";
 constexpr const char* kAppTitle = "Splitter ";
 constexpr const char* kToolName = "qel_splitter";  // in the lines on stderr
-// The columns after the family's five: filled cells, min, max, trend.
-constexpr int kColFilled = 5, kColMin = 6, kColMax = 7, kColTrend = 8;
-constexpr int kTrendWidth = 110;     // design pixels of the sparkline column
-constexpr int kPreviewHeight = 220;  // design pixels the window grows by for the preview
-constexpr int kProgressWidth = 150;  // design pixels of the progress bar
-// The list's width from which the statistics columns are shown: narrower,
-// they would squeeze the family's columns (at the design size they are
-// hidden, the family's layout as it is).
-constexpr int kStatsListWidth = 880;
 
 // The runtime's message for a text that is no whole number, as it stores
 // it (doubled quotes around the text).
@@ -96,15 +65,6 @@ std::string NotAnIntegerText(const std::string& sText) {
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// A fixed-height row: contents laid out left to right, inset like the list.
-QHBoxLayout* RowLayout(QWidget* row, int height, int inset) {
-  row->setFixedHeight(height);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(inset, 0, inset, 0);
-  layout->setSpacing(inset);
-  return layout;
-}
 
 }  // namespace
 
@@ -137,158 +97,33 @@ TForm1::~TForm1() {
   TSplitterThread::WaitForAll();
 }
 
-int TForm1::Px(int iDesign) const { return static_cast<int>(std::lround(iDesign * logicalDpiY() / double(kDesignDpi))); }
+int TForm1::Px(int iDesign) const { return DesignPx(this, iDesign); }
 
+// The family's rows top to bottom: buttons, the channel area, Continue
+// (after a double gap) the status row, and the tail that takes up a taller
+// compact window.
 void TForm1::CreateControls() {
-  const int rowGap = Px(kRowSpacing), inset = Px(kListSideMargin);
-  auto named = [](auto* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-  };
-  auto button = [&](QWidget* parent, const char* name) {
-    auto* b = named(new QPushButton(parent), name);
-    b->setFixedSize(Px(kButtonWidth), Px(kButtonHeight));
-    return b;
-  };
-  auto label = [&](QWidget* parent, const char* name) { return named(new QLabel(parent), name); };
-  auto readOnlyEdit = [&](QWidget* parent, const char* name, QPalette::ColorRole background) {
-    auto* e = named(new QLineEdit(parent), name);
-    e->setReadOnly(true);
-    e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);  // fills the row
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, p.color(background));
-    e->setPalette(p);
-    return e;
-  };
-  auto spacer = [&](QVBoxLayout* layout) {
-    auto* s = new QSpacerItem(0, rowGap, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    layout->addSpacerItem(s);
-    return s;
-  };
-
-  // Button row.
-  Panel1 = named(new QWidget(this), "Panel1");
-  QHBoxLayout* row = RowLayout(Panel1, Px(kButtonRowHeight), inset);
-  btnStart = button(Panel1, "btnStart");
-  btnExit = button(Panel1, "btnExit");
-  row->addWidget(btnStart);
+  setAcceptDrops(true);
+  QHBoxLayout* row = NewRow(this, Panel1, "Panel1", kButtonRowHeight);
+  btnStart = AddButton(row, "btnStart");
   row->addStretch(1);
-  row->addWidget(btnExit);
+  btnExit = AddButton(row, "btnExit");
 
-  // Channel area: start-time row, list, limit row.
-  Panel6 = named(new QWidget(this), "Panel6");
-  auto* area = new QVBoxLayout(Panel6);
-  area->setContentsMargins(0, 0, 0, 0);
-  area->setSpacing(0);
-  Panel2 = named(new QWidget(Panel6), "Panel2");
-  row = RowLayout(Panel2, Px(kEditRowHeight), inset);
-  Label4 = label(Panel2, "Label4");
-  edtStartTime = readOnlyEdit(Panel2, "edtStartTime", QPalette::Window);
-  row->addWidget(Label4);
-  row->addWidget(edtStartTime, 2);
-  edtRowSpan = readOnlyEdit(Panel2, "edtRowSpan", QPalette::Window);
-  row->addWidget(edtRowSpan, 3);
+  CreateChannelArea();
 
-  ListView1 = named(new QTreeWidget(Panel6), "ListView1");
-  ListView1->setColumnCount(kColTrend + 1);
-  ListView1->setRootIsDecorated(false);
-  ListView1->setItemsExpandable(false);
-  ListView1->setUniformRowHeights(true);
-  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView1->setFocusPolicy(Qt::ClickFocus);  // not in the tab order
-  ListView1->setMinimumSize(Px(kLabelWidth), Px(kEditRowHeight));
-  QHeaderView* header = ListView1->header();
-  header->setSectionsClickable(false);
-  header->setSectionsMovable(false);
-  header->setStretchLastSection(false);
-  header->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // the check box
-  for (int i = 1; i <= 4; ++i) header->setSectionResizeMode(i, QHeaderView::Stretch);
-  CreateChannelTools();
-
-  // The time range: empty until a scan fills in the first and the last row.
-  PanelRange = named(new QWidget(Panel6), "PanelRange");
-  row = RowLayout(PanelRange, Px(kEditRowHeight), inset);
-  lblFrom = label(PanelRange, "lblFrom");
-  edtFrom = named(new QLineEdit(PanelRange), "edtFrom");
-  lblTo = label(PanelRange, "lblTo");
-  edtTo = named(new QLineEdit(PanelRange), "edtTo");
-  for (QLineEdit* e : {edtFrom, edtTo}) {
-    e->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    connect(e, &QLineEdit::textEdited, e, [e] { e->setPalette(QPalette()); });  // a new try: no longer marked
-  }
-  row->addWidget(lblFrom);
-  row->addWidget(edtFrom);
-  row->addWidget(lblTo);
-  row->addWidget(edtTo);
-
-  Panel3 = named(new QWidget(Panel6), "Panel3");
-  row = RowLayout(Panel3, Px(kEditRowHeight), inset);
-  Label2 = label(Panel3, "Label2");
-  ValidateEditX1 = named(new TValidateEditX(Panel3), "ValidateEditX1");
-  ValidateEditX1->SetMode(vmUnsigned);
-  ValidateEditX1->setText(QString::number(kMinRowLimit));  // the least limit a split takes
-  ValidateEditX1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  row->addWidget(Label2);
-  row->addWidget(ValidateEditX1);
-
-  spacer(area);
-  area->addWidget(Panel2);
-  spacer(area);
-  area->addWidget(PanelFilter);
-  auto* listMargins = new QHBoxLayout;
-  listMargins->setContentsMargins(inset, Px(kListTopMargin), inset, Px(kListTopMargin));
-  listMargins->addWidget(splChannels);
-  area->addLayout(listMargins, 1);
-  spacer(area);
-  area->addWidget(PanelRange);
-  spacer(area);
-  area->addWidget(Panel3);
-  spacer(area);
-
-  // Continue row.
-  Panel4 = named(new QWidget(this), "Panel4");
-  row = RowLayout(Panel4, Px(kButtonRowHeight), inset);
-  btnContinue = button(Panel4, "btnContinue");
+  row = NewRow(this, Panel4, "Panel4", kButtonRowHeight);
+  btnContinue = AddButton(row, "btnContinue");
   btnContinue->setEnabled(false);
-  row->addWidget(btnContinue);
   row->addStretch(1);
 
-  // Status row.
-  Panel5 = named(new QWidget(this), "Panel5");
-  row = RowLayout(Panel5, Px(kEditRowHeight), inset);
-  Label1 = label(Panel5, "Label1");
-  Edit1 = readOnlyEdit(Panel5, "Edit1", QPalette::Button);
-  Edit1->setText(QString::fromLatin1(kStatusInitial));
-  row->addWidget(Label1);
-  row->addWidget(Edit1);
-  lblOutcomeIcon = label(Panel5, "lblOutcomeIcon");
-  lblOutcomeIcon->setFixedSize(Px(kOutcomeIconSize), Px(kOutcomeIconSize));
-  lblOutcome = label(Panel5, "lblOutcome");
-  lblOutcome->setMaximumWidth(Px(kOutcomeMaxWidth));
-  lblOutcomeIcon->hide();  // hidden, they take no room: the row is as designed
-  lblOutcome->hide();
-  row->addWidget(lblOutcomeIcon);
-  row->addWidget(lblOutcome);
-  row->addWidget(PanelProgress);
+  Panel5 = new TStatusRow(this);
 
   auto* client = new QVBoxLayout(this);
-  client->setContentsMargins(0, 0, 0, 0);
-  client->setSpacing(0);
-  FRowSpacing.push_back(spacer(client));
-  client->addWidget(Panel1);
-  FRowSpacing.push_back(spacer(client));
-  client->addWidget(Panel6, 1);
-  FRowSpacing.push_back(spacer(client));
-  client->addWidget(Panel4);
-  FRowSpacing.push_back(spacer(client));
-  FRowSpacing.push_back(spacer(client));
-  client->addWidget(Panel5);
-  FRowSpacing.push_back(spacer(client));
+  FRowSpacing = StackRows(client, {Panel1, Panel6, Panel4, nullptr, Panel5}, Panel6, Px(kRowSpacing));
   FTail = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
   client->addSpacerItem(FTail);
 
-  ExitTimer = named(new QTimer(this), "ExitTimer");
+  ExitTimer = Named(new QTimer(this), "ExitTimer");
   ExitTimer->setInterval(kExitDelayMs);
 
   connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
@@ -297,6 +132,28 @@ void TForm1::CreateControls() {
   connect(ExitTimer, &QTimer::timeout, this, &TForm1::ExitTimerTimer);
 
   resize(Px(kClientWidth), Px(kClientHeight));
+}
+
+// The channel area: the start time and the row span, the channel panel,
+// the time range, the limit.
+void TForm1::CreateChannelArea() {
+  Panel6 = Named(new QWidget(this), "Panel6");
+  QHBoxLayout* row = NewRow(Panel6, Panel2, "Panel2", kEditRowHeight);
+  Label4 = AddLabel(row, "Label4");
+  edtStartTime = AddReadOnlyEdit(row, "edtStartTime", QPalette::Window, 2);
+  edtRowSpan = AddReadOnlyEdit(row, "edtRowSpan", QPalette::Window, 3);
+
+  PanelChannels = new TChannelPanel(Panel6);
+  PanelRange = new TRangeRow(Panel6);
+  connect(PanelChannels, &TChannelPanel::RangePicked, PanelRange, &TRangeRow::SetRange);
+
+  row = NewRow(Panel6, Panel3, "Panel3", kEditRowHeight);
+  Label2 = AddLabel(row, "Label2");
+  ValidateEditX1 = AddEdit<TValidateEditX>(row, "ValidateEditX1");
+  ValidateEditX1->SetMode(vmUnsigned);
+  ValidateEditX1->setText(QString::number(kMinRowLimit));  // the least limit a split takes
+
+  StackRows(new QVBoxLayout(Panel6), {Panel2, PanelChannels, PanelRange, Panel3}, PanelChannels, Px(kRowSpacing));
 }
 
 void TForm1::FormCreate(const std::vector<std::string>& Params) {
@@ -313,7 +170,7 @@ void TForm1::FormCreate(const std::vector<std::string>& Params) {
   }
   FAutoExit = 1;
   ShowFullLayout(false);
-  ListView1->clear();
+  PanelChannels->Clear();
   TChannelList& job = FJob;
   job.Clear();
   job.sInpFile = Params[0];
@@ -336,24 +193,17 @@ void TForm1::LoadLanguageRes() {
   btnStart->setText(Q(LoadText(rsStart)));
   btnExit->setText(Q(LoadText(rsExit)));
   btnContinue->setText(Q(LoadText(rsNext)));
-  Label1->setText(Q(LoadText(rsStatus)));
   Label2->setText(Q(LoadText(rsLimit)));
   Label4->setText(Q(LoadText(rsStartTime)));
-  lblFrom->setText(Q(OwnText(otRangeFrom)));
-  lblTo->setText(Q(OwnText(otRangeTo)));
-  ListView1->setHeaderLabels({QString(), Q(LoadText(rsModule)), Q(LoadText(rsSensor)), Q(LoadText(rsUnit)),
-                              Q(LoadText(rsValues)), Q(OwnText(otFilled)), Q(OwnText(otMin)), Q(OwnText(otMax)),
-                              Q(OwnText(otTrend))});
-  edtFilter->setPlaceholderText(Q(OwnText(otFilterHint)));
-  btnTickShown->setText(Q(OwnText(otTickShown)));
-  btnUntickShown->setText(Q(OwnText(otUntickShown)));
-  btnInvertShown->setText(Q(OwnText(otInvertShown)));
-  btnPreview->setText(Q(OwnText(otPreview)));
-  // The desktop's font may need more room than the design width: the three
-  // labels take the widest caption's width, so their edits stay aligned.
+  Panel5->LoadLanguageRes();
+  PanelRange->LoadLanguageRes();
+  PanelChannels->LoadLanguageRes();
+  // The desktop's font may need more room than the design width: the
+  // captions take the widest one's width, so their edits stay aligned.
+  const auto captions = {Panel5->Caption(), Label2, Label4, PanelRange->Caption()};
   int labelWidth = Px(kLabelWidth);
-  for (QLabel* l : {Label1, Label2, Label4, lblFrom}) labelWidth = std::max(labelWidth, l->sizeHint().width());
-  for (QLabel* l : {Label1, Label2, Label4, lblFrom}) l->setFixedWidth(labelWidth);
+  for (QLabel* l : captions) labelWidth = std::max(labelWidth, l->sizeHint().width());
+  for (QLabel* l : captions) l->setFixedWidth(labelWidth);
 }
 
 // The compact layout: the button row at the top and the status row right
@@ -408,10 +258,7 @@ void TForm1::btnStartClick() {
 // Scans sFile: what Start does once a file is chosen (also a dropped file).
 void TForm1::StartScan(const std::string& sFile) {
   FIn = sFile;
-  ListView1->clear();
-  ClearChannelTools();
-  edtFrom->clear();
-  edtTo->clear();
+  ClearChannels();
   btnStart->setEnabled(false);
   btnContinue->setEnabled(false);
   TChannelList& job = FJob;
@@ -423,7 +270,7 @@ void TForm1::StartScan(const std::string& sFile) {
 void TForm1::btnContinueClick() {
   if (FSplitterThread) return;
   TTimeRange range;
-  if (!ReadTimeRange(range)) return;  // the field in question is marked
+  if (!PanelRange->Read(range)) return;  // the field in question is marked
   std::string sFile;
   if (!ChooseOutputFile(FOut, sFile)) return;
   FOut = sFile;
@@ -436,9 +283,8 @@ void TForm1::btnContinueClick() {
   job.OutFormat = bCsv ? TOutputFormat::Csv : TOutputFormat::Record;
   job.Csv.cDecimal = FormatSettings.DecimalSeparator == "," ? ',' : '.';
   job.Csv.cDelimiter = job.Csv.cDecimal == ',' ? ';' : ',';
-  for (int i = 0; i < ListView1->topLevelItemCount() && i < job.Count(); ++i) {
-    job.GetItem(i).bActive = ListView1->topLevelItem(i)->checkState(0) == Qt::Checked;
-  }
+  const TChannelPicker& picker = Picker();  // the ticks' one copy until the worker's
+  for (int i = 0; i < picker.Count() && i < job.Count(); ++i) job.GetItem(i).bActive = picker.Ticked(i);
   job.MaxFileAmount = ValidateEditX1->IntValue();
   btnStart->setEnabled(false);
   btnContinue->setEnabled(false);
@@ -450,8 +296,7 @@ void TForm1::btnExitClick() { close(); }
 void TForm1::ExitTimerTimer() { close(); }
 
 void TForm1::StartWorker(TSplitMode Mode) {
-  lblOutcomeIcon->hide();
-  lblOutcome->hide();
+  Panel5->HideOutcome();
   FProblemLines.clear();
   try {
     FSplitterThread = TSplitterThread::Create(
@@ -474,7 +319,7 @@ void TForm1::StartWorker(TSplitMode Mode) {
 void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   LastAnswer = Index;
   if (Index == 0) {
-    Edit1->setText(Q(sText));
+    Panel5->SetText(sText);
     if (FSplitterThread) ShowProgress(&FSplitterThread->Stats());
     return;
   }
@@ -483,248 +328,33 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   FSplitterThread = nullptr;  // it frees itself after this answer
   ShowProgress(nullptr);
   if (Index == rcScanDone) {
-    FillChannelList();
+    PanelChannels->Fill(FJob);
     FillTimeRange();
     edtStartTime->setText(Q(DateTimeToText(dkDateTime, FJob.StartTime)));
     btnContinue->setEnabled(true);
     return;
   }
   edtStartTime->clear();
-  ListView1->clear();
-  ClearChannelTools();
-  edtFrom->clear();
-  edtTo->clear();
+  ClearChannels();
   if (FAutoExit > 0) close();
 }
 
-void TForm1::FillChannelList() {
-  ListView1->clear();
-  const TChannelList& job = FJob;
-  QList<QTreeWidgetItem*> rows;
-  rows.reserve(job.Count());
-  for (int i = 0; i < job.Count(); ++i) {
-    const TChannel& c = job.GetItem(i);
-    auto* item = new QTreeWidgetItem({QString(), Q(c.sModul), Q(c.sName), Q(c.sUnit), QString::number(c.Amount)});
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
-    item->setCheckState(0, Qt::Checked);
-    // What the scan found in the values.
-    item->setData(0, Qt::UserRole, i);
-    item->setText(kColFilled, QString::number(c.Stats.Filled));
-    const char cDecimal = FormatSettings.DecimalSeparator == "," ? ',' : '.';
-    for (const int col : {kColMin, kColMax}) {
-      if (c.Stats.Range.Empty()) continue;
-      std::string text;
-      AppendFloatText(text, col == kColMin ? c.Stats.Range.Min : c.Stats.Range.Max, cDecimal);
-      item->setText(col, Q(text));
-    }
-    for (const int col : {kColFilled, kColMin, kColMax}) item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);
-    item->setData(kColTrend, kSparklineRole, SparklineData(c.Stats.Envelope));
-    rows.push_back(item);
-  }
-  ListView1->addTopLevelItems(rows);
-  FEnvelopes.clear();
-  for (int i = 0; i < job.Count(); ++i) FEnvelopes.push_back(job.GetItem(i).Stats.Envelope);
-  FGrid = job.Grid;
-  const std::string sFilter = FPicker.Filter();  // a new file: all ticked, the filter stays
-  FPicker.Reset(job);
-  FPicker.SetFilter(sFilter);
-  ShowPicker();
-}
-
-// The first and the last row's time in the date notation in force, when the
-// scan met rows.
+// The range fields as the scan found its rows, and the row span beside the
+// start time.
 void TForm1::FillTimeRange() {
   const TChannelList& job = FJob;
-  bool bRows = false;
-  for (int i = 0; i < job.Count() && !bRows; ++i) bRows = job.GetItem(i).Amount > 0;
-  FFromFilled = bRows ? DateTimeToText(dkDateTime, kDateTimeOf2000 + job.FirstTime / 86400.0) : std::string();
-  FToFilled = bRows ? DateTimeToText(dkDateTime, kDateTimeOf2000 + job.LastTime / 86400.0) : std::string();
-  edtFrom->setText(Q(FFromFilled));
-  edtTo->setText(Q(FToFilled));
-  for (QLineEdit* e : {edtFrom, edtTo}) e->setPalette(QPalette());
-  edtRowSpan->setText(bRows ? Q(FormatOwnText(otRowSpan, {FFromFilled, FToFilled, DurationText(job.LastTime - job.FirstTime)}))
+  const bool bRows = PanelRange->Fill(job);
+  const std::string sSpan = DurationText(job.LastTime - job.FirstTime);
+  edtRowSpan->setText(bRows ? Q(FormatOwnText(otRowSpan, {PanelRange->FromFilled(), PanelRange->ToFilled(), sSpan}))
                             : QString());
   edtRowSpan->setCursorPosition(0);  // a narrow window shows the text's start
   edtRowSpan->setToolTip(edtRowSpan->text());
 }
 
-// The range the fields ask for: a field left as the scan filled it, or
-// empty, sets no end (so an untouched "to" keeps the last row). A field reads
-// the date notation in force (with or without milliseconds), or the console
-// tool's forms ("2024-03-05 14:07:09", "+15m" from the first row). False,
-// with the field marked, when a text is neither.
-bool TForm1::ReadTimeRange(TTimeRange& Range) {
-  const auto read = [](QLineEdit* edit, const std::string& sFilled, std::optional<TTimeBound>& bound) {
-    const std::string text = edit->text().trimmed().toStdString();
-    if (text.empty() || text == sFilled) return true;
-    bound = ReadTimeBound(text);
-    if (bound) return true;
-    QPalette marked = edit->palette();
-    marked.setColor(QPalette::Base, QColor(255, 200, 200));
-    edit->setPalette(marked);
-    edit->setFocus();
-    return false;
-  };
-  return read(edtFrom, FFromFilled, Range.from) && read(edtTo, FToFilled, Range.to);
-}
-
-// The controls of channel finding, statistics, preview and progress, around
-// the family's: the filter row above the list, the list in a splitter above
-// the preview plot (hidden until asked for), the row span beside the start
-// time, and the progress bar beside the status line. Called once from
-// CreateControls, after ListView1 exists.
-void TForm1::CreateChannelTools() {
-  const int inset = Px(kListSideMargin);
-  auto named = [](auto* widget, const char* name) {
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-  };
-  setAcceptDrops(true);
-
-  PanelFilter = named(new QWidget(Panel6), "PanelFilter");
-  QHBoxLayout* row = RowLayout(PanelFilter, Px(kEditRowHeight), inset);
-  row->setContentsMargins(inset, Px(kListTopMargin), inset, 0);
-  edtFilter = named(new QLineEdit(PanelFilter), "edtFilter");
-  edtFilter->setClearButtonEnabled(true);
-  btnTickShown = named(new QToolButton(PanelFilter), "btnTickShown");
-  btnUntickShown = named(new QToolButton(PanelFilter), "btnUntickShown");
-  btnInvertShown = named(new QToolButton(PanelFilter), "btnInvertShown");
-  btnPreview = named(new QToolButton(PanelFilter), "btnPreview");
-  btnPreview->setCheckable(true);
-  edtFilter->setMinimumWidth(Px(kListSideMargin * 10));
-  lblTicked = named(new QLabel(PanelFilter), "lblTicked");
-  lblTicked->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);  // the count is never cut
-  row->addWidget(edtFilter, 1);
-  for (QToolButton* b : {btnTickShown, btnUntickShown, btnInvertShown, btnPreview}) row->addWidget(b);
-  row->addWidget(lblTicked);
-
-  splChannels = named(new QSplitter(Qt::Vertical, Panel6), "splChannels");
-  splChannels->addWidget(ListView1);
-  chtPreview = new TPreviewChart(splChannels);
-  splChannels->addWidget(chtPreview);
-  splChannels->setStretchFactor(0, 3);
-  splChannels->setStretchFactor(1, 2);
-  chtPreview->hide();
-
-  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);  // Space toggles every selected row
-  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-  ListView1->installEventFilter(this);
-  ListView1->setItemDelegateForColumn(kColTrend, new TSparklineDelegate(ListView1));
-  QHeaderView* header = ListView1->header();
-  for (int i = kColFilled; i <= kColMax; ++i) header->setSectionResizeMode(i, QHeaderView::ResizeToContents);
-  header->setSectionResizeMode(kColTrend, QHeaderView::Fixed);
-  header->resizeSection(kColTrend, Px(kTrendWidth));
-
-  PanelProgress = named(new QWidget, "PanelProgress");
-  auto* bar = new QHBoxLayout(PanelProgress);
-  bar->setContentsMargins(0, 0, 0, 0);
-  barProgress = named(new QProgressBar(PanelProgress), "barProgress");
-  barProgress->setRange(0, 1000);
-  barProgress->setFixedWidth(Px(kProgressWidth));
-  bar->addWidget(barProgress);
-  PanelProgress->hide();
-
-  connect(edtFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
-    FPicker.SetFilter(text.toStdString());
-    ShowPicker();
-  });
-  connect(btnTickShown, &QToolButton::clicked, this, [this] {
-    FPicker.TickShown(true);
-    ShowPicker();
-  });
-  connect(btnUntickShown, &QToolButton::clicked, this, [this] {
-    FPicker.TickShown(false);
-    ShowPicker();
-  });
-  connect(btnInvertShown, &QToolButton::clicked, this, [this] {
-    FPicker.InvertShown();
-    ShowPicker();
-  });
-  connect(btnPreview, &QToolButton::toggled, this, &TForm1::PreviewToggled);
-  connect(ListView1, &QTreeWidget::itemChanged, this, &TForm1::ListItemChanged);
-  connect(ListView1, &QTreeWidget::customContextMenuRequested, this, &TForm1::ListContextMenu);
-  connect(ListView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-    ShowPreview(item ? item->data(0, Qt::UserRole).toInt() : -1);
-  });
-  connect(chtPreview, &TPreviewChart::RangePicked, this, &TForm1::RangePicked);
-}
-
-// The list as the picker says: ticks, rows the filter hides, the count.
-void TForm1::ShowPicker() {
-  FShowingPicker = true;
-  for (int i = 0; i < ListView1->topLevelItemCount() && i < FPicker.Count(); ++i) {
-    QTreeWidgetItem* item = ListView1->topLevelItem(i);
-    item->setCheckState(0, FPicker.Ticked(i) ? Qt::Checked : Qt::Unchecked);
-    item->setHidden(!FPicker.Shown(i));
-  }
-  FShowingPicker = false;
-  lblTicked->setText(FPicker.Count() > 0 ? Q(FPicker.CountText()) : QString());
-}
-
-// A tick set in the list (click, or the family's own handling) goes to the picker.
-void TForm1::ListItemChanged(QTreeWidgetItem* item, int column) {
-  if (FShowingPicker || column != 0) return;
-  const int i = item->data(0, Qt::UserRole).toInt();
-  if (i < 0 || i >= FPicker.Count()) return;
-  FPicker.SetTicked(i, item->checkState(0) == Qt::Checked);
-  lblTicked->setText(Q(FPicker.CountText()));
-}
-
-// The row's module: tick or untick every one of its channels.
-void TForm1::ListContextMenu(const QPoint& pos) {
-  QTreeWidgetItem* item = ListView1->itemAt(pos);
-  if (!item) return;
-  const int i = item->data(0, Qt::UserRole).toInt();
-  if (i < 0 || i >= FPicker.Count()) return;
-  const std::string sModul = FPicker.Channel(i).sModul;
-  auto* menu = new QMenu(this);
-  menu->setObjectName(QStringLiteral("mnuChannel"));
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  for (const bool bTick : {true, false}) {
-    QAction* action = menu->addAction(Q(FormatOwnText(bTick ? otTickModule : otUntickModule, {sModul})));
-    action->setObjectName(bTick ? QStringLiteral("actTickModule") : QStringLiteral("actUntickModule"));
-    connect(action, &QAction::triggered, this, [this, sModul, bTick] {
-      FPicker.TickModule(sModul, bTick);
-      ShowPicker();
-    });
-  }
-  menu->popup(ListView1->viewport()->mapToGlobal(pos));
-}
-
-void TForm1::ShowPreview(int channel) {
-  if (channel < 0 || channel >= FPicker.Count() || channel >= static_cast<int>(FEnvelopes.size())) {
-    chtPreview->Clear();
-    return;
-  }
-  const TChannelPicker::TChannel& c = FPicker.Channel(channel);
-  chtPreview->ShowChannel(c.sModul + " / " + c.sName, c.sUnit, FGrid, FEnvelopes[static_cast<size_t>(channel)]);
-}
-
-// The preview plot below the list; the window grows by its height when it
-// is not maximised, so that the list keeps its room.
-void TForm1::PreviewToggled(bool bOn) {
-  chtPreview->setVisible(bOn);
-  if (!bOn || isMaximized() || isFullScreen()) return;
-  const int listHeight = ListView1->height();
-  resize(width(), height() + Px(kPreviewHeight));
-  splChannels->setSizes({listHeight, Px(kPreviewHeight)});
-}
-
-// A drag across the plot: its ends into the range fields, in the date
-// notation in force.
-void TForm1::RangePicked(double fromSeconds, double toSeconds) {
-  edtFrom->setText(Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + fromSeconds / 86400.0)));
-  edtTo->setText(Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + toSeconds / 86400.0)));
-  for (QLineEdit* e : {edtFrom, edtTo}) e->setPalette(QPalette());
-}
-
-void TForm1::ClearChannelTools() {
-  FPicker.Reset(std::vector<TChannelPicker::TChannel>{});
-  FPicker.SetFilter(edtFilter->text().toStdString());
-  FEnvelopes.clear();
-  lblTicked->clear();
+void TForm1::ClearChannels() {
+  PanelChannels->Clear();
   edtRowSpan->clear();
-  chtPreview->Clear();
+  PanelRange->Clear();
 }
 
 // The progress bar beside the status line while a worker runs (stats not
@@ -733,32 +363,11 @@ void TForm1::ClearChannelTools() {
 // waits.
 void TForm1::ShowProgress(const TPassStats* stats) {
   if (!stats) {
-    PanelProgress->hide();
+    Panel5->HideProgress();
     return;
   }
   const double share = ConsumedShare(stats->InputConsumed, stats->InputSize);
-  barProgress->setValue(static_cast<int>(share * 1000.0));
-  const std::string percent = std::to_string(static_cast<int>(share * 100.0));
-  const std::optional<double> left = SecondsLeft(share, static_cast<double>(FPassClock.elapsed()) / 1000.0);
-  barProgress->setFormat(left ? Q(FormatOwnText(otTimeLeft, {percent, DurationText(*left)})) : Q(percent + " %"));
-  PanelProgress->show();
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ListView1 && event->type() == QEvent::Resize) {
-    const bool bRoom = ListView1->width() >= Px(kStatsListWidth);
-    for (int col = kColFilled; col <= kColTrend; ++col) ListView1->setColumnHidden(col, !bRoom);
-  }
-  if (watched == ListView1 && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
-    std::vector<int> rows;
-    for (const QTreeWidgetItem* item : ListView1->selectedItems()) rows.push_back(item->data(0, Qt::UserRole).toInt());
-    if (rows.empty() && ListView1->currentItem()) rows.push_back(ListView1->currentItem()->data(0, Qt::UserRole).toInt());
-    FPicker.ToggleRows(rows);
-    ShowPicker();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
+  Panel5->ShowProgress(share, SecondsLeft(share, static_cast<double>(FPassClock.elapsed()) / 1000.0));
 }
 
 // A record file dropped on the window is scanned as if chosen after Start;
@@ -772,7 +381,7 @@ void TForm1::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   const QFileInfo file(urls.size() == 1 && urls[0].isLocalFile() ? urls[0].toLocalFile() : QString());
   if (!file.isFile() || file.suffix().compare(QLatin1String("qel"), Qt::CaseInsensitive) != 0) {
-    Edit1->setText(Q(OwnText(otDropRefused)));
+    Panel5->SetText(OwnText(otDropRefused));
     return;
   }
   event->acceptProposedAction();
@@ -782,7 +391,7 @@ void TForm1::dropEvent(QDropEvent* event) {
 // An error outside the worker's answers: into the status line, and into a
 // message box when somebody can answer it.
 void TForm1::ReportError(const std::string& sText) {
-  Edit1->setText(Q(sText));
+  Panel5->SetText(sText);
   if (!IsScreenless()) QelDlg.ShowErrMsg(sText);
 }
 
@@ -805,25 +414,14 @@ void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
     sShort = OwnText(otShortOtherSeries);
     sDetail = ToolLine(std::string(), stats.OutFiles.front(), OtherSeriesText(stats));
   }
-  if (sShort.empty()) {
-    lblOutcomeIcon->hide();
-    lblOutcome->hide();
-    return;
-  }
-  const int side = Px(kOutcomeIconSize);
-  lblOutcomeIcon->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(side, side));
-  // The status line keeps most of the row: a long cause is elided, whole on hover.
-  const int room = std::min(Px(kOutcomeMaxWidth), (Panel5->width() - Label1->width()) * kOutcomeMaxShare / 100);
-  lblOutcome->setMaximumWidth(room);
-  lblOutcome->setText(lblOutcome->fontMetrics().elidedText(Q(sShort), Qt::ElideRight, room));
-  lblOutcomeIcon->setToolTip(Q(sDetail));
-  lblOutcome->setToolTip(Q(sDetail));
-  lblOutcomeIcon->show();
-  lblOutcome->show();
+  if (sShort.empty()) Panel5->HideOutcome();
+  else Panel5->ShowOutcome(icon, sShort, sDetail);
 }
 
-std::string TForm1::StatusText() const { return Edit1->text().toStdString(); }
+const TChannelPicker& TForm1::Picker() const { return PanelChannels->Picker(); }
 
-bool TForm1::StatusShown() const { return Edit1->text() != QLatin1String(kStatusInitial); }
+std::string TForm1::StatusText() const { return Panel5->Text(); }
+
+bool TForm1::StatusShown() const { return Panel5->TextShown(); }
 
 }  // namespace qel

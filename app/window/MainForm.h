@@ -18,6 +18,12 @@
 // that the job record may be freed. LastAnswer keeps the code of the last
 // answer the window received.
 //
+// The channel list and its tools are a panel of their own (ChannelPanel.h);
+// its model's picker holds the ticks, which Continue copies into the job
+// record's bActive flags, the only copy a worker reads. The time range row
+// (RangeRow.h) and the status row (StatusRow.h) are widgets of their own
+// too; the other rows are built by the helpers of WindowRows.h.
+//
 // Thread affinity: GUI thread only.
 #pragma once
 
@@ -32,33 +38,27 @@
 
 #include "engine/ChannelList.h"
 #include "engine/ChannelPicker.h"
-#include "engine/ChannelStats.h"
 
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
-class QProgressBar;
-class QSplitter;
-class QTreeWidgetItem;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShowEvent;
 class QSpacerItem;
 class QTimer;
-class QToolButton;
-class QTreeWidget;
 
 namespace qel {
 
-class TPreviewChart;
+class TChannelPanel;
 class TQtAnswerDispatcher;
+class TRangeRow;
 class TSplitterThread;
+class TStatusRow;
 class TValidateEditX;
 struct TPassStats;
 enum class TSplitMode : uint8_t;
-struct TPassStats;
-struct TTimeRange;
 
 // Code of the last answer any window received; 0 until one arrives. The
 // program's exit code (an exit status keeps its low 8 bits only).
@@ -100,8 +100,8 @@ class TForm1 : public QWidget {
   // stderr (the cause of a failure, a warning about an input that ended
   // early), each ending in '\n'; "" when there is nothing to say.
   const std::string& ProblemLines() const { return FProblemLines; }
-  // Which channels are ticked and which the filter shows (the list mirrors it).
-  const TChannelPicker& Picker() const { return FPicker; }
+  // Which channels are ticked and which the filter shows (the list shows it).
+  const TChannelPicker& Picker() const;
   // The job record; read it only while no worker runs, or inside an answer.
   const TChannelList& Job() const { return FJob; }
 
@@ -110,10 +110,10 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
+  void CreateChannelArea();
   void FormCreate(const std::vector<std::string>& Params);
   void FormShow();
   void FormCloseQuery(bool& CanClose);
@@ -124,19 +124,9 @@ class TForm1 : public QWidget {
   void ExitTimerTimer();
   void LoadLanguageRes();
   void ShowFullLayout(bool bFull);
-  void FillChannelList();
-  void FillTimeRange();
-  // Channel finding and what the scan found (beside the family's controls).
-  void CreateChannelTools();
-  void ShowPicker();          // ticks, hidden rows and the count from FPicker
-  void ListItemChanged(QTreeWidgetItem* item, int column);
-  void ListContextMenu(const QPoint& pos);
-  void ShowPreview(int channel);
-  void PreviewToggled(bool bOn);
-  void RangePicked(double fromSeconds, double toSeconds);
-  void ClearChannelTools();
+  void FillTimeRange();   // the range fields and the row span
+  void ClearChannels();   // the list, the row span and the range fields
   void ShowProgress(const TPassStats* stats);
-  bool ReadTimeRange(TTimeRange& Range);
   void ThreadAnswer(uint32_t Index, const std::string& sText);
   void StartWorker(TSplitMode Mode);
   void ReportError(const std::string& sText);
@@ -151,35 +141,14 @@ class TForm1 : public QWidget {
   QLabel* Label4 = nullptr;
   QLineEdit* edtStartTime = nullptr;
   QLineEdit* edtRowSpan = nullptr;     // first and last row, duration
-  QWidget* PanelFilter = nullptr;      // filter row above the list
-  QLineEdit* edtFilter = nullptr;
-  QToolButton* btnTickShown = nullptr;
-  QToolButton* btnUntickShown = nullptr;
-  QToolButton* btnInvertShown = nullptr;
-  QToolButton* btnPreview = nullptr;   // checkable: shows the preview plot
-  QLabel* lblTicked = nullptr;         // "5 of 120 channels"
-  QSplitter* splChannels = nullptr;    // the list above the preview plot
-  TPreviewChart* chtPreview = nullptr;
-  QTreeWidget* ListView1 = nullptr;
-  QWidget* PanelRange = nullptr;  // time range row: rows from .. to
-  QLabel* lblFrom = nullptr;
-  QLineEdit* edtFrom = nullptr;
-  QLabel* lblTo = nullptr;
-  QLineEdit* edtTo = nullptr;
+  TChannelPanel* PanelChannels = nullptr;  // filter row, ListView1, preview plot
+  TRangeRow* PanelRange = nullptr;         // time range row: rows from .. to
   QWidget* Panel3 = nullptr;  // limit row
   QLabel* Label2 = nullptr;
   TValidateEditX* ValidateEditX1 = nullptr;
   QWidget* Panel4 = nullptr;  // continue row
   QPushButton* btnContinue = nullptr;
-  QWidget* Panel5 = nullptr;  // status row
-  QLabel* Label1 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  // Beside the status line, hidden until a pass fails or its input ends
-  // early: an icon and one short line, the details on hover.
-  QLabel* lblOutcomeIcon = nullptr;
-  QLabel* lblOutcome = nullptr;
-  QWidget* PanelProgress = nullptr;    // beside the status line: share and time left
-  QProgressBar* barProgress = nullptr;
+  TStatusRow* Panel5 = nullptr;  // status row: Edit1, a pass's outcome, the progress bar
   QTimer* ExitTimer = nullptr;
   // Free space above and below the rows of the client area, and the space
   // below the last row that takes up a taller compact window.
@@ -196,16 +165,9 @@ class TForm1 : public QWidget {
   std::string FOut;                            // last output file, first the working folder
   bool FShown = false;
   bool FStartRejected = false;
-  std::string FFromFilled, FToFilled;  // the range fields as the scan filled them
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
   std::string FProblemLines;
-  TChannelPicker FPicker;          // the ticks and the filter of the listed channels
-  bool FShowingPicker = false;     // the list is being set from FPicker: no echo
   QElapsedTimer FPassClock;        // since the running worker started
-  // The scan's envelopes, copied in the final answer (the job record is
-  // not read outside the answers).
-  std::vector<std::vector<TValueRange>> FEnvelopes;
-  TEnvelopeGrid FGrid;
 };
 
 }  // namespace qel

@@ -19,7 +19,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <filesystem>
 #include <functional>
@@ -74,10 +74,11 @@ bool ShootInteractive(const QString& outDir, int language, const std::string& sa
     return false;
   }
   // A user's choice: two channels unticked, one row selected.
-  auto* list = form.findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-  list->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
-  list->topLevelItem(5)->setCheckState(0, Qt::Unchecked);
-  list->setCurrentItem(list->topLevelItem(3));
+  auto* list = form.findChild<QTreeView*>(QStringLiteral("ListView1"));
+  QAbstractItemModel* channels = list->model();
+  channels->setData(channels->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);
+  channels->setData(channels->index(5, 0), Qt::Unchecked, Qt::CheckStateRole);
+  list->setCurrentIndex(channels->index(3, 0));
   return Save(form, outDir + (language == 0 ? "/window-de.png" : "/window-en.png"));
 }
 
@@ -99,18 +100,18 @@ bool ShootChannels(const QString& outDir, int language, const std::string& sampl
   form.findChild<QAbstractButton*>(QStringLiteral("btnUntickShown"))->click();
   auto* filter = form.findChild<QLineEdit*>(QStringLiteral("edtFilter"));
   filter->setText(QStringLiteral("temp"));
-  auto* list = form.findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+  auto* list = form.findChild<QTreeView*>(QStringLiteral("ListView1"));
+  QAbstractItemModel* channels = list->model();
   int ticked = 0;
-  QTreeWidgetItem* looked = nullptr;
-  for (int i = 0; i < list->topLevelItemCount() && ticked < 5; ++i) {
-    QTreeWidgetItem* item = list->topLevelItem(i);
-    if (item->isHidden() || i % 16 != 0) continue;  // every second module's temperature
-    item->setCheckState(0, Qt::Checked);
-    if (++ticked == 2) looked = item;
+  QModelIndex looked;
+  for (int i = 0; i < channels->rowCount() && ticked < 5; ++i) {
+    if (list->isRowHidden(i, QModelIndex()) || i % 16 != 0) continue;  // every second module's temperature
+    channels->setData(channels->index(i, 0), Qt::Checked, Qt::CheckStateRole);
+    if (++ticked == 2) looked = channels->index(i, 0);
   }
   form.findChild<QAbstractButton*>(QStringLiteral("btnPreview"))->click();
   form.resize(1000, 760);
-  if (looked) list->setCurrentItem(looked);
+  if (looked.isValid()) list->setCurrentIndex(looked);
   return Save(form, outDir + (language == 0 ? "/channels-de.png" : "/channels-en.png"));
 }
 

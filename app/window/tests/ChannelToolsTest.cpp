@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QUrl>
 
@@ -28,21 +30,20 @@ class ChannelTools : public WindowTest {
   QLineEdit* Filter() const { return Control<QLineEdit>("edtFilter"); }
   std::vector<int> ShownRows() const {
     std::vector<int> rows;
-    for (int i = 0; i < List()->topLevelItemCount(); ++i)
-      if (!List()->topLevelItem(i)->isHidden()) rows.push_back(i);
+    for (int i = 0; i < Rows(); ++i)
+      if (!List()->isRowHidden(i, QModelIndex())) rows.push_back(i);
     return rows;
   }
   std::vector<int> TickedRows() const {
     std::vector<int> rows;
-    for (int i = 0; i < List()->topLevelItemCount(); ++i)
-      if (List()->topLevelItem(i)->checkState(0) == Qt::Checked) rows.push_back(i);
+    for (int i = 0; i < Rows(); ++i)
+      if (Ticked(i)) rows.push_back(i);
     return rows;
   }
   // The row's context menu, opened, and one of its actions triggered.
   void ModuleMenu(int row, const char* action) {
-    QTreeWidgetItem* item = List()->topLevelItem(row);
-    List()->scrollToItem(item);
-    const QPoint pos = List()->visualItemRect(item).center();
+    List()->scrollTo(Index(row));
+    const QPoint pos = List()->visualRect(Index(row)).center();
     emit List()->customContextMenuRequested(pos);
     QMenu* menu = form->findChild<QMenu*>(QStringLiteral("mnuChannel"));
     ASSERT_NE(menu, nullptr);
@@ -50,6 +51,18 @@ class ChannelTools : public WindowTest {
     ASSERT_NE(a, nullptr);
     a->trigger();
     delete menu;
+  }
+  // Where a click ticks or unticks a row: the middle of its check box.
+  QPoint CheckBoxAt(int row) const {
+    QStyleOptionViewItem option;
+    option.initFrom(List());
+    option.rect = List()->visualRect(Index(row));
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    return List()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, List()).center();
+  }
+  // Selects a whole row, as a click with Ctrl does.
+  void Select(int row) const {
+    List()->selectionModel()->select(Index(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
   void Drop(const QList<QUrl>& urls) {
     QMimeData data;
@@ -66,7 +79,7 @@ class ChannelTools : public WindowTest {
 TEST_F(ChannelTools, FilterUntickAllTickModuleAndSplit) {
   Open();
   ASSERT_TRUE(Scan(Generate("in.qel", 24, 500)));  // modules 1..3, eight channels each
-  ASSERT_EQ(List()->topLevelItemCount(), 24);
+  ASSERT_EQ(Rows(), 24);
   EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedOf, {"24", "24"}));
 
   Filter()->setText(QStringLiteral("SUD"));  // "Halle Süd 2": channels 8..15
@@ -100,15 +113,35 @@ TEST_F(ChannelTools, FilterUntickAllTickModuleAndSplit) {
 TEST_F(ChannelTools, SpaceTogglesTheSelectedRows) {
   Open();
   ASSERT_TRUE(Scan(Generate("in.qel", 6, 200)));
-  List()->topLevelItem(3)->setCheckState(0, Qt::Unchecked);
+  SetTick(3, false);
   List()->setFocus();
-  for (int i : {1, 2}) List()->topLevelItem(i)->setSelected(true);
+  for (int i : {1, 2}) Select(i);
   QTest::keyClick(List(), Qt::Key_Space);
   EXPECT_EQ(TickedRows(), (std::vector<int>{0, 4, 5}));
-  List()->topLevelItem(3)->setSelected(true);  // 1, 2, 3 selected, none ticked
+  Select(3);  // 1, 2, 3 selected, none ticked
   QTest::keyClick(List(), Qt::Key_Space);
   EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(form->Picker().TickedCount(), 6);
+}
+
+// A click on a row's check box ticks or unticks that channel and the count
+// follows; a click beside it selects the row and leaves its tick.
+TEST_F(ChannelTools, ClickOnACheckBoxTicksThatChannel) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 6, 200)));
+  auto* count = Control<QLabel>("lblTicked");
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, CheckBoxAt(2));
+  EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 3, 4, 5}));
+  EXPECT_FALSE(form->Picker().Ticked(2));
+  EXPECT_EQ(count->text().toStdString(), FormatOwnText(otTickedOf, {"5", "6"}));
+
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, List()->visualRect(Index(4, 1)).center());
+  EXPECT_EQ(List()->currentIndex().row(), 4);
+  EXPECT_EQ(form->Picker().TickedCount(), 5);
+
+  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, CheckBoxAt(2));
+  EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(count->text().toStdString(), FormatOwnText(otTickedOf, {"6", "6"}));
 }
 
 // The columns of the statistics, the row span beside the start time, the
@@ -129,11 +162,10 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   QCoreApplication::processEvents();
   for (int col = 5; col <= 8; ++col) EXPECT_FALSE(List()->isColumnHidden(col)) << col;
   for (int i = 0; i < 8; ++i) {
-    const QTreeWidgetItem* row = List()->topLevelItem(i);
-    EXPECT_EQ(row->text(5).toStdString(), std::to_string(job.GetItem(i).Stats.Filled));
+    EXPECT_EQ(Cell(i, 5), std::to_string(job.GetItem(i).Stats.Filled));
     EXPECT_LT(job.GetItem(i).Stats.Filled, job.GetItem(i).Amount);  // some cells are empty
-    EXPECT_FALSE(row->text(6).isEmpty());
-    EXPECT_EQ(row->data(8, kSparklineRole).value<QList<QPointF>>().size(), job.Grid.Buckets);
+    EXPECT_FALSE(Cell(i, 6).empty());
+    EXPECT_EQ(Index(i, 8).data(kSparklineRole).value<QList<QPointF>>().size(), job.Grid.Buckets);
   }
   const std::string first = DateTimeToText(dkDateTime, kDateTimeOf2000 + job.FirstTime / 86400.0);
   const std::string last = DateTimeToText(dkDateTime, kDateTimeOf2000 + job.LastTime / 86400.0);
@@ -144,7 +176,7 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   EXPECT_FALSE(chart->isVisible());
   Control<QAbstractButton>("btnPreview")->click();
   EXPECT_TRUE(chart->isVisible());
-  List()->setCurrentItem(List()->topLevelItem(0));
+  List()->setCurrentIndex(Index(0));
   EXPECT_EQ(chart->PointCount(), job.Grid.Buckets);
   EXPECT_EQ(chart->chart()->title().toStdString(), GenChannelInfo(0).module + " / " + GenChannelInfo(0).sensor);
   ASSERT_EQ(chart->chart()->axes(Qt::Horizontal).size(), 1);
@@ -224,7 +256,7 @@ TEST_F(ChannelTools, DropAFileOrSomethingElse) {
   Drop({file});             // nothing is dropped while the scan runs
   ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
   EXPECT_EQ(LastAnswer, rcScanDone);
-  EXPECT_EQ(List()->topLevelItemCount(), 3);
+  EXPECT_EQ(Rows(), 3);
   EXPECT_EQ(form->Job().sInpFile, good);
   EXPECT_TRUE(inputStarts.empty());  // no dialog was asked
 }

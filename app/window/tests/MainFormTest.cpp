@@ -35,7 +35,7 @@ TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
   Button("btnStart")->click();
   EXPECT_FALSE(StartOn());  // scanning
   EXPECT_FALSE(ContinueOn());
-  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(Rows(), 0);
   ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
   EXPECT_EQ(LastAnswer, rcScanDone);
   EXPECT_EQ(Status(), FormatText(rsValuesRead, "6000"));
@@ -43,21 +43,20 @@ TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
   EXPECT_TRUE(ContinueOn());
 
   // Every channel listed, ticked, with its module, sensor, unit and count.
-  QTreeWidget* list = List();
-  ASSERT_EQ(list->topLevelItemCount(), 6);
+  ASSERT_EQ(Rows(), 6);
   for (int i = 0; i < 6; ++i) {
-    const QTreeWidgetItem* row = list->topLevelItem(i);
     const TGenChannelInfo info = GenChannelInfo(i);
-    EXPECT_EQ(row->checkState(0), Qt::Checked);
-    EXPECT_EQ(Text(row->text(0)), "");
-    EXPECT_EQ(Text(row->text(1)), info.module);
-    EXPECT_EQ(Text(row->text(2)), info.sensor);
-    EXPECT_EQ(Text(row->text(3)), info.unit);
-    EXPECT_EQ(Text(row->text(4)), std::to_string(form->Job().GetItem(i).Amount));
+    EXPECT_TRUE(Ticked(i));
+    EXPECT_EQ(Cell(i, 0), "");
+    EXPECT_EQ(Cell(i, 1), info.module);
+    EXPECT_EQ(Cell(i, 2), info.sensor);
+    EXPECT_EQ(Cell(i, 3), info.unit);
+    EXPECT_EQ(Cell(i, 4), std::to_string(form->Job().GetItem(i).Amount));
   }
 
-  list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-  list->topLevelItem(4)->setCheckState(0, Qt::Unchecked);
+  SetTick(1, false);
+  SetTick(4, false);
+  EXPECT_EQ(form->Picker().TickedCount(), 4);
   output = Path("out.qel");
   Button("btnContinue")->click();
   EXPECT_FALSE(StartOn());  // splitting
@@ -66,7 +65,7 @@ TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
   EXPECT_EQ(LastAnswer, rcSplitDone);
   EXPECT_EQ(Status(), FormatText(rsConverted, "4000"));
   EXPECT_FALSE(ContinueOn());  // a split always needs a fresh Start
-  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(StartTime(), "");
 
   // Both dialogs began in the working folder; the next ones begin at the
@@ -124,7 +123,7 @@ TEST_P(EndStates, ReturnToIdle) {
   EXPECT_EQ(Status(), c.text != 0 ? FormatText(c.text, *c.output ? output : in) : std::string(".."));
   EXPECT_TRUE(StartOn());
   EXPECT_FALSE(ContinueOn());
-  EXPECT_EQ(List()->topLevelItemCount(), 0);
+  EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(StartTime(), "");
 }
 
@@ -374,11 +373,11 @@ TEST_F(WindowTest, DesignSizesAreScaledAndTheWindowCannotShrink) {
 
   // The list: not editable, headers not clickable, not reached by Tab,
   // columns 1 to 4 sharing the width.
-  QTreeWidget* list = List();
+  QTreeView* list = List();
   EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
   EXPECT_FALSE(list->header()->sectionsClickable());
   EXPECT_FALSE(list->focusPolicy() & Qt::TabFocus);
-  ASSERT_EQ(list->columnCount(), 9);  // the family's five, then filled, min, max and trend
+  ASSERT_EQ(list->model()->columnCount(), 9);  // the family's five, then filled, min, max and trend
   for (int i = 2; i <= 4; ++i) EXPECT_NEAR(list->columnWidth(i), list->columnWidth(1), 1);
   EXPECT_GT(list->columnWidth(1), 3 * list->columnWidth(0));
 }
@@ -400,7 +399,7 @@ TEST_F(WindowTest, CaptionsFollowTheLanguage) {
     EXPECT_EQ(Text(w.windowTitle()), "QEL Splitter V" + version + " [64]");
     EXPECT_EQ(Text(Button("btnExit")->text()), c.exit);
     EXPECT_EQ(Text(Control<QLabel>("Label2")->text()), c.limit);
-    EXPECT_EQ(Text(List()->headerItem()->text(4)), c.values);
+    EXPECT_EQ(Text(List()->model()->headerData(4, Qt::Horizontal).toString()), c.values);
     for (const char* name : {"Label1", "Label2", "Label4"}) {  // whole captions, edits aligned
       const QLabel* l = Control<QLabel>(name);
       EXPECT_GE(l->width(), l->sizeHint().width()) << name;

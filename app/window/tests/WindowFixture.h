@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <functional>
 #include <memory>
@@ -110,7 +110,16 @@ class WindowTest : public ::testing::Test {
     return control;
   }
   QPushButton* Button(const char* name) const { return Control<QPushButton>(name); }
-  QTreeWidget* List() const { return Control<QTreeWidget>("ListView1"); }
+  QTreeView* List() const { return Control<QTreeView>("ListView1"); }
+  // The list's rows, a cell's text and a row's check box, as the list shows them.
+  int Rows() const { return List()->model()->rowCount(); }
+  QModelIndex Index(int row, int column = 0) const { return List()->model()->index(row, column); }
+  std::string Cell(int row, int column) const { return Index(row, column).data().toString().toStdString(); }
+  bool Ticked(int row) const { return Index(row).data(Qt::CheckStateRole).toInt() == Qt::Checked; }
+  // Ticks or unticks a row as a click on its check box does (the delegate's setData).
+  void SetTick(int row, bool bTicked) const {
+    ASSERT_TRUE(List()->model()->setData(Index(row), bTicked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+  }
   std::string Status() const { return Control<QLineEdit>("Edit1")->text().toStdString(); }
   std::string StartTime() const { return Control<QLineEdit>("edtStartTime")->text().toStdString(); }
   bool StartOn() const { return Button("btnStart")->isEnabled(); }

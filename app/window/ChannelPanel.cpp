@@ -1,0 +1,220 @@
+#include "app/window/ChannelPanel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/window/ChannelModel.h"
+#include "app/window/ChannelPreview.h"
+#include "app/window/WindowRows.h"
+#include "settings/LanguageText.h"
+#include "settings/OwnText.h"
+
+namespace qel {
+namespace {
+
+constexpr int kTrendWidth = 110;     // design pixels of the sparkline column
+constexpr int kPreviewHeight = 220;  // design pixels the window grows by for the preview
+// The list's width from which the statistics columns are shown: narrower,
+// they would squeeze the family's columns (at the design size they are
+// hidden, the family's layout as it is).
+constexpr int kStatsListWidth = 880;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+TChannelPanel::TChannelPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("PanelChannels"));
+  // Created in the order of the family's window, which is the focus chain's.
+  CreateList();
+  CreateFilterRow();
+  splChannels = Named(new QSplitter(Qt::Vertical, this), "splChannels");
+  splChannels->addWidget(ListView1);
+  chtPreview = new TPreviewChart(splChannels);
+  splChannels->addWidget(chtPreview);
+  splChannels->setStretchFactor(0, 3);
+  splChannels->setStretchFactor(1, 2);
+  chtPreview->hide();
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(PanelFilter);
+  auto* listMargins = new QHBoxLayout;
+  const int inset = Px(kListSideMargin);
+  listMargins->setContentsMargins(inset, Px(kListTopMargin), inset, Px(kListTopMargin));
+  listMargins->addWidget(splChannels);
+  column->addLayout(listMargins, 1);
+
+  connect(edtFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+    FModel->SetFilter(text.toStdString());
+    ShowRows();
+  });
+  connect(btnTickShown, &QToolButton::clicked, FModel, [this] { FModel->TickShown(true); });
+  connect(btnUntickShown, &QToolButton::clicked, FModel, [this] { FModel->TickShown(false); });
+  connect(btnInvertShown, &QToolButton::clicked, FModel, &TChannelModel::InvertShown);
+  connect(btnPreview, &QToolButton::toggled, this, &TChannelPanel::PreviewToggled);
+  connect(FModel, &TChannelModel::dataChanged, this, &TChannelPanel::ShowCount);
+  connect(FModel, &TChannelModel::modelReset, this, &TChannelPanel::ShowRows);
+  connect(ListView1, &QTreeView::customContextMenuRequested, this, &TChannelPanel::ListContextMenu);
+  connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { ShowPreview(current.isValid() ? current.row() : -1); });
+  connect(chtPreview, &TPreviewChart::RangePicked, this, &TChannelPanel::RangePicked);
+}
+
+int TChannelPanel::Px(int iDesign) const { return DesignPx(this, iDesign); }
+
+// The list as the family's: not editable, rows selected whole, headers not
+// clickable, outside the tab order; the family's columns 1 to 4 share the
+// width, the check box and the figures take what they need.
+void TChannelPanel::CreateList() {
+  FModel = new TChannelModel(this);
+  ListView1 = Named(new QTreeView(this), "ListView1");
+  ListView1->setModel(FModel);
+  ListView1->setRootIsDecorated(false);
+  ListView1->setItemsExpandable(false);
+  ListView1->setUniformRowHeights(true);
+  ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);  // Space toggles every selected row
+  ListView1->setFocusPolicy(Qt::ClickFocus);                           // not in the tab order
+  ListView1->setMinimumSize(Px(kLabelWidth), Px(kEditRowHeight));
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  ListView1->installEventFilter(this);
+  ListView1->setItemDelegateForColumn(TChannelModel::colTrend, new TSparklineDelegate(ListView1));
+  QHeaderView* header = ListView1->header();
+  header->setSectionsClickable(false);
+  header->setSectionsMovable(false);
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(TChannelModel::colTick, QHeaderView::ResizeToContents);
+  for (int i = TChannelModel::colModule; i <= TChannelModel::colMax; ++i) {
+    header->setSectionResizeMode(i, i <= TChannelModel::colValues ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+  }
+  header->setSectionResizeMode(TChannelModel::colTrend, QHeaderView::Fixed);
+  header->resizeSection(TChannelModel::colTrend, Px(kTrendWidth));
+}
+
+void TChannelPanel::CreateFilterRow() {
+  const int inset = Px(kListSideMargin);
+  QHBoxLayout* row = NewRow(this, PanelFilter, "PanelFilter", kEditRowHeight);
+  row->setContentsMargins(inset, Px(kListTopMargin), inset, 0);
+  edtFilter = Named(new QLineEdit(PanelFilter), "edtFilter");
+  edtFilter->setClearButtonEnabled(true);
+  btnTickShown = Named(new QToolButton(PanelFilter), "btnTickShown");
+  btnUntickShown = Named(new QToolButton(PanelFilter), "btnUntickShown");
+  btnInvertShown = Named(new QToolButton(PanelFilter), "btnInvertShown");
+  btnPreview = Named(new QToolButton(PanelFilter), "btnPreview");
+  btnPreview->setCheckable(true);
+  edtFilter->setMinimumWidth(Px(kListSideMargin * 10));
+  lblTicked = Named(new QLabel(PanelFilter), "lblTicked");
+  lblTicked->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);  // the count is never cut
+  row->addWidget(edtFilter, 1);
+  for (QToolButton* b : {btnTickShown, btnUntickShown, btnInvertShown, btnPreview}) row->addWidget(b);
+  row->addWidget(lblTicked);
+}
+
+void TChannelPanel::LoadLanguageRes() {
+  FModel->SetHeadings({QString(), Q(LoadText(rsModule)), Q(LoadText(rsSensor)), Q(LoadText(rsUnit)),
+                       Q(LoadText(rsValues)), Q(OwnText(otFilled)), Q(OwnText(otMin)), Q(OwnText(otMax)),
+                       Q(OwnText(otTrend))});
+  edtFilter->setPlaceholderText(Q(OwnText(otFilterHint)));
+  btnTickShown->setText(Q(OwnText(otTickShown)));
+  btnUntickShown->setText(Q(OwnText(otUntickShown)));
+  btnInvertShown->setText(Q(OwnText(otInvertShown)));
+  btnPreview->setText(Q(OwnText(otPreview)));
+}
+
+void TChannelPanel::Fill(const TChannelList& job) { FModel->Fill(job); }
+
+void TChannelPanel::Clear() {
+  FModel->Clear();
+  chtPreview->Clear();
+}
+
+const TChannelPicker& TChannelPanel::Picker() const { return FModel->Picker(); }
+
+void TChannelPanel::ShowRows() {
+  const TChannelPicker& picker = FModel->Picker();
+  for (int i = 0; i < picker.Count(); ++i) ListView1->setRowHidden(i, QModelIndex(), !picker.Shown(i));
+  ShowCount();
+}
+
+void TChannelPanel::ShowCount() {
+  const TChannelPicker& picker = FModel->Picker();
+  lblTicked->setText(picker.Count() > 0 ? Q(picker.CountText()) : QString());
+}
+
+// The row's module: tick or untick every one of its channels.
+void TChannelPanel::ListContextMenu(const QPoint& pos) {
+  const QModelIndex index = ListView1->indexAt(pos);
+  if (!index.isValid()) return;
+  const std::string sModul = FModel->Picker().Channel(index.row()).sModul;
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("mnuChannel"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const bool bTick : {true, false}) {
+    QAction* action = menu->addAction(Q(FormatOwnText(bTick ? otTickModule : otUntickModule, {sModul})));
+    action->setObjectName(bTick ? QStringLiteral("actTickModule") : QStringLiteral("actUntickModule"));
+    connect(action, &QAction::triggered, FModel, [this, sModul, bTick] { FModel->TickModule(sModul, bTick); });
+  }
+  menu->popup(ListView1->viewport()->mapToGlobal(pos));
+}
+
+// Space: the selected rows the filter shows, else the current row.
+void TChannelPanel::ToggleSelectedRows() {
+  std::vector<int> rows;
+  for (const QModelIndex& index : ListView1->selectionModel()->selectedIndexes()) {
+    if (!ListView1->isRowHidden(index.row(), QModelIndex())) rows.push_back(index.row());
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());  // a row selected in several columns
+  if (rows.empty() && ListView1->currentIndex().isValid()) rows.push_back(ListView1->currentIndex().row());
+  FModel->ToggleRows(rows);
+}
+
+void TChannelPanel::ShowPreview(int row) {
+  if (row < 0 || row >= FModel->rowCount()) {
+    chtPreview->Clear();
+    return;
+  }
+  const TChannelPicker::TChannel& c = FModel->Picker().Channel(row);
+  chtPreview->ShowChannel(c.sModul + " / " + c.sName, c.sUnit, FModel->Grid(), FModel->Envelope(row));
+}
+
+// The preview plot below the list; the window grows by its height when it
+// is not maximised, so that the list keeps its room.
+void TChannelPanel::PreviewToggled(bool bOn) {
+  chtPreview->setVisible(bOn);
+  QWidget* form = window();
+  if (!bOn || form->isMaximized() || form->isFullScreen()) return;
+  const int listHeight = ListView1->height();
+  form->resize(form->width(), form->height() + Px(kPreviewHeight));
+  splChannels->setSizes({listHeight, Px(kPreviewHeight)});
+}
+
+bool TChannelPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListView1 && event->type() == QEvent::Resize) {
+    const bool bRoom = ListView1->width() >= Px(kStatsListWidth);
+    for (int col = TChannelModel::colFilled; col <= TChannelModel::colTrend; ++col) {
+      ListView1->setColumnHidden(col, !bRoom);
+    }
+  }
+  if (watched == ListView1 && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+    ToggleSelectedRows();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace qel

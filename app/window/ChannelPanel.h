@@ -1,0 +1,81 @@
+// TChannelPanel: the window's channel list with its tools, between the
+// start-time row and the range row: the filter row (filter, All, None,
+// Invert, Preview and the count of ticked channels) and below it the list
+// `ListView1` in a splitter above the preview plot, which is hidden until
+// Preview is on.
+//
+// The list shows a TChannelModel; its picker holds the one copy of the ticks
+// and the filter. The list's rows follow the picker: a click on a check box,
+// Space on the selected rows, All, None, Invert and the module ticks of a
+// row's context menu change the picker, and the filter hides the rows the
+// picker does not show. The columns after the family's five (filled, min,
+// max, trend) are shown only where the list is wide enough for them.
+//
+// Thread affinity: GUI thread only.
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QToolButton;
+class QTreeView;
+
+namespace qel {
+
+class TChannelList;
+class TChannelModel;
+class TChannelPicker;
+class TPreviewChart;
+
+class TChannelPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TChannelPanel(QWidget* parent);
+
+  // Captions and headings in the language in force.
+  void LoadLanguageRes();
+  // After a scan: the job's channels, every one ticked; the filter stays.
+  // Read the job record only while no worker runs, or inside an answer.
+  void Fill(const TChannelList& job);
+  // No channels and no preview; the filter stays.
+  void Clear();
+  // Which channels are ticked and which the filter shows.
+  const TChannelPicker& Picker() const;
+
+ signals:
+  // A drag across the preview plot: seconds since 2000-01-01, from < to.
+  void RangePicked(double fromSeconds, double toSeconds);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateFilterRow();
+  void CreateList();
+  void ShowRows();  // rows the filter hides, and the count
+  void ShowCount();
+  void ListContextMenu(const QPoint& pos);
+  void ToggleSelectedRows();
+  void ShowPreview(int row);
+  void PreviewToggled(bool bOn);
+  int Px(int iDesign) const;
+
+  TChannelModel* FModel = nullptr;
+  QWidget* PanelFilter = nullptr;  // filter row above the list
+  QLineEdit* edtFilter = nullptr;
+  QToolButton* btnTickShown = nullptr;
+  QToolButton* btnUntickShown = nullptr;
+  QToolButton* btnInvertShown = nullptr;
+  QToolButton* btnPreview = nullptr;  // checkable: shows the preview plot
+  QLabel* lblTicked = nullptr;        // "5 of 120 channels"
+  QSplitter* splChannels = nullptr;   // the list above the preview plot
+  QTreeView* ListView1 = nullptr;
+  TPreviewChart* chtPreview = nullptr;
+};
+
+}  // namespace qel
