@@ -18,14 +18,14 @@
 #       <folder>/tests: the folder's own tests only (<target>_internals).
 #
 # The headers are links, not copies, so that an edit in the source tree is what
-# the compiler reads. The globs are checked again at every build
+# the compiler reads (its messages name a header by its link). The globs are checked again at every build
 # (CONFIGURE_DEPENDS): a new header is public at the next build without
 # touching a CMakeLists.txt; a private one must be named there.
 
 set(QEL_INCLUDE_ROOT ${PROJECT_BINARY_DIR}/include)
 
-# Replaces the links in DIR/FOLDER by links to the source files FOLDER/NAME
-# for each NAME given. Called at configure time only.
+# Empties DIR, then links DIR/FOLDER/NAME to the source file FOLDER/NAME for
+# each NAME given, so that a header dropped from a list leaves no link behind.
 function(qel_link_headers dir folder)
   file(REMOVE_RECURSE ${dir})
   file(MAKE_DIRECTORY ${dir}/${folder})
