@@ -244,9 +244,10 @@ class Rows:
         """A DataFrame indexed by ``time``, one nullable ``Float32`` column per
         channel headed "module/sensor [unit]" (as the CSV export heads it). An
         empty cell is pandas' missing value ``<NA>``; a NaN the logger recorded
-        stays a value, NaN (``isna()`` is True for both; ``df[c].array._mask``,
-        or ``Rows.empty``, tells them apart). The value arrays are taken
-        without a copy."""
+        stays a value, NaN: ``isna()`` is True for the empty cells only, and
+        skipna reductions (mean, sum) leave out the empty cells but not NaN
+        values (a NaN value makes its bin's mean NaN). The value arrays are
+        taken without a copy."""
         import pandas as pd
 
         index = pd.DatetimeIndex(self.time, name="time")
@@ -391,8 +392,9 @@ class Recording:
     def to_pandas(self, channels=None, select=None, start=None, end=None, *, strict: bool = False):
         """read(...) as a pandas DataFrame indexed by ``time``, one nullable
         ``Float32`` column per channel headed "module/sensor [unit]" as the CSV
-        export heads it. An empty cell is ``<NA>`` (pandas' missing value); a
-        NaN the logger recorded stays NaN, a value. See Rows.to_pandas."""
+        export heads it. An empty cell is ``<NA>`` (pandas' missing value,
+        ``isna()``); a NaN the logger recorded stays NaN, a value, which
+        ``isna()`` does not count. See Rows.to_pandas."""
         return self.read(channels, select, start, end, strict=strict).to_pandas()
 
     def iter_rows(self, chunk_rows: int = 1_000_000, channels=None, select=None, start=None, end=None, *,
