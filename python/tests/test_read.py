@@ -3,6 +3,7 @@ console tool's export and info give them."""
 
 import csv
 import datetime as dt
+import os
 import sys
 import threading
 import time
@@ -173,7 +174,14 @@ def test_ctrl_c_stops_a_long_read(qelsplit, folder):
 
     helper = threading.Thread(target=interrupt, daemon=True)
     helper.start()
+    before = bytes_read()
     with pytest.raises(KeyboardInterrupt):
         rec.read()
-    assert inside.is_set()
+    # stopped inside the pass, not after it: most of the file was never read
+    assert inside.is_set() and bytes_read() - before < os.path.getsize(path) // 2
     helper.join()
+
+
+def bytes_read():
+    with open("/proc/self/io") as f:
+        return int(next(line for line in f if line.startswith("rchar:")).split()[1])
