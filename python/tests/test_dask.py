@@ -52,3 +52,19 @@ def test_files_that_overlap_in_time_leave_the_divisions_unknown(qelsplit, folder
     got = frame.compute(scheduler="sync")
     want = pandas_of(qelsplit, [days[1], other], select="*/Temp*")
     pd.testing.assert_frame_equal(got, want)
+
+
+@pytest.mark.parametrize("kwargs,partitions", [
+    ({}, 9),
+    ({"start": "+30m", "end": "+10h"}, 6),
+    ({"start": "2024-03-06 06:00:00", "end": "2024-03-07 12:00:00"}, 5),
+])
+def test_large_files_are_read_in_slices_of_their_time(qelsplit, days, kwargs, partitions):
+    import qelsplit.dask
+
+    frame = qelsplit.dask.read_qel(days, partition_rows=3000, **kwargs)
+    assert frame.npartitions == partitions and frame.known_divisions
+    got = frame.compute(scheduler="sync")
+    pd.testing.assert_frame_equal(got, pandas_of(qelsplit, days, **kwargs))
+    sizes = frame.map_partitions(len).compute(scheduler="sync")
+    assert 0 < max(sizes) <= 3000
