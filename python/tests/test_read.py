@@ -3,6 +3,7 @@ console tool's export and info give them."""
 
 import csv
 import datetime as dt
+import linecache
 import os
 import sys
 import threading
@@ -128,25 +129,38 @@ def test_closing_iter_rows_early_stops_the_pass(qelsplit, recording):
     assert not [t for t in threading.enumerate() if t.name.startswith("qelsplit ")]
 
 
+def in_engine(frame):
+    """Whether a thread's frame stands at the read's call into the engine."""
+    return frame is not None and frame.f_code.co_name == "read" and \
+        "read_columns" in linecache.getline(frame.f_code.co_filename, frame.f_lineno)
+
+
 def test_two_threads_read_two_files_at_once(qelsplit, folder):
-    files = [generate(folder / f"thread{i}.qel", 4 + i, 200000, 20 + i) for i in range(2)]
+    """Both reads run inside the engine at the same time while this thread
+    runs Python code (the GIL is released), and each gives what it gives
+    alone."""
+    files = [generate(folder / f"thread{i}.qel", 4 + i, 1000000, 20 + i) for i in range(2)]
     alone = []
     for f in files:
         with qelsplit.open(f) as rec:
             alone.append(rec.read())
+    recs = [qelsplit.open(f) for f in files]
     results = [None, None]
-    barrier = threading.Barrier(2)
 
     def read(i):
-        with qelsplit.open(files[i]) as rec:
-            barrier.wait()
-            results[i] = rec.read()
+        results[i] = recs[i].read()
 
     threads = [threading.Thread(target=read, args=(i,)) for i in range(2)]
     for t in threads:
         t.start()
+    both_inside = 0
+    while any(t.is_alive() for t in threads):
+        frames = sys._current_frames()
+        both_inside += all(in_engine(frames.get(t.ident)) for t in threads)
+        time.sleep(0.002)
     for t in threads:
         t.join()
+    assert both_inside >= 2
     for got, want in zip(results, alone):
         np.testing.assert_array_equal(got.time, want.time)
         for a, b in zip(got.values, want.values):
@@ -165,9 +179,7 @@ def test_ctrl_c_stops_a_long_read(qelsplit, folder):
     def interrupt():
         seen = 0
         while seen < 2:
-            frame = sys._current_frames().get(main)
-            seen = seen + 1 if frame is not None and frame.f_code.co_name == "read" and \
-                "read_columns" in open(frame.f_code.co_filename).readlines()[frame.f_lineno - 1] else 0
+            seen = seen + 1 if in_engine(sys._current_frames().get(main)) else 0
             time.sleep(0.01)
         inside.set()
         _thread.interrupt_main()
