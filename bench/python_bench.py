@@ -76,12 +76,14 @@ def child(mode: str, path: str, extra: str) -> None:
     rec = None
     if mode in ("read", "read8", "pandas", "iter"):
         rec = qelsplit.open(path, scan=True)
+    elif mode == "read-unscanned":
+        rec = qelsplit.open(path, scan=False)
     before = rss_now()
     start = time.perf_counter()
     if mode == "open":
         rec = qelsplit.open(path)
         result = None
-    elif mode == "read":
+    elif mode in ("read", "read-unscanned"):
         result = rec.read()
     elif mode == "read8":
         result = rec.read(channels=list(range(1, 9)))
@@ -168,6 +170,7 @@ def main() -> None:
 
     step("open() (scan with statistics)", "open", path)
     read = step("read() all channels", "read", path)
+    step("read() after open(scan=False)", "read-unscanned", path)
     step("read() 8 channels", "read8", path)
     frame = step("to_pandas() all channels", "pandas", path)
     flat = step("iter_rows(100000)", "iter", path)
