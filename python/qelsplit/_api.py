@@ -305,6 +305,9 @@ def _choose(channels: Sequence[Channel], choice, select, path: str) -> List[int]
     return sorted(chosen)
 
 
+_CHUNK_BYTES = 64 << 20  # iter_rows' default chunk: the time (8 B a row) and each channel's value and mark (5 B)
+
+
 class Recording:
     """A record file, opened with ``qelsplit.open(path)``; a context manager.
 
@@ -397,15 +400,18 @@ class Recording:
         ``isna()`` does not count. See Rows.to_pandas."""
         return self.read(channels, select, start, end, strict=strict).to_pandas()
 
-    def iter_rows(self, chunk_rows: int = 1_000_000, channels=None, select=None, start=None, end=None, *,
+    def iter_rows(self, chunk_rows: Optional[int] = None, channels=None, select=None, start=None, end=None, *,
                   strict: bool = False) -> Iterator[Rows]:
         """The rows of read(...) in chunks of ``chunk_rows`` rows (the last one
-        shorter), for recordings larger than memory: the file is read on a
-        thread of its own, at most two chunks ahead of the caller, so memory
-        stays at about three chunks whatever the file's size. Closing the
-        generator early (break, close()) stops the reading."""
+        shorter; None: about 64 MiB of arrays a chunk), for recordings larger
+        than memory: the file is read on a thread of its own, at most two
+        chunks ahead of the caller, so memory stays at about four chunks
+        whatever the file's size. Closing the generator early (break, close())
+        stops the reading."""
         native = self._scan()
         chosen = _choose(self.channels, channels, select, self.path)
+        if chunk_rows is None:
+            chunk_rows = max(1, _CHUNK_BYTES // (8 + 5 * len(chosen)))
         lo, hi = to_range(start, end, BadTime)
         kept = [self.channels[i] for i in chosen]
         handed: "queue.Queue" = queue.Queue(maxsize=2)
