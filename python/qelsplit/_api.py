@@ -382,8 +382,9 @@ class Recording:
 
         Memory: the arrays (time 8 B, each channel 4 B + 1 B per row), made as
         long as the rows the open's scan counted and shrunk to the rows kept.
-        The GIL is released while the file is read; Ctrl-C raises
-        KeyboardInterrupt. An early end of the input warns (EndedEarlyWarning),
+        The GIL is released while the file is read; Ctrl-C stops a read on
+        the main thread within about 50 ms with KeyboardInterrupt (Python
+        handles signals there only). An early end of the input warns (EndedEarlyWarning),
         or raises EndedEarly with strict=True."""
         native = self._scan()
         chosen = _choose(self.channels, channels, select, self.path)
