@@ -285,7 +285,7 @@ def _choose(channels: Sequence[Channel], choice, select, path: str) -> List[int]
                     chosen.update(named)
                     continue
                 if item.strip() and all(ch.isdigit() or ch in ",- " for ch in item):
-                    parsed = _native.parse_channel_spec(item, len(channels))
+                    parsed = _native.parse_channel_list(item, len(channels))
                     if isinstance(parsed, str):
                         raise UnknownChannel(f"{path}: {parsed}", file=path, cause=parsed)
                     chosen.update(parsed)

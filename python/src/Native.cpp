@@ -1,4 +1,4 @@
-// qelsplit._native: the engine's passes for Python. The package's Python part
+// qelsplit._native: the engine's passes for Python. The package's Python side
 // (python/qelsplit) gives the API; this module only runs passes and hands
 // their results over as plain values and numpy arrays.
 //
@@ -505,9 +505,9 @@ PYBIND11_MODULE(_native, m) {
     if (!bound) return std::nullopt;
     return std::make_pair(bound->bRelative, bound->ms);
   });
-  m.def("parse_channel_spec", [](const std::string& spec, int count) -> std::variant<std::vector<int>, std::string> {
+  m.def("parse_channel_list", [](const std::string& text, int count) -> std::variant<std::vector<int>, std::string> {
     std::string error;
-    auto chosen = ParseChannelSpec(spec, count, error);
+    auto chosen = ParseChannelSpec(text, count, error);
     if (!chosen) return error;
     return *chosen;
   });
