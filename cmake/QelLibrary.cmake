@@ -65,7 +65,7 @@ endfunction()
 #                          folder; another folder's tests link it.
 #   <target>_internals     the private headers and every header of the tests
 #                          folder; only the folder's own tests link it.
-# PRIVATE and TEST_SUPPORT name file names (KeptRows.h), not paths.
+# PRIVATE and TEST_SUPPORT name file names (Definitions.h), not paths.
 function(qel_library_headers target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PRIVATE;TEST_SUPPORT")
   if(arg_UNPARSED_ARGUMENTS)

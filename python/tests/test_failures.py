@@ -1,0 +1,117 @@
+"""Every failure raises the package's exception with the file and the cause the
+console tool names; an early end warns, or raises with strict=True."""
+
+import datetime as dt
+import os
+import zlib
+from pathlib import Path
+
+import numpy as np
+import pytest
+
+from conftest import decode, run
+
+
+@pytest.fixture(scope="module")
+def inputs(folder, recording):
+    text = folder / "notes.txt"
+    text.write_text("time,value\n2024-03-05 14:07:09,1.5\n")
+    data = Path(recording).read_bytes()
+    cut = folder / "cut.qel"
+    cut.write_bytes(data[: len(data) // 2])
+    damaged = bytearray(data)
+    for i in range(len(data) // 2, len(data) // 2 + 64):
+        damaged[i] ^= 0x5A
+    broken = folder / "damaged.qel"
+    broken.write_bytes(bytes(damaged))
+    return {"text": text, "missing": folder / "missing.qel", "folder": folder, "cut": cut, "damaged": broken}
+
+
+@pytest.mark.parametrize("name,error,cause", [
+    ("text", "NotARecordFile", "not a record file"),
+    ("missing", "CannotOpen", "No such file or directory"),
+    ("folder", "CannotOpen", "Is a directory"),
+])
+def test_an_input_that_cannot_be_read_raises_with_the_consoles_cause(qelsplit, inputs, name, error, cause):
+    path = inputs[name]
+    console = run("qel-split", "info", path, check=False).stderr
+    with pytest.raises(getattr(qelsplit, error)) as raised:
+        qelsplit.open(path)
+    e = raised.value
+    assert isinstance(e, qelsplit.Error)
+    assert e.file == str(path) and cause in e.cause and f"{path}: {e.cause}" in console
+    assert str(e) == f"{path}: {e.cause}"
+
+
+@pytest.mark.parametrize("name,kind", [("cut", "cut_off"), ("damaged", "damaged")])
+def test_an_early_end_warns_keeps_the_rows_before_it_and_raises_when_strict(qelsplit, inputs, recording, name,
+                                                                               kind):
+    path = inputs[name]
+    with pytest.warns(qelsplit.EndedEarlyWarning, match=str(path)):
+        rec = qelsplit.open(path)
+    assert rec.input_end.kind == kind and rec.input_end.early and rec.input_end.detail
+    with pytest.warns(qelsplit.EndedEarlyWarning):
+        rows = rec.read()
+    _, cells = decode(recording)
+    assert 0 < len(rows) == rec.rows < len(cells)
+    np.testing.assert_array_equal(rows.values[0].view(np.uint32), cells[: len(rows), 0])
+    with pytest.raises(qelsplit.EndedEarly) as raised:
+        rec.read(strict=True)
+    assert raised.value.report.input_end.kind == kind
+    with pytest.raises(qelsplit.EndedEarly):
+        qelsplit.open(path, strict=True)
+
+
+@pytest.mark.parametrize("kwargs,error", [
+    ({"channels": 7}, "UnknownChannel"),
+    ({"channels": 0}, "UnknownChannel"),
+    ({"channels": "2-9"}, "UnknownChannel"),
+    ({"channels": "Kessel 9/Temperatur 1"}, "UnknownChannel"),
+    ({"channels": []}, "UnknownChannel"),
+    ({"select": "Nowhere/*"}, "UnknownChannel"),
+    ({"start": "yesterday"}, "BadTime"),
+    ({"start": "2023-02-29 10:00:00"}, "BadTime"),
+    ({"end": "+5x"}, "BadTime"),
+    ({"start": "+1h", "end": "+30m"}, "BadTime"),
+    ({"start": dt.datetime(2024, 3, 5, 15, tzinfo=dt.timezone.utc)}, "BadTime"),
+    ({"start": np.datetime64("NaT")}, "BadTime"),
+    ({"start": -dt.timedelta(minutes=1)}, "BadTime"),
+    ({"start": 12.5}, "TypeError"),
+])
+def test_a_choice_that_names_nothing_raises_before_reading(qelsplit, recording, kwargs, error):
+    kind = TypeError if error == "TypeError" else getattr(qelsplit, error)
+    with qelsplit.open(recording) as rec:
+        with pytest.raises(kind) as raised:
+            rec.read(**kwargs)
+    if kind is not TypeError:
+        assert isinstance(raised.value, (qelsplit.Error, ValueError))
+
+
+def test_the_outputs_failures_raise_with_the_file(qelsplit, recording, folder):
+    with pytest.raises(qelsplit.SameFile) as same:
+        qelsplit.split(recording, recording)
+    assert same.value.file == str(recording) and same.value.report.code == 1001
+    target = folder / "no such folder" / "out.qel"
+    with pytest.raises(qelsplit.CannotCreateOutput) as cannot:
+        qelsplit.export_csv(recording, target, select="*/Temp*")
+    assert cannot.value.file == str(target) and "No such file or directory" in cannot.value.cause
+    with pytest.raises(ValueError):
+        qelsplit.export_csv(recording, folder / "x.csv", delimiter=".")
+
+
+def test_a_file_replaced_after_the_open_is_not_read(qelsplit, recording, folder):
+    path = folder / "replaced.qel"
+    path.write_bytes(Path(recording).read_bytes())
+    rec = qelsplit.open(path, scan=False)
+    os.replace(_copy(recording, folder / "other.qel"), path)  # the same bytes under a new file
+    with pytest.raises(qelsplit.ReadFailed) as raised:
+        rec.read()
+    assert raised.value.file == str(path)
+    rec.close()
+    with pytest.raises(ValueError):
+        rec.read()
+
+
+def _copy(source, target):
+    Path(target).write_bytes(Path(source).read_bytes())
+    return target

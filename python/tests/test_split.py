@@ -1,0 +1,57 @@
+"""split and export_csv write what the console tool writes with the same
+options."""
+
+import json
+import zlib
+from pathlib import Path
+
+import pytest
+
+from conftest import blocks, run
+
+CREATOR_BLOCKS = (1, 20)  # they name the program that wrote the file: python3 here, qel-split there
+
+
+def content(path):
+    """A written file as its blocks without the creator's; a CSV file whole."""
+    data = Path(path).read_bytes()
+    if path.suffix == ".csv":
+        return data
+    raw = zlib.decompress(data)
+    return [raw[start - 4:start + size] for kind, start, size in blocks(raw) if kind not in CREATOR_BLOCKS]
+
+CASES = [
+    ("split", {}, []),
+    ("split", {"select": "*/Temp*", "limit": 100000}, ["--select", "*/Temp*", "--limit", "100000"]),
+    ("split", {"channels": "1,3", "start": "+2m", "end": "+4h", "threads": 1, "compressor": "zlib"},
+     ["--channels", "1,3", "--from", "+2m", "--to", "+4h", "--threads", "1", "--compressor", "zlib"]),
+    ("export", {}, []),
+    ("export", {"channels": [2, 6], "delimiter": ";", "decimal": ",", "bom": True},
+     ["--channels", "2,6", "--delimiter", ";", "--decimal", ",", "--bom"]),
+]
+
+
+@pytest.mark.parametrize("verb,kwargs,args", CASES)
+def test_split_and_export_write_the_consoles_files(qelsplit, recording, tmp_path, verb, kwargs, args):
+    suffix = ".csv" if verb == "export" else ".qel"
+    (tmp_path / "py").mkdir()
+    (tmp_path / "console").mkdir()
+    ours = tmp_path / "py" / f"out{suffix}"
+    theirs = tmp_path / "console" / f"out{suffix}"
+    write = qelsplit.export_csv if verb == "export" else qelsplit.split
+    report = write(recording, ours, **kwargs)
+    console = json.loads(run("qel-split", verb, recording, theirs, "--json", *args).stdout)
+    assert [Path(f).name for f in report.files] == [Path(f).name for f in console["files"]]
+    assert report.files and report.rows_written == console["rows_written"] > 0
+    for mine, other in zip(report.files, console["files"]):
+        assert content(Path(mine)) == content(Path(other))
+
+
+def test_a_split_of_a_recording_reads_back_as_its_rows(qelsplit, recording, tmp_path):
+    with qelsplit.open(recording) as rec:
+        report = rec.split(tmp_path / "part.qel", select="*/Strom*", limit=10**6)
+        rows = rec.read(select="*/Strom*")
+    with qelsplit.open(report.files[0]) as part:
+        again = part.read()
+    assert again.columns == rows.columns and len(again) == len(rows) == report.rows_written
+    assert (again.values[0].view("u4") == rows.values[0].view("u4")).all()
