@@ -86,6 +86,10 @@ class TChannelList {
   int32_t MaxFileAmount = 0;  // row limit per output file
   std::string sInpFile;
   std::string sOutFile;  // first output file
+  // The program a split's creator blocks name; empty: the running program's
+  // file name (a library names itself, not the interpreter that loaded it).
+  // The version is this build's either way.
+  std::string sCreator;
   TStorageOptions Storage;  // how both passes read and write; set once by the program
   TTimeRange Range;           // split: rows outside are dropped (default: all rows)
   TOutputFormat OutFormat = TOutputFormat::Record;

@@ -59,7 +59,7 @@ bool TSplitPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
 // creator block stood.
 void TSplitPass::WriteCreatorBlocks() {
   const std::string exe = GetExeName();
-  const std::string program = Utf8ToAnsi(GetFileName(exe));
+  const std::string program = Utf8ToAnsi(FJob.sCreator.empty() ? GetFileName(exe) : FJob.sCreator);
   const uint32_t version = GetFileVersion(exe);
   TDataFile& out = FOutput.File();
   out.NewBlock(btCreatorText);

@@ -451,6 +451,7 @@ py::dict Split(const std::string& input, const std::string& output, const std::s
   job.OutFormat = bCsv ? TOutputFormat::Csv : TOutputFormat::Record;
   job.Csv = {delimiter, decimal, bBom};
   job.sOutFile = output;
+  job.sCreator = "qelsplit";  // not the interpreter's name
   job.MaxFileAmount = limit.value_or(kDefaultRowLimit);
   if (threads) job.Storage.deflateThreads = *threads;
   if (!compressor.empty()) {

@@ -2,6 +2,7 @@
 options."""
 
 import json
+import struct
 import zlib
 from pathlib import Path
 
@@ -9,7 +10,7 @@ import pytest
 
 from conftest import blocks, run
 
-CREATOR_BLOCKS = (1, 20)  # they name the program that wrote the file: python3 here, qel-split there
+CREATOR_BLOCKS = (1, 20)  # they name the program that wrote the file: qelsplit here, qel-split there
 
 
 def content(path):
@@ -45,6 +46,14 @@ def test_split_and_export_write_the_consoles_files(qelsplit, recording, tmp_path
     assert report.files and report.rows_written == console["rows_written"] > 0
     for mine, other in zip(report.files, console["files"]):
         assert content(Path(mine)) == content(Path(other))
+
+
+def test_a_split_names_the_package_as_its_creator(qelsplit, recording, tmp_path):
+    report = qelsplit.split(recording, tmp_path / "out.qel")
+    raw = zlib.decompress(Path(report.files[0]).read_bytes())
+    names = {kind: raw[start + 2:start + 2 + struct.unpack_from("<H", raw, start)[0]]
+             for kind, start, size in blocks(raw) if kind in CREATOR_BLOCKS}
+    assert names == {1: b"qelsplit", 20: b"qelsplit"}
 
 
 def test_a_split_of_a_recording_reads_back_as_its_rows(qelsplit, recording, tmp_path):
