@@ -76,7 +76,9 @@ Figure RunProcess(const std::string& name, const std::vector<std::string>& argv,
   int status = 0;
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
-  const auto tv = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  const auto tv = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
   Figure f{name, Seconds(start), usage.ru_maxrss, 0, tv(usage.ru_utime) + tv(usage.ru_stime)};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
     std::fprintf(stderr, "qel-bench: %s ended with status %d\n", argv[0].c_str(), status);
@@ -134,7 +136,6 @@ uint64_t IsalInflate(const std::vector<uint8_t>& z) {
   return 0;
 #endif
 }
-
 
 #ifdef QEL_HAVE_ISAL
 // ISA-L's deflate of a buffer at a level (1 to 3), raw; returns the size.
@@ -213,7 +214,8 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
   const std::string noLimit = "2000000000";
   auto withZlib = su.env;
   withZlib.emplace_back("QEL_INFLATE", "zlib");
-  const std::vector<std::string> splitKept = {su.split, "split", input, out, "--channels", keepList, "--limit", noLimit};
+  const std::vector<std::string> splitKept = {su.split,     "split",  input,     out,
+                                              "--channels", keepList, "--limit", noLimit};
   auto splitWith = [&](std::vector<std::string> extra) {
     std::vector<std::string> a = splitKept;
     a.insert(a.end(), extra.begin(), extra.end());
@@ -321,7 +323,8 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
   }
   if (!su.pigz.empty()) {
     const std::string p = std::to_string(su.cores);
-    Figure f = RunProcess("pigz -1 -z -p " + p + " kept", {su.pigz, "-1", "-z", "-p", p, "-k", "-f", su.dir + "/bench-out-kept.raw"});
+    Figure f = RunProcess("pigz -1 -z -p " + p + " kept",
+                          {su.pigz, "-1", "-z", "-p", p, "-k", "-f", su.dir + "/bench-out-kept.raw"});
     f.peakKiB = 0;
     f.bytes = SizeOf(su.dir + "/bench-out-kept.raw.zz");
     writers.push_back(f);
@@ -332,7 +335,8 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
   if (I > 0) figures.push_back(isal);
   figures.push_back(zlibReader);
 
-  const Figure autoSplit = RunProcess("split all (console)", {su.split, "split", input, out, "--limit", noLimit}, su.env);
+  const Figure autoSplit =
+      RunProcess("split all (console)", {su.split, "split", input, out, "--limit", noLimit}, su.env);
   figures.push_back(autoSplit);
   Figure windowSplit;
   if (su.bWindow) {
@@ -340,8 +344,8 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
     figures.push_back(windowSplit);
   }
   // The CSV export of the kept channels, beside their split.
-  const Figure exportKept =
-      RunProcess("export kept (CSV)", {su.split, "export", input, su.dir + "/bench-out.csv", "--channels", keepList}, su.env);
+  const Figure exportKept = RunProcess(
+      "export kept (CSV)", {su.split, "export", input, su.dir + "/bench-out.csv", "--channels", keepList}, su.env);
   figures.push_back(exportKept);
   RemoveOutputs(su.dir);
 
@@ -351,7 +355,8 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
     qel::TGenOptions quarterRows = gen;
     quarterRows.rows /= 4;
     const std::string quarter = Generate(su.dir, label + "-quarter", quarterRows);
-    std::vector<std::string> batch = {su.split, "split", "--out-dir", su.dir + "/bench-out-batch", "--channels", keepList};
+    std::vector<std::string> batch = {su.split,     "split", "--out-dir", su.dir + "/bench-out-batch",
+                                      "--channels", keepList};
     for (int i = 0; i < 4; ++i) {
       const std::string copy = su.dir + "/bench-out-" + std::to_string(i) + ".qel";
       fs::copy_file(quarter, copy, fs::copy_options::overwrite_existing);
@@ -360,7 +365,8 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
     for (const char* jobs : {"1", "2"}) {
       auto argv = batch;
       argv.insert(argv.begin() + 4, {"--jobs", jobs});
-      (jobs[0] == '1' ? batchOne : batchTwo) = RunProcess(std::string("batch of 4 quarters, --jobs ") + jobs, argv, su.env);
+      (jobs[0] == '1' ? batchOne : batchTwo) =
+          RunProcess(std::string("batch of 4 quarters, --jobs ") + jobs, argv, su.env);
       figures.push_back(jobs[0] == '1' ? batchOne : batchTwo);
       fs::remove_all(su.dir + "/bench-out-batch");
     }
@@ -391,12 +397,14 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
     std::printf("scan / I                          %.2f   (aim <= 1.10)\n", scan.seconds / I);
     std::printf("split default / max(I, (I+D)/2)   %.2f   (aim <= 1.10)\n", parallel.seconds / bound);
     std::printf("split isal / I                    %.2f   (aim <= 1.20)\n", isal.seconds / I);
-    std::printf("isal output / zlib one-thread     %.3f\n", static_cast<double>(isal.bytes) / static_cast<double>(one.bytes));
+    std::printf("isal output / zlib one-thread     %.3f\n",
+                static_cast<double>(isal.bytes) / static_cast<double>(one.bytes));
   }
   std::printf("split --threads 1 / T             %.2f   (was 1.57 and 1.14-1.22)\n", one.seconds / T);
   std::printf("parallel output / one-thread      %.4f   (aim <= 1.01)\n",
               static_cast<double>(parallel.bytes) / static_cast<double>(one.bytes));
-  if (su.bWindow) std::printf("window / console split            %.2f   (aim <= 1.10)\n", windowSplit.seconds / autoSplit.seconds);
+  if (su.bWindow)
+    std::printf("window / console split            %.2f   (aim <= 1.10)\n", windowSplit.seconds / autoSplit.seconds);
   std::printf("export / split default, same kept %.2f   (aim <= 1.50)\n", exportKept.seconds / parallel.seconds);
   std::printf("batch --jobs 2 / --jobs 1          %.2f   (aim close to 0.50 on two idle cores)\n",
               batchTwo.seconds / batchOne.seconds);
@@ -436,7 +444,8 @@ void BenchTinyBlocks(const Setup& su, int64_t blocks) {
                 static_cast<double>(f.peakKiB) / 1024.0, f.seconds * 1e6 / static_cast<double>(blocks));
   }
   std::printf("\nscan / 7 s (before)                %.3f   (aim < 0.10)\n", figures[0].seconds / 7.0);
-  std::printf("console split, all its work       %.3f us cpu / block\n", console.cpu * 1e6 / static_cast<double>(blocks));
+  std::printf("console split, all its work       %.3f us cpu / block\n",
+              console.cpu * 1e6 / static_cast<double>(blocks));
   if (su.bWindow) {
     std::printf("window's dispatcher per block      %.2f us wall, %.2f us cpu   ((window - console split) / blocks)\n",
                 (window.seconds - console.seconds) * 1e6 / static_cast<double>(blocks),

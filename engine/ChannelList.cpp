@@ -5,7 +5,8 @@
 namespace qel {
 
 TChannel& TChannelList::GetItem(int Index) {
-  if (Index < 0 || Index >= Count()) throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index >= Count())
+    throw std::out_of_range("List index out of bounds (" + std::to_string(Index) + ")");
   return *FItems[static_cast<size_t>(Index)];
 }
 

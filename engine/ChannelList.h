@@ -43,9 +43,9 @@ struct TTimeRange {
 // refuses to read another file under the same name, or one whose channels
 // are not those listed.
 struct TScannedInput {
-  bool bKnown = false;      // a scan read the definitions up to its first data block
-  TFileId file;             // the file the scan opened
-  uint64_t definitions = 0; // TDefinitions::Digest at the first data block (or the end)
+  bool bKnown = false;       // a scan read the definitions up to its first data block
+  TFileId file;              // the file the scan opened
+  uint64_t definitions = 0;  // TDefinitions::Digest at the first data block (or the end)
 };
 
 // What a split writes: record files (the family's), one CSV file, or the rows
@@ -77,13 +77,13 @@ class TChannelList {
  public:
   static constexpr int kMaxChannels = 65535;
 
-  double StartTime = 0.0;  // days since 1899-12-30, fraction = time of day
-  double FirstTime = 0.0;  // earliest plausible row time, seconds since 2000-01-01
-  double LastTime = 0.0;   // latest plausible row time, same unit
+  double StartTime = 0.0;           // days since 1899-12-30, fraction = time of day
+  double FirstTime = 0.0;           // earliest plausible row time, seconds since 2000-01-01
+  double LastTime = 0.0;            // latest plausible row time, same unit
   double FileOrderFirstTime = 0.0;  // the first plausible row's time in file order, same unit;
                                     // relative range ends count from it
-  TEnvelopeGrid Grid;      // the time buckets of every channel's Stats.Envelope
-  int32_t MaxFileAmount = 0;  // row limit per output file
+  TEnvelopeGrid Grid;               // the time buckets of every channel's Stats.Envelope
+  int32_t MaxFileAmount = 0;        // row limit per output file
   std::string sInpFile;
   std::string sOutFile;  // first output file
   // The program a split's creator blocks name; empty: the running program's
@@ -91,11 +91,11 @@ class TChannelList {
   // The version is this build's either way.
   std::string sCreator;
   TStorageOptions Storage;  // how both passes read and write; set once by the program
-  TTimeRange Range;           // split: rows outside are dropped (default: all rows)
+  TTimeRange Range;         // split: rows outside are dropped (default: all rows)
   TOutputFormat OutFormat = TOutputFormat::Record;
-  TCsvFormat Csv;             // OutFormat Csv only
+  TCsvFormat Csv;                // OutFormat Csv only
   TRowReceiver* Rows = nullptr;  // OutFormat Rows only; not owned
-  TScannedInput Scanned;      // set by a scan; checked by a split in smSplit
+  TScannedInput Scanned;         // set by a scan; checked by a split in smSplit
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Throws std::out_of_range for an index outside 0..Count()-1.

@@ -11,10 +11,10 @@ namespace {
 // U+00C0..U+00FF: the base letter, lower case; '\0' where the character has
 // no base letter (kept as it is) and '*' where it folds to two letters.
 constexpr char kLatin1[] =
-    "aaaaaa*ceeeeiiii"   // C0..CF: À..Ï (Æ)
-    "dnooooo\0ouuuuy**"  // D0..DF: Ð..ß (× kept, Þ, ß two letters)
-    "aaaaaa*ceeeeiiii"   // E0..EF
-    "dnooooo\0ouuuuy*y"; // F0..FF (÷ kept, þ)
+    "aaaaaa*ceeeeiiii"    // C0..CF: À..Ï (Æ)
+    "dnooooo\0ouuuuy**"   // D0..DF: Ð..ß (× kept, Þ, ß two letters)
+    "aaaaaa*ceeeeiiii"    // E0..EF
+    "dnooooo\0ouuuuy*y";  // F0..FF (÷ kept, þ)
 
 // U+0100..U+017F, one base letter each (Ĳ and Œ as their first letter
 // here; Œ is handled as "oe" below).

@@ -58,9 +58,9 @@ struct TEnvelopeGrid {
 
 // Per channel, as the scan leaves it in TChannel.
 struct TChannelStats {
-  int64_t Filled = 0;                // cells other than the empty-cell marker (NaN included)
-  TValueRange Range;                 // over every ordered value (not NaN)
-  std::vector<TValueRange> Envelope; // one entry per bucket of the grid in use
+  int64_t Filled = 0;                 // cells other than the empty-cell marker (NaN included)
+  TValueRange Range;                  // over every ordered value (not NaN)
+  std::vector<TValueRange> Envelope;  // one entry per bucket of the grid in use
 };
 
 inline constexpr size_t kEnvelopeBudgetBytes = size_t{4} << 20;

@@ -68,7 +68,8 @@ bool SeriesCanMeet(const std::string& sFirstA, bool bSeriesA, const std::string&
 
 bool IsSameFile(const std::string& sFileA, const std::string& sFileB) {
   if (sFileA == sFileB) return true;
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   if (::stat(sFileA.c_str(), &a) != 0 || ::stat(sFileB.c_str(), &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -152,7 +153,8 @@ void TOutputSeries::Abandon() noexcept {
 
 void TOutputSeries::WriteRepeatedBlock() {
   if (FHeaderStore.Size() + 8 + FFile->Buffer().Size() > kMaxHeaderStore) {
-    throw EWriteError("More than " + std::to_string(kMaxHeaderStore) + " bytes of blocks to repeat in every output file");
+    throw EWriteError("More than " + std::to_string(kMaxHeaderStore) +
+                      " bytes of blocks to repeat in every output file");
   }
   FFile->storeBufStream(FHeaderStore);
   FFile->WriteBlock();

@@ -58,7 +58,7 @@ void TPass::EndOfPassReport(uint32_t successCode, uint32_t successText) {
 // "not a record file (reason)" otherwise, with the input's end when the
 // header block could not be read.
 std::unique_ptr<TDataFile> TPass::OpenInput() {
-    std::unique_ptr<TDataFile> input;
+  std::unique_ptr<TDataFile> input;
   auto notARecordFile = [&] {
     const THeaderFault fault = input->HeaderFault();
     const TOwnText reason = fault == THeaderFault::WrongSignature  ? otWrongSignature
@@ -68,7 +68,8 @@ std::unique_ptr<TDataFile> TPass::OpenInput() {
     FStats.InputEnd = input->InputEnd();
   };
   try {
-    const TReadMode read = FJob.Storage.read.value_or(FMode == TSplitMode::smRead ? TReadMode::Serial : DefaultReadMode());
+    const TReadMode read =
+        FJob.Storage.read.value_or(FMode == TSplitMode::smRead ? TReadMode::Serial : DefaultReadMode());
     input = TDataFile::CreateLoad(FJob.sInpFile, FJob.Storage.inflate, read);
     if (!input->IsLoadOk()) {
       notARecordFile();
@@ -140,8 +141,7 @@ void TPass::NoteImplausibleTime(const TDataFile& input) {
                              static_cast<int64_t>(sizeof(double));
 }
 
-TPass::TBlockStep TPass::CheckDefinitions(TDataFile& input, TDefinitions& definitions,
-                                                               bool& bCompared) {
+TPass::TBlockStep TPass::CheckDefinitions(TDataFile& input, TDefinitions& definitions, bool& bCompared) {
   const uint16_t type = input.BlockType();
   if (IsPerChannelBlock(type)) {
     switch (definitions.Take(input)) {
@@ -168,8 +168,8 @@ TPass::TBlockStep TPass::CheckDefinitions(TDataFile& input, TDefinitions& defini
 
 void TPass::CompareWithScan(const TDefinitions& definitions) const {
   if (FMode != TSplitMode::smSplit) return;
-    const bool bSame = FJob.Scanned.bKnown ? definitions.Digest() == FJob.Scanned.definitions
-                                         : definitions.Width() == FJob.Count();
+  const bool bSame =
+      FJob.Scanned.bKnown ? definitions.Digest() == FJob.Scanned.definitions : definitions.Width() == FJob.Count();
   if (!bSame) {
     const std::string cause = OwnText(otInputRedefined);
     throw EInputChanged(FJob.sInpFile + ": " + cause, FJob.sInpFile, cause);

@@ -14,7 +14,8 @@ std::string InputEndDetail(const TPassStats& stats) {
     case TInputEndKind::Damaged: id = otEndDamaged; break;
     case TInputEndKind::ReadError: id = otEndReadError; break;
     case TInputEndKind::Definitions:
-      return FormatOwnText(otEndDefinitions, {std::to_string(stats.BlocksRead), std::to_string(stats.RowsRead), end.sCause});
+      return FormatOwnText(otEndDefinitions,
+                           {std::to_string(stats.BlocksRead), std::to_string(stats.RowsRead), end.sCause});
     default: return std::string();
   }
   // A size of 0 is a file that is not a regular one (a pipe): its size is unknown.
@@ -78,8 +79,9 @@ std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, c
     lines += ToolLine(sProgram, stats.OutFiles.front(), OtherSeriesText(stats)) + '\n';
   }
   if (stats.InputEnd.kind == TInputEndKind::Complete && stats.InputEnd.trailingBytes > 0) {
-    lines += ToolLine(sProgram, sInput, FormatOwnText(otTrailingBytes, {std::to_string(stats.InputEnd.trailingBytes)})) +
-             '\n';
+    lines +=
+        ToolLine(sProgram, sInput, FormatOwnText(otTrailingBytes, {std::to_string(stats.InputEnd.trailingBytes)})) +
+        '\n';
   }
   return lines;
 }

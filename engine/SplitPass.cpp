@@ -11,8 +11,7 @@
 namespace qel {
 
 TSplitPass::TSplitPass(TPassLink& link, TChannelList& job, TSplitMode mode, TPassStats& stats)
-    : TWritingPass(link, job, mode, stats),
-      FOutput(job.sOutFile, job.sInpFile, job.Storage, stats.OutFiles) {
+    : TWritingPass(link, job, mode, stats), FOutput(job.sOutFile, job.sInpFile, job.Storage, stats.OutFiles) {
   if (job.MaxFileAmount < kMinRowLimit) job.MaxFileAmount = kMinRowLimit;
 }
 
@@ -48,10 +47,8 @@ bool TSplitPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
       FOutput.File().CopyBlock(input);
       FOutput.WriteRepeatedBlock();
       return true;
-    case btData:
-      return SplitDataBlock(input, definitions.Width());
-    default:
-      return true;  // the header and unknown types do not reach the output
+    case btData: return SplitDataBlock(input, definitions.Width());
+    default: return true;  // the header and unknown types do not reach the output
   }
 }
 

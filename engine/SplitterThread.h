@@ -36,10 +36,10 @@ enum TResultCode : uint32_t {
   rcScanDone = 1,
   rcStopped = 2,
   rcSplitDone = 3,
-  rcNoResult = 1000,     // not a record file (no text), or an error (rsError)
-  rcSameFile = 1001,     // input and output are the same file
-  rcInputFailed = 1002,  // the input cannot be opened
-  rcOutputFailed = 1003, // an output file cannot be created
+  rcNoResult = 1000,      // not a record file (no text), or an error (rsError)
+  rcSameFile = 1001,      // input and output are the same file
+  rcInputFailed = 1002,   // the input cannot be opened
+  rcOutputFailed = 1003,  // an output file cannot be created
 };
 
 // The least row limit a split takes: a smaller one is raised to it.
@@ -54,12 +54,12 @@ using TAnswerProc = std::function<void(uint32_t Index, const std::string& sText)
 // Figures of the pass; valid to read inside any answer (the worker waits).
 struct TPassStats {
   int64_t BlocksRead = 0;
-  int64_t Values = 0;  // counted (scan) or written (split)
-  int64_t RowsWritten = 0;     // split: data rows written, over every output file
-  uint64_t InputConsumed = 0;  // compressed bytes read so far
-  uint64_t InputSize = 0;      // size of the input file
-  bool bRowSeen = false;       // scan: a plausible row time was met
-  bool bStartTimeSeen = false; // scan: a start time block was met
+  int64_t Values = 0;                 // counted (scan) or written (split)
+  int64_t RowsWritten = 0;            // split: data rows written, over every output file
+  uint64_t InputConsumed = 0;         // compressed bytes read so far
+  uint64_t InputSize = 0;             // size of the input file
+  bool bRowSeen = false;              // scan: a plausible row time was met
+  bool bStartTimeSeen = false;        // scan: a start time block was met
   std::vector<std::string> OutFiles;  // every output file finished under its name, in order
 
   // Why the pass failed, beside its result code; both "" unless the result is
@@ -73,7 +73,7 @@ struct TPassStats {
   // stop, an error inside the loop, or when the input never opened); also set
   // when the header block could not be read. Blocks until then: BlocksRead.
   TInputEnd InputEnd;
-  int64_t RowsRead = 0;  // data rows read from the input (those with a plausible time)
+  int64_t RowsRead = 0;     // data rows read from the input (those with a plausible time)
   int64_t RowsInRange = 0;  // split, export: rows read that lie in the time range (all with none)
   // Data blocks whose rows ended at an implausible row time, and the bytes
   // from that time to the end of those blocks, which were skipped.

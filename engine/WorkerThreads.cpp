@@ -10,9 +10,9 @@ namespace qel::workers {
 namespace {
 
 std::mutex gMutex;
-std::condition_variable gIdle;                   // gRunning dropped to 0
+std::condition_variable gIdle;                    // gRunning dropped to 0
 std::map<std::thread::id, std::thread> gThreads;  // every thread not joined yet
-std::vector<std::thread::id> gFinished;          // bodies that have returned
+std::vector<std::thread::id> gFinished;           // bodies that have returned
 int gRunning = 0;
 
 // Joins the threads whose body has returned. Caller holds gMutex.

@@ -56,9 +56,7 @@ class TWritingPass : public TPass {
   // raises the read error.
   template <typename TOnRow>
   void ForEachKeptRow(TDataFile& input, int width, TOnRow&& onRow);
-  bool IsChannelActive(int Index) const {
-    return Index >= 0 && Index < FJob.Count() && FJob.GetItem(Index).bActive;
-  }
+  bool IsChannelActive(int Index) const { return Index >= 0 && Index < FJob.Count() && FJob.GetItem(Index).bActive; }
 
  private:
   // The next block, counted and answered. False at the end of the input (the

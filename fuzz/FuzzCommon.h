@@ -46,8 +46,8 @@ inline constexpr size_t kMaxContent = 4u << 20;     // bytes a content-mode inpu
 inline constexpr size_t kReferenceCap = 16u << 20;  // bytes the reference inflates at most
 
 struct TFuzzInput {
-  Bytes file;       // the record file's bytes
-  int stopAt = 0;   // 0, or the block whose answer asks the worker to stop
+  Bytes file;      // the record file's bytes
+  int stopAt = 0;  // 0, or the block whose answer asks the worker to stop
 };
 
 inline uint16_t LoadWord(const uint8_t* p) { return LoadLittle<uint16_t>(p); }
@@ -81,7 +81,9 @@ inline TFuzzInput DecodeInput(const uint8_t* data, size_t size, size_t maxConten
     if (repeats > (maxContent - content.size()) / body) repeats = (maxContent - content.size()) / body;
     const size_t end = content.size();
     content.reserve(end + repeats * body);
-    for (size_t r = 0; r < repeats; ++r) content.insert(content.end(), content.begin() + static_cast<std::ptrdiff_t>(pos), content.begin() + static_cast<std::ptrdiff_t>(end));
+    for (size_t r = 0; r < repeats; ++r)
+      content.insert(content.end(), content.begin() + static_cast<std::ptrdiff_t>(pos),
+                     content.begin() + static_cast<std::ptrdiff_t>(end));
   }
   in.file = Deflate(content, (mode >> 4) % 10);
   return in;
@@ -281,26 +283,13 @@ inline TRunResult RunWorker(TSplitMode mode, TChannelList& job, int stopAt) {
   const std::string last = r.answers.size() > 1 ? r.answers[r.answers.size() - 2].second : std::string();
   const std::string values = std::to_string(r.stats.Values);
   switch (r.code) {
-    case rcScanDone:
-      QEL_FUZZ_CHECK(mode == TSplitMode::smRead && last == FormatText(rsValuesRead, values));
-      break;
-    case rcSplitDone:
-      QEL_FUZZ_CHECK(mode != TSplitMode::smRead && last == FormatText(rsConverted, values));
-      break;
-    case rcStopped:
-      QEL_FUZZ_CHECK(stopAt != 0 && stopAt <= blocks && last == LoadText(rsCancel));
-      break;
-    case rcNoResult:
-      QEL_FUZZ_CHECK(r.answerCount == 1 || last == LoadText(rsError));
-      break;
-    case rcInputFailed:
-      QEL_FUZZ_CHECK(r.answerCount == 2 && blocks == 0);
-      break;
-    case rcOutputFailed:
-      QEL_FUZZ_CHECK(mode != TSplitMode::smRead);
-      break;
-    default:
-      QEL_FUZZ_CHECK(!"unexpected result code");
+    case rcScanDone: QEL_FUZZ_CHECK(mode == TSplitMode::smRead && last == FormatText(rsValuesRead, values)); break;
+    case rcSplitDone: QEL_FUZZ_CHECK(mode != TSplitMode::smRead && last == FormatText(rsConverted, values)); break;
+    case rcStopped: QEL_FUZZ_CHECK(stopAt != 0 && stopAt <= blocks && last == LoadText(rsCancel)); break;
+    case rcNoResult: QEL_FUZZ_CHECK(r.answerCount == 1 || last == LoadText(rsError)); break;
+    case rcInputFailed: QEL_FUZZ_CHECK(r.answerCount == 2 && blocks == 0); break;
+    case rcOutputFailed: QEL_FUZZ_CHECK(mode != TSplitMode::smRead); break;
+    default: QEL_FUZZ_CHECK(!"unexpected result code");
   }
   return r;
 }

@@ -25,14 +25,38 @@ class TCheckedReader {
   void ReadLayout() {
     switch (FRef.type) {
       case btStartTime: Double(); break;
-      case btModules: case btSensorNames: case btUnits: case btChannelTexts:
+      case btModules:
+      case btSensorNames:
+      case btUnits:
+      case btChannelTexts:
         while (More()) String();
         break;
-      case btChannelIntegers: while (More()) Longint(); break;
-      case btChannelWordPairs: while (More()) { Word(); Word(); } break;
-      case btChannelRecords: while (More()) { Word(); Word(); Single(); Single(); } break;
-      case btCreatorText: String(); String(); break;
-      case btCreatorVersion: String(); Word(); Word(); break;
+      case btChannelIntegers:
+        while (More()) Longint();
+        break;
+      case btChannelWordPairs:
+        while (More()) {
+          Word();
+          Word();
+        }
+        break;
+      case btChannelRecords:
+        while (More()) {
+          Word();
+          Word();
+          Single();
+          Single();
+        }
+        break;
+      case btCreatorText:
+        String();
+        String();
+        break;
+      case btCreatorVersion:
+        String();
+        Word();
+        Word();
+        break;
       case btData:
         while (More()) {
           if (!IsPlausibleTime(Double())) break;
@@ -148,8 +172,8 @@ std::optional<Bytes> CheckRead(TInflateEngine engine, const TReference& ref, con
     QEL_FUZZ_CHECK((bRefHeader && LoadWord(blocks[0].payload) > kHeaderBlockSize - 2) || (!bExact && blocks.empty()));
     return std::nullopt;
   }
-  const bool bRefOk = bRefHeader && LoadWord(blocks[0].payload) == 9 &&
-                      std::memcmp(blocks[0].payload + 2, kSignature, 9) == 0;
+  const bool bRefOk =
+      bRefHeader && LoadWord(blocks[0].payload) == 9 && std::memcmp(blocks[0].payload + 2, kSignature, 9) == 0;
   QEL_FUZZ_CHECK(bOk == bRefOk || (!bExact && blocks.size() <= 1));
   if (!bOk) return std::nullopt;
 
@@ -226,6 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TReference copied = Inflate(gCopy->Get());
   QEL_FUZZ_CHECK(copied.end == TReference::Complete && copied.content == Inflate(gReplay->Get()).content);
   const size_t head = 4 + kHeaderBlockSize;
-  QEL_FUZZ_CHECK(copied.content.size() >= head && Bytes(copied.content.begin() + head, copied.content.end()) == *delivered);
+  QEL_FUZZ_CHECK(copied.content.size() >= head &&
+                 Bytes(copied.content.begin() + head, copied.content.end()) == *delivered);
   return 0;
 }

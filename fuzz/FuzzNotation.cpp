@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Takes texts and numbers off the front of the input.
 class TInput {
  public:

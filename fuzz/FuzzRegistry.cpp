@@ -15,7 +15,6 @@
 
 namespace {
 
-
 // Value names, like key names, are the same in any case of ASCII letters.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -86,7 +86,9 @@ int main(int argc, char** argv) {
     GenerateRecordFile(scratch.string(), o);
     const Bytes file = ReadAll(scratch);
     seeds.emplace_back(name, Input(kRaw, file));
-    seeds.emplace_back(name + "-cut", Input(kRaw, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 2 / 3))));
+    seeds.emplace_back(
+        name + "-cut",
+        Input(kRaw, Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 2 / 3))));
     const Bytes content = Decompress(file);
     seeds.emplace_back(name + "-content", Input(ContentMode(1), content));
     seeds.emplace_back(name + "-stop2", Input(ContentMode(1, 2), content));
@@ -98,7 +100,12 @@ int main(int argc, char** argv) {
   const Bytes oneChannel = Content({{btModules, Strings({"M"})},
                                     {btSensorNames, Strings({"s"})},
                                     {btUnits, Strings({"V"})},
-                                    {btStartTime, [] { Bytes b; PutDouble(b, 8830.5); return b; }()},
+                                    {btStartTime,
+                                     [] {
+                                       Bytes b;
+                                       PutDouble(b, 8830.5);
+                                       return b;
+                                     }()},
                                     {btData, Rows(100, 1, 8830.5, 1.0f)}});
   seeds.emplace_back("rows-continue", Input(ContentMode(6), oneChannel, 1100));
   seeds.emplace_back("rows-continue-stop7", Input(ContentMode(6, 7), oneChannel, 1100));
@@ -127,13 +134,16 @@ int main(int argc, char** argv) {
     Bytes past = Strings({"ok"});
     PutWord(past, 500);  // runs past the block
     past.push_back('x');
-    seeds.emplace_back("string-past-block", Input(ContentMode(6), Content({{btModules, Strings({"A", "B"})}, {btSensorNames, past}})));
+    seeds.emplace_back("string-past-block",
+                       Input(ContentMode(6), Content({{btModules, Strings({"A", "B"})}, {btSensorNames, past}})));
   }
   {
     Bytes cut = Rows(3, 2, 1.0, 2.0f);
     cut.resize(cut.size() - 3);  // the last row runs past the block
-    seeds.emplace_back("row-past-block",
-                       Input(ContentMode(6), Content({{btModules, Strings({"A", "B"})}, {btSensorNames, Strings({"a", "b"})}, {btData, cut}})));
+    seeds.emplace_back(
+        "row-past-block",
+        Input(ContentMode(6),
+              Content({{btModules, Strings({"A", "B"})}, {btSensorNames, Strings({"a", "b"})}, {btData, cut}})));
   }
   {
     Bytes times = Rows(2, 1, 1.0, 1.0f);

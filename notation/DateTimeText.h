@@ -32,15 +32,15 @@ namespace qel {
 
 // Text kinds of GetDateTimeFormat and DateTimeToText.
 enum TDateTimeKind : uint8_t {
-  dkDateTime = 0,        // short date + " " + long time
-  dkDateTimeMs = 1,      // ... + decimal separator + zzz
-  dkTime = 2,            // long time
-  dkTimeMs = 3,          // long time + decimal separator + zzz
-  dkDate = 4,            // short date
-  dkShortTime = 5,       // short time
-  dkDateShortTime = 6,   // short date + " " + short time
-  dkGeneral = 7,         // empty format: the general form
-  dkUsDateTime = 8,      // "MM/dd/yyyy HH:mm:ss"
+  dkDateTime = 0,       // short date + " " + long time
+  dkDateTimeMs = 1,     // ... + decimal separator + zzz
+  dkTime = 2,           // long time
+  dkTimeMs = 3,         // long time + decimal separator + zzz
+  dkDate = 4,           // short date
+  dkShortTime = 5,      // short time
+  dkDateShortTime = 6,  // short date + " " + short time
+  dkGeneral = 7,        // empty format: the general form
+  dkUsDateTime = 8,     // "MM/dd/yyyy HH:mm:ss"
 };
 
 // The format text of a kind from the settings in force; "" for kind 7 and

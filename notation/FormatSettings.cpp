@@ -19,7 +19,7 @@ struct TDateFormat {
   const char* sSeparator;
 };
 constexpr TDateFormat kDateFormats[] = {
-    {"yyyy-MM-dd", "-"}, {"dd/MM/yyyy", "/"}, {"MM/dd/yyyy", "/"},
+    {"yyyy-MM-dd", "-"}, {"dd/MM/yyyy", "/"},  {"MM/dd/yyyy", "/"},
     {"dd.MM.yyyy", "."}, {"dd-MMM-yyyy", "-"}, {"yyyy-MMM-dd", "-"},
 };
 constexpr int kDateFormatCount = static_cast<int>(sizeof kDateFormats / sizeof kDateFormats[0]);
@@ -195,8 +195,8 @@ std::string SeparatorAfter(const std::vector<TFmtToken>& tokens, std::string_vie
 // Windows numbering of negative amounts by symbol position, space and sign
 // position (parentheses, before all, after all, before symbol, after symbol).
 constexpr uint8_t kNegCurr[2][2][5] = {
-    {{4, 5, 7, 6, 7}, {15, 8, 10, 13, 10}},   // symbol after the amount
-    {{0, 1, 3, 1, 2}, {14, 9, 11, 9, 12}},    // symbol before the amount
+    {{4, 5, 7, 6, 7}, {15, 8, 10, 13, 10}},  // symbol after the amount
+    {{0, 1, 3, 1, 2}, {14, 9, 11, 9, 12}},   // symbol before the amount
 };
 
 void LoadNames(const TLocaleData& d, TFormatSettings& fs) {

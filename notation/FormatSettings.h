@@ -28,14 +28,14 @@ struct TFormatSettings {
   std::string LongDateFormat = "yyyy-MM-dd";
   std::string ShortTimeFormat = "HH:mm";
   std::string LongTimeFormat = "HH:mm:ss";
-  std::string DateSeparator = "-";     // written where a date format holds '/'
-  std::string TimeSeparator = ":";     // written where a time format holds ':'
+  std::string DateSeparator = "-";  // written where a date format holds '/'
+  std::string TimeSeparator = ":";  // written where a time format holds ':'
   std::string DecimalSeparator = ".";
   std::string ThousandSeparator = ",";
   std::string ListSeparator = ",";
   std::string CurrencyString;
-  uint8_t CurrencyFormat = 0;    // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
-  uint8_t NegCurrFormat = 0;     // 0..15, the Windows numbering of negative amounts
+  uint8_t CurrencyFormat = 0;  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+  uint8_t NegCurrFormat = 0;   // 0..15, the Windows numbering of negative amounts
   uint8_t CurrencyDecimals = 0;
   std::string TimeAMString = "am";
   std::string TimePMString = "pm";
@@ -74,15 +74,15 @@ void SetEnglishMonthNames();
 // formats and texts in UTF-8. An empty text or a negative number means the
 // locale has no entry.
 struct TLocaleData {
-  std::string sDateFmt;     // D_FMT, e.g. "%d.%m.%Y"
-  std::string sTimeFmt;     // T_FMT, e.g. "%H:%M:%S" or "%r"
-  std::string sTimeFmtAmPm; // T_FMT_AMPM, what "%r" stands for
+  std::string sDateFmt;      // D_FMT, e.g. "%d.%m.%Y"
+  std::string sTimeFmt;      // T_FMT, e.g. "%H:%M:%S" or "%r"
+  std::string sTimeFmtAmPm;  // T_FMT_AMPM, what "%r" stands for
   std::string sAm, sPm;
   std::array<std::string, 12> ShortMonths, LongMonths;
   std::array<std::string, 7> ShortDays, LongDays;  // Sunday first
   std::string sDecimalPoint, sThousandsSep, sCurrencySymbol;
   int iFracDigits = -1;
-  int iCsPrecedes = -1, iSepBySpace = -1;                        // positive amounts
+  int iCsPrecedes = -1, iSepBySpace = -1;                           // positive amounts
   int iNegCsPrecedes = -1, iNegSepBySpace = -1, iNegSignPosn = -1;  // negative amounts
 };
 

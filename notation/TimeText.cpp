@@ -63,7 +63,7 @@ std::optional<TTimeBound> ParseRelative(std::string_view s) {
     int64_t ms;
   } kUnits[] = {{'d', kMsPerDay}, {'h', 3600000}, {'m', 60000}, {'s', 1000}};
   constexpr int64_t kMaxMs = int64_t{10000} * 366 * kMsPerDay;  // beyond any recording
-  size_t pos = 1;  // after '+'
+  size_t pos = 1;                                               // after '+'
   size_t nextUnit = 0;
   int64_t total = 0;
   while (pos < s.size()) {
@@ -76,7 +76,7 @@ std::optional<TTimeBound> ParseRelative(std::string_view s) {
     }
     if (pos == start || pos >= s.size()) return std::nullopt;
     while (nextUnit < std::size(kUnits) && kUnits[nextUnit].unit != s[pos]) ++nextUnit;
-    if (nextUnit == std::size(kUnits)) return std::nullopt;  // unknown, repeated or out of order
+    if (nextUnit == std::size(kUnits)) return std::nullopt;          // unknown, repeated or out of order
     if (number > kMaxMs / kUnits[nextUnit].ms) return std::nullopt;  // before the product can overflow
     total += number * kUnits[nextUnit].ms;
     if (total > kMaxMs) return std::nullopt;

@@ -17,7 +17,7 @@ namespace qel {
 
 // Resource text numbers.
 enum TResText : uint32_t {
-  rsError = 65168,            // "FEHLER !"
+  rsError = 65168,  // "FEHLER !"
   rsStart = 65169,
   rsExit = 65170,
   rsStartTime = 65171,
@@ -34,13 +34,13 @@ enum TResText : uint32_t {
   rsCannotOpenFile = 65190,
   rsQel = 65191,
   rsV = 65192,
-  rsSameFile = 65193,         // rcSameFile
-  rsCannotOpenInput = 65194,  // rcInputFailed, %s = input
-  rsCannotOpenOutput = 65195, // rcOutputFailed, %s = output
-  rsBlockRead = 65196,        // %s = blocks read
-  rsConverted = 65197,        // %s = values written
-  rsValuesRead = 65198,       // %s = values counted
-  rsCancel = 65199,           // "Abbruch.."
+  rsSameFile = 65193,          // rcSameFile
+  rsCannotOpenInput = 65194,   // rcInputFailed, %s = input
+  rsCannotOpenOutput = 65195,  // rcOutputFailed, %s = output
+  rsBlockRead = 65196,         // %s = blocks read
+  rsConverted = 65197,         // %s = values written
+  rsValuesRead = 65198,        // %s = values counted
+  rsCancel = 65199,            // "Abbruch.."
 };
 
 // The toolkit's own texts (message-box titles and buttons, bitmap buttons),

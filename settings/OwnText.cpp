@@ -31,13 +31,11 @@ constexpr TOwnRow kOwnTexts[] = {
     {otTooManyChannels, "mehr als %1 Kanäle", "more than %1 channels", "plus de %1 voies"},
     {otStopped, "auf Wunsch abgebrochen", "stopped on request", "arrêté à la demande"},
     {otWarning, "Warnung", "warning", "avertissement"},
-    {otEndCutOff,
-     "abgeschnitten bei Byte %1 von %2, nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
+    {otEndCutOff, "abgeschnitten bei Byte %1 von %2, nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
      "cut off at byte %1 of %2, after block %3 and %4 rows; every row before it was kept",
      "tronqué à l’octet %1 sur %2, après le bloc %3 et %4 lignes ; toutes les lignes précédentes sont "
      "conservées"},
-    {otEndDamaged,
-     "beschädigt bei Byte %1 von %2, nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
+    {otEndDamaged, "beschädigt bei Byte %1 von %2, nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
      "damaged at byte %1 of %2, after block %3 and %4 rows; every row before it was kept",
      "endommagé à l’octet %1 sur %2, après le bloc %3 et %4 lignes ; toutes les lignes précédentes sont "
      "conservées"},
@@ -117,8 +115,7 @@ constexpr TOwnRow kOwnTexts[] = {
      "--delimiter et --decimal doivent différer"},
     {otNotExpected, "hier nicht erwartete Argumente: %1", "arguments not expected here: %1",
      "arguments inattendus ici : %1"},
-    {otRunHelp, "'%1 --help' zeigt die Verwendung.", "Run '%1 --help' for usage.",
-     "'%1 --help' en montre l’usage."},
+    {otRunHelp, "'%1 --help' zeigt die Verwendung.", "Run '%1 --help' for usage.", "'%1 --help' en montre l’usage."},
 
     // Packaging and installation (400..499).
 
@@ -152,9 +149,11 @@ constexpr TOwnRow kOwnTexts[] = {
     {otBeforeChannels, "Blöcke vor dem Modulblock übersprungen (sie gehören zu keinem Kanal): %1",
      "blocks before the module block skipped (they belong to no channel): %1",
      "blocs avant le bloc des modules ignorés (ils n’appartiennent à aucun canal) : %1"},
-    {otOtherSeriesFiles, "Dateien dieser Reihe, die nicht dieser Lauf geschrieben hat (ein früherer), liegen daneben: %1 (%2)",
+    {otOtherSeriesFiles,
+     "Dateien dieser Reihe, die nicht dieser Lauf geschrieben hat (ein früherer), liegen daneben: %1 (%2)",
      "files of this series that this run did not write (an earlier run's) lie beside it: %1 (%2)",
-     "des fichiers de cette série que cette exécution n’a pas écrits (d’une exécution antérieure) sont à côté : %1 (%2)"},
+     "des fichiers de cette série que cette exécution n’a pas écrits (d’une exécution antérieure) sont à côté : %1 "
+     "(%2)"},
     {otShortOtherSeries, "Ältere Dateien der Reihe daneben", "Older files of the series beside it",
      "Fichiers plus anciens de la série à côté"},
     // Settings file bounds and text hygiene (700..799).

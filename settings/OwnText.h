@@ -25,37 +25,37 @@ enum TOwnText : uint32_t {
   otDamagedBlock = 105,     // %1 block number, %2 block type
   otTooManyChannels = 106,  // %1 the most channels a list holds
   otStopped = 107,
-  otWarning = 108,          // the word before a warning on stderr
+  otWarning = 108,  // the word before a warning on stderr
   // How an input ended early: %1 byte, %2 file size, %3 blocks, %4 rows,
   // %5 (read error) the system's text.
   otEndCutOff = 110,
   otEndDamaged = 111,
   otEndReadError = 112,
-  otTrailingBytes = 113,    // %1 bytes after a complete stream
+  otTrailingBytes = 113,  // %1 bytes after a complete stream
   // The window's short line beside the status line.
   otShortCutOff = 120,
   otShortDamaged = 121,
   otShortReadError = 122,
   // 200..299: channel finding, statistics, preview and progress in the window.
-  otFilterHint = 200,      // placeholder of the channel filter
-  otTickedOf = 201,        // %1 of %2 channels ticked
-  otTickShown = 202,       // button: tick the shown channels
-  otUntickShown = 203,     // button: untick the shown channels
-  otInvertShown = 204,     // button: invert the ticks of the shown channels
-  otTickModule = 205,      // menu: tick every channel of module %1
-  otUntickModule = 206,    // menu: untick every channel of module %1
-  otFilled = 207,          // column: filled cells
-  otMin = 208,             // column: smallest value
-  otMax = 209,             // column: largest value
-  otTrend = 210,           // column: the envelope as a sparkline
-  otRowSpan = 211,         // first row %1, last row %2, duration %3
-  otPreview = 212,         // button: show the preview plot
-  otTimeLeft = 213,        // progress: %1 share in per cent, %2 time left
-  otDropRefused = 214,     // something else than one record file was dropped
-  otDragToRange = 215,     // the plot's hint: dragging sets the time range
-  otFirstRow = 216,        // label: the earliest row's time
-  otLastRow = 217,         // label: the latest row's time
-  otDuration = 218,        // label: from the first to the last row
+  otFilterHint = 200,    // placeholder of the channel filter
+  otTickedOf = 201,      // %1 of %2 channels ticked
+  otTickShown = 202,     // button: tick the shown channels
+  otUntickShown = 203,   // button: untick the shown channels
+  otInvertShown = 204,   // button: invert the ticks of the shown channels
+  otTickModule = 205,    // menu: tick every channel of module %1
+  otUntickModule = 206,  // menu: untick every channel of module %1
+  otFilled = 207,        // column: filled cells
+  otMin = 208,           // column: smallest value
+  otMax = 209,           // column: largest value
+  otTrend = 210,         // column: the envelope as a sparkline
+  otRowSpan = 211,       // first row %1, last row %2, duration %3
+  otPreview = 212,       // button: show the preview plot
+  otTimeLeft = 213,      // progress: %1 share in per cent, %2 time left
+  otDropRefused = 214,   // something else than one record file was dropped
+  otDragToRange = 215,   // the plot's hint: dragging sets the time range
+  otFirstRow = 216,      // label: the earliest row's time
+  otLastRow = 217,       // label: the latest row's time
+  otDuration = 218,      // label: from the first to the last row
   // 300..399: time ranges, CSV export and many files.
   otNoRowInRange = 300,      // an output without rows: none lies in the time range
   otNoChannelMatches = 301,  // --select found no channel in a file
@@ -65,25 +65,25 @@ enum TOwnText : uint32_t {
   otNoValueInRange = 305,    // %1 rows in the time range, none with a value of a chosen channel
   otLimitRaised = 306,       // %1 the limit given, %2 the least
   // Usage errors of the console tool.
-  otNotDecimal = 320,        // %1 the text given
-  otOneCharacter = 321,      // %1 how many characters were given
+  otNotDecimal = 320,    // %1 the text given
+  otOneCharacter = 321,  // %1 how many characters were given
   otNoQuoteOrBreak = 322,
   otDecimalRefused = 323,
   otDelimiterRefused = 324,
   otExpectedFiles = 325,
   otJobsNeedOutDir = 326,
-  otNotATime = 327,          // %1 the option, %2 the text, %3 a time in the notation in force
-  otRangeEmpty = 328,        // %1 --to's text, %2 --from's text
+  otNotATime = 327,    // %1 the option, %2 the text, %3 a time in the notation in force
+  otRangeEmpty = 328,  // %1 --to's text, %2 --from's text
   otSeparatorsSame = 329,
-  otNotExpected = 330,       // %1 the arguments
-  otRunHelp = 331,           // %1 the program
+  otNotExpected = 330,  // %1 the arguments
+  otRunHelp = 331,      // %1 the program
   // 500..599: definitions the rows cannot be read by, inputs that change, bounds.
-  otEndDefinitions = 500,     // %1 block, %2 rows kept, %3 what disagrees (one of the two below)
-  otWidthDisagrees = 501,     // %1 channels, %2 sensor names
-  otChannelsChange = 502,     // %1 channels, then %2
-  otShortDefinitions = 503,   // the window's short line
-  otInputReplaced = 504,      // the name now holds another file than the one scanned
-  otInputRedefined = 505,     // the file's channels are not those scanned
+  otEndDefinitions = 500,       // %1 block, %2 rows kept, %3 what disagrees (one of the two below)
+  otWidthDisagrees = 501,       // %1 channels, %2 sensor names
+  otChannelsChange = 502,       // %1 channels, then %2
+  otShortDefinitions = 503,     // the window's short line
+  otInputReplaced = 504,        // the name now holds another file than the one scanned
+  otInputRedefined = 505,       // the file's channels are not those scanned
   otDefinitionsTooLarge = 506,  // %1 bytes
   otImplausibleSkipped = 508,   // %1 data blocks, %2 bytes
   otFirstInFileOrder = 509,     // label: the first row's time in file order
@@ -100,10 +100,10 @@ enum TOwnText : uint32_t {
   otKindSocket = 706,
   otKindOther = 707,
   // 600..699: whole output files and batches.
-  otNotWritten = 600,        // %1 an output that failed: not moved to its name
-  otFinishedBefore = 601,    // %1 the number of output files finished before it
-  otOutputsMeet = 602,       // %1 and %2 inputs whose outputs share the name %3
-  otInputInOutputs = 603,    // %1 an input that the output series of %2 would overwrite
+  otNotWritten = 600,      // %1 an output that failed: not moved to its name
+  otFinishedBefore = 601,  // %1 the number of output files finished before it
+  otOutputsMeet = 602,     // %1 and %2 inputs whose outputs share the name %3
+  otInputInOutputs = 603,  // %1 an input that the output series of %2 would overwrite
   // 400..499: packaging and installation.
 };
 

@@ -72,10 +72,10 @@ struct TRegLoadProblem {
 };
 
 struct TRegValue {
-  std::string sName;    // as written in the file; "" is the key's default value (@)
+  std::string sName;  // as written in the file; "" is the key's default value (@)
   uint32_t iType = rvNone;
-  std::string sText;    // rvString, rvExpandString: UTF-8, up to the first NUL
-  uint32_t iDWord = 0;  // rvDWord
+  std::string sText;          // rvString, rvExpandString: UTF-8, up to the first NUL
+  uint32_t iDWord = 0;        // rvDWord
   std::vector<uint8_t> Data;  // every other type: the bytes as stored
 };
 
@@ -120,10 +120,10 @@ class TRegistryFile {
 
  private:
   struct TKey {
-    std::string sPath;                 // as first written, without brackets
-    std::vector<TRegValue> Values;     // last assignment of each name wins
-    std::map<std::string, size_t> ValueIndex;  // folded name -> index in Values
-    size_t iInsertAt = 0;              // line after the last value line of its last section
+    std::string sPath;                                            // as first written, without brackets
+    std::vector<TRegValue> Values;                                // last assignment of each name wins
+    std::map<std::string, size_t> ValueIndex;                     // folded name -> index in Values
+    size_t iInsertAt = 0;                                         // line after the last value line of its last section
     std::map<std::string, std::pair<size_t, size_t>> ValueLines;  // folded name -> first line, line count
 
     void Compact();

@@ -23,29 +23,29 @@ inline constexpr bool bOemEdition = false;
 
 // The four values an edition brands.
 struct TEdition {
-  const char* sFileExt;   // record file extension
-  const char* sQEL;       // family short prefix
-  const char* sCompany;   // company name
-  const char* sDataDir;   // data folder below the user's documents folder
+  const char* sFileExt;  // record file extension
+  const char* sQEL;      // family short prefix
+  const char* sCompany;  // company name
+  const char* sDataDir;  // data folder below the user's documents folder
 };
 inline constexpr TEdition kEdition{".qel", "QEL", "QEL Electronics GmbH", "QEL/data"};
 
 struct TRegSettings {
-  int iRegPortSearch = 0;           // "ComportSearch"
-  int iRegPortDevice = 0;           // "ComportDevice"
-  std::string sRegPort;             // "Comport"
-  std::string sRegFileDir;          // "FileDir": working folder, existing or the data folder
-  std::string sRegFileExt;          // edition record file extension
-  std::string sRegTemplateFile;     // "TemplateFile"
-  std::string sRegTemplateExt;      // ".qtp"
-  std::string sQEL;                 // edition short prefix
-  bool bRegShowTools = false;       // "ShowTools"
-  int iRegLanguage = 0;             // "Language": 0 German, 1 English, 2 French, else the user's
+  int iRegPortSearch = 0;              // "ComportSearch"
+  int iRegPortDevice = 0;              // "ComportDevice"
+  std::string sRegPort;                // "Comport"
+  std::string sRegFileDir;             // "FileDir": working folder, existing or the data folder
+  std::string sRegFileExt;             // edition record file extension
+  std::string sRegTemplateFile;        // "TemplateFile"
+  std::string sRegTemplateExt;         // ".qtp"
+  std::string sQEL;                    // edition short prefix
+  bool bRegShowTools = false;          // "ShowTools"
+  int iRegLanguage = 0;                // "Language": 0 German, 1 English, 2 French, else the user's
   bool bRegMultipleInstances = false;  // "MultipleInstances"
-  int iRegTest = 0;                 // "Test"
-  int iRegIntern = 0;               // "intern": internal mode when it holds the internal-mode code
-  bool bRegCheckRange = false;      // "CheckRange"
-  std::string sRegValReportFirma;   // "ValReportFirma"
+  int iRegTest = 0;                    // "Test"
+  int iRegIntern = 0;                  // "intern": internal mode when it holds the internal-mode code
+  bool bRegCheckRange = false;         // "CheckRange"
+  std::string sRegValReportFirma;      // "ValReportFirma"
   std::string sRegValAuditDir;
   std::string sRegValUsersDir;
   int iRegLocDate = 0;              // "LocDate": date format index

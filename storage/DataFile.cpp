@@ -19,8 +19,7 @@ TDataFile::~TDataFile() {
   // quietly when Close was not called. A composed block is dropped.
 }
 
-std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, TInflateEngine engine,
-                                                 TReadMode mode) {
+std::unique_ptr<TDataFile> TDataFile::CreateLoad(const std::string& sFileName, TInflateEngine engine, TReadMode mode) {
   std::unique_ptr<TDataFile> file(new TDataFile());
   auto source = std::make_unique<TInflateSource>(sFileName, engine);
   if (mode == TReadMode::Ahead) {

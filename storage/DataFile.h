@@ -179,8 +179,8 @@ class TDataFile {
   TMemoryStream FBuf;
   uint16_t FBlockType = 0;
   std::unique_ptr<TByteSource> FSource;  // reader only
-  std::unique_ptr<TByteSink> FSink;         // writer only
-  TInputEnd FInputEnd;                      // reader only
+  std::unique_ptr<TByteSink> FSink;      // writer only
+  TInputEnd FInputEnd;                   // reader only
   THeaderFault FHeaderFault = THeaderFault::None;
 };
 

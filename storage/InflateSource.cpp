@@ -44,8 +44,8 @@ TInflateSource::TInflateSource(const std::string& sFileName, TInflateEngine engi
   }
   if (!S_ISREG(st.st_mode)) {
     Close();
-    throw ENotRegularFile("Cannot open file \"" + sFileName + "\": not a regular file", sFileName,
-                          "not a regular file", static_cast<uint32_t>(st.st_mode & S_IFMT));
+    throw ENotRegularFile("Cannot open file \"" + sFileName + "\": not a regular file", sFileName, "not a regular file",
+                          static_cast<uint32_t>(st.st_mode & S_IFMT));
   }
   ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
   FFileSize = static_cast<uint64_t>(st.st_size);
@@ -172,8 +172,8 @@ void TInflateSource::InflateIsal() {
   } else if (st.block_state == ISAL_BLOCK_FINISH) {
     // ISA-L takes its input 8 bytes at a time: bytes past the stream's end
     // can wait in its bit buffer. They belong to the trailing bytes.
-    const uint64_t held = std::min<uint64_t>(st.read_in_length > 0 ? static_cast<uint64_t>(st.read_in_length) / 8 : 0,
-                                             FConsumed);
+    const uint64_t held =
+        std::min<uint64_t>(st.read_in_length > 0 ? static_cast<uint64_t>(st.read_in_length) / 8 : 0, FConsumed);
     FConsumed -= held;
     EndComplete(held);  // bytes after the stream are ignored
   } else if (used == 0 && FOutTail == tail && FInAvail != 0) {

@@ -56,12 +56,12 @@ class TInflateSource final : public TByteSource {
   void Close() override;
 
  private:
-  bool Refill();       // false once the stream has ended or failed
+  bool Refill();  // false once the stream has ended or failed
   void Produce(size_t wanted);
-  bool ReadInput();    // false at the end of the file or on a read error
+  bool ReadInput();  // false at the end of the file or on a read error
   void EndAs(TInputEndKind kind, uint64_t offset, std::string sCause = {});
   void EndComplete(uint64_t held = 0);  // the stream's end: counts the bytes after it
-  void InflateZlib();  // one step of each engine into FOut
+  void InflateZlib();                   // one step of each engine into FOut
   void InflateIsal();
 
   TInflateEngine FEngine;

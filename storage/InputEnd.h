@@ -9,12 +9,12 @@
 namespace qel {
 
 enum class TInputEndKind : uint8_t {
-  None,       // the blocks have not ended yet (or the reader was never asked past them)
-  Complete,   // the zlib stream ended properly, after a whole block
-  CutOff,     // the file ended inside the stream
-  Damaged,    // the stream's data is invalid, or its content ends inside a
-              // block or at a block of size 0
-  ReadError,  // reading the file failed; sCause holds the system's text
+  None,         // the blocks have not ended yet (or the reader was never asked past them)
+  Complete,     // the zlib stream ended properly, after a whole block
+  CutOff,       // the file ended inside the stream
+  Damaged,      // the stream's data is invalid, or its content ends inside a
+                // block or at a block of size 0
+  ReadError,    // reading the file failed; sCause holds the system's text
   Definitions,  // the channels' definitions change or disagree, so that the
                 // rows after them cannot be read as declared; sCause says how
                 // (set by the passes, never by the reader)

@@ -122,8 +122,7 @@ void TParallelDeflateSink::CompressLoop() {
 // and its own Adler-32.
 void TParallelDeflateSink::Compress(z_stream& stream, TJob& job) {
   if (deflateReset(&stream) != Z_OK) throw std::runtime_error("compressor state error");
-  if (!job.dict.empty() &&
-      deflateSetDictionary(&stream, job.dict.data(), static_cast<uInt>(job.dict.size())) != Z_OK) {
+  if (!job.dict.empty() && deflateSetDictionary(&stream, job.dict.data(), static_cast<uInt>(job.dict.size())) != Z_OK) {
     throw std::runtime_error("compressor state error");
   }
   job.out.resize(deflateBound(&stream, job.in.size()) + 64);
@@ -220,8 +219,12 @@ void TParallelDeflateSink::FinishStream() {
     std::vector<uint8_t> tail;
     if (!FHeaderWritten) tail = {0x78, 0x01};
     FHeaderWritten = true;
-    const uint8_t end[6] = {0x03, 0x00, static_cast<uint8_t>(FAdler >> 24), static_cast<uint8_t>(FAdler >> 16),
-                            static_cast<uint8_t>(FAdler >> 8), static_cast<uint8_t>(FAdler)};
+    const uint8_t end[6] = {0x03,
+                            0x00,
+                            static_cast<uint8_t>(FAdler >> 24),
+                            static_cast<uint8_t>(FAdler >> 16),
+                            static_cast<uint8_t>(FAdler >> 8),
+                            static_cast<uint8_t>(FAdler)};
     tail.insert(tail.end(), end, end + sizeof end);
     WriteAll(tail.data(), tail.size());
     FFile->Commit();

@@ -64,9 +64,9 @@ class TParallelDeflateSink final : public TChunkedSink {
     uint64_t seq = 0;
     std::vector<uint8_t> dict;  // the content's last kDictBytes before this chunk
     std::vector<uint8_t> in;
-    std::vector<uint8_t> out;   // raw deflate, ends byte-aligned
-    uLong adler = 1;            // Adler-32 of `in` alone
-    bool bDone = false;         // compressed
+    std::vector<uint8_t> out;  // raw deflate, ends byte-aligned
+    uLong adler = 1;           // Adler-32 of `in` alone
+    bool bDone = false;        // compressed
   };
 
   std::vector<uint8_t>& Filling() override { return FFilling->in; }
@@ -97,8 +97,8 @@ class TParallelDeflateSink final : public TChunkedSink {
   // Under FWriteMutex: the file's order. The compressing thread that holds it
   // writes every finished chunk whose turn it is.
   std::mutex FWriteMutex;
-  uint64_t FNextWrite = 0;      // number of the next chunk to write
-  uLong FAdler = 1;             // Adler-32 of the content written so far
+  uint64_t FNextWrite = 0;  // number of the next chunk to write
+  uLong FAdler = 1;         // Adler-32 of the content written so far
   bool FHeaderWritten = false;
 
   std::vector<std::thread> FThreads;

@@ -60,14 +60,14 @@ class TReadAheadSource final : public TByteSource {
     uint64_t compressedPos = 0;  // the source's position after producing it
   };
 
-  void Inflate();     // the inflate thread's loop
-  bool NextChunk();   // false at the end of the bytes
+  void Inflate();    // the inflate thread's loop
+  bool NextChunk();  // false at the end of the bytes
 
   // Reader's side.
   TChunk FCurrent;
   size_t FHead = 0;  // next byte to deliver in FCurrent
   uint64_t FPos = 0;
-  TInputEnd FEnd;    // copied from the inflate side at the end
+  TInputEnd FEnd;  // copied from the inflate side at the end
   bool FEnded = false;
   const uint64_t FFileSize;
   const TFileId FFileId;
@@ -77,10 +77,10 @@ class TReadAheadSource final : public TByteSource {
   std::condition_variable FChanged;
   std::deque<TChunk> FFull;                  // inflated, in stream order
   std::vector<std::vector<uint8_t>> FEmpty;  // read, ready to be filled again
-  bool FInflated = false;  // the inflate thread queued its last chunk
-  bool FStop = false;      // Close asks the inflate thread to end
-  TInputEnd FEndInflated;  // set with FInflated
-  uint64_t FEndPos = 0;    // the source's position at its end, set with FInflated
+  bool FInflated = false;                    // the inflate thread queued its last chunk
+  bool FStop = false;                        // Close asks the inflate thread to end
+  TInputEnd FEndInflated;                    // set with FInflated
+  uint64_t FEndPos = 0;                      // the source's position at its end, set with FInflated
 
   // Inflate thread's side (the reader touches it only after the join).
   std::unique_ptr<TInflateSource> FSource;

@@ -69,10 +69,8 @@ inline bool IsPerChannelBlock(uint16_t type) {
     case btSensorNames:
     case btUnits:
     case btChannelRecords:
-    case btChannelTexts:
-      return true;
-    default:
-      return false;
+    case btChannelTexts: return true;
+    default: return false;
   }
 }
 

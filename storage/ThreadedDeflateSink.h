@@ -62,7 +62,7 @@ class TThreadedDeflateSink final : public TChunkedSink {
   // order, emptied chunks for reuse, the end of the input.
   std::deque<std::vector<uint8_t>> FQueue;
   std::vector<std::vector<uint8_t>> FSpare;
-  bool FClosing = false;  // no more chunks will come
+  bool FClosing = false;    // no more chunks will come
   bool FAbandoned = false;  // the writer only drains and finishes nothing
   std::thread FWriter;
 };

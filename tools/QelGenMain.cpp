@@ -64,12 +64,12 @@ int main(int argc, char** argv) {
   std::string output;
   std::string start = "2024-03-05 14:07:09";
 
-  CLI::App app{"Writes a realistic record file (.qel) for tests, benchmarks and the demo.\n"
-               "The same options and seed give a byte-identical file.",
-               kName};
+  CLI::App app{
+      "Writes a realistic record file (.qel) for tests, benchmarks and the demo.\n"
+      "The same options and seed give a byte-identical file.",
+      kName};
   app.set_version_flag("--version", std::string(kName) + " " + std::to_string(QEL_VERSION_MAJOR) + "." +
-                                        std::to_string(QEL_VERSION_MINOR) + "." +
-                                        std::to_string(QEL_VERSION_RELEASE));
+                                        std::to_string(QEL_VERSION_MINOR) + "." + std::to_string(QEL_VERSION_RELEASE));
   app.footer("Whole numbers are decimal: --rows 0500000 is 500000; 0x10, 1e5 and 1_000 are refused.");
   app.add_option("OUTPUT", output, "Record file to write (replaced if it exists)")->required();
   AddInteger(app, "--channels", options.channels, "Number of channels")

@@ -27,8 +27,8 @@ constexpr uint16_t kProgramMajor = 1;
 constexpr uint16_t kProgramMinor = 0;
 
 constexpr int kChannelsPerModule = 8;
-constexpr int kRowHeadBytes = 8;      // Double row time
-constexpr int kCellBytes = 4;         // Single per channel
+constexpr int kRowHeadBytes = 8;  // Double row time
+constexpr int kCellBytes = 4;     // Single per channel
 constexpr double kSparseEmptyShare = 0.97;
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kTwoPi = 6.283185307179586;
@@ -62,9 +62,9 @@ struct TSlot {
   double periodLo, periodHi;  // seconds
   double driftPerHour;        // largest absolute drift
   double sigmaLo, sigmaHi;
-  double quantum;             // values rounded to multiples of this; 0 = not
+  double quantum;  // values rounded to multiples of this; 0 = not
   uint16_t decimals;
-  int32_t colour;             // 0x00BBGGRR
+  int32_t colour;  // 0x00BBGGRR
 };
 
 constexpr std::array<TSlot, kChannelsPerModule> kSlots = {{
@@ -78,8 +78,8 @@ constexpr std::array<TSlot, kChannelsPerModule> kSlots = {{
     {TGenChannelKind::Counter, "Laufzeit", "h", 1000, 50000, 0, 0, 1, 1, 0, 0, 0, 1, 0, 0x00404040},
 }};
 
-constexpr std::array<const char*, 6> kModuleNames = {"Kessel", "Halle Süd", "Außenstation", "Lüftung", "Pumpwerk",
-                                                     "Kühlung"};
+constexpr std::array<const char*, 6> kModuleNames = {"Kessel",  "Halle Süd", "Außenstation",
+                                                     "Lüftung", "Pumpwerk",  "Kühlung"};
 
 // Per-channel parameters drawn from the seed; a fixed number of draws per
 // channel, in channel order, so channel i does not depend on the count.
@@ -117,18 +117,12 @@ float CellValue(const TChannelModel& m, double seconds, double noise, double u) 
       v = m.base + m.amp * std::sin(kTwoPi * seconds / m.period + m.phase) + m.drift * seconds / 3600.0 +
           m.sigma * noise;
       break;
-    case TGenChannelKind::Noise:
-      v = m.base + m.sigma * noise;
-      break;
-    case TGenChannelKind::Constant:
-      v = m.base;
-      break;
+    case TGenChannelKind::Noise: v = m.base + m.sigma * noise; break;
+    case TGenChannelKind::Constant: v = m.base; break;
     case TGenChannelKind::Sparse:
       v = 1.0 + std::floor(u * 9.0);  // an event code 1..9
       break;
-    case TGenChannelKind::Counter:
-      v = m.base + seconds / 3600.0;
-      break;
+    case TGenChannelKind::Counter: v = m.base + seconds / 3600.0; break;
   }
   if (s.quantum > 0) v = std::round(v / s.quantum) * s.quantum;
   return static_cast<float>(v);
@@ -195,12 +189,14 @@ void CheckOptions(const TGenOptions& o, const std::vector<TGenChannelInfo>& info
                                 " bytes, a block holds at most " + std::to_string(kMaxBlockSize));
   }
   if (o.rowsPerBlock > maxRows) {
-    throw std::invalid_argument("rows per block " + std::to_string(o.rowsPerBlock) + " too large: a block holds at most " +
-                                std::to_string(maxRows) + " rows of " + std::to_string(n) + " channels");
+    throw std::invalid_argument("rows per block " + std::to_string(o.rowsPerBlock) +
+                                " too large: a block holds at most " + std::to_string(maxRows) + " rows of " +
+                                std::to_string(n) + " channels");
   }
 
   // Row times must pass the readers' plausibility test.
-  const double last = o.startTime + static_cast<double>(std::max<int64_t>(o.rows - 1, 0)) * o.intervalSeconds / kSecondsPerDay;
+  const double last =
+      o.startTime + static_cast<double>(std::max<int64_t>(o.rows - 1, 0)) * o.intervalSeconds / kSecondsPerDay;
   if (!IsPlausibleTime(o.startTime) || !IsPlausibleTime(last)) {
     throw std::invalid_argument("row times must lie between 2000-01-01 00:00:00 and 2099-12-07 00:00:00");
   }
@@ -346,8 +342,8 @@ TGenChannelInfo GenChannelInfo(int channel) {
   const std::string number = std::to_string(channel + 1);
   TGenChannelInfo info;
   info.kind = s.kind;
-  info.module = std::string(kModuleNames[static_cast<size_t>(module) % kModuleNames.size()]) + " " +
-                std::to_string(module + 1);
+  info.module =
+      std::string(kModuleNames[static_cast<size_t>(module) % kModuleNames.size()]) + " " + std::to_string(module + 1);
   info.sensor = std::string(s.sensor) + " " + number;
   info.unit = s.unit;
   info.text = "Kanal " + number;
@@ -425,8 +421,8 @@ double ParseGenStartTime(const std::string& sText) {
   const int monthDays = kMonthDays[static_cast<size_t>(month - 1)] + (month == 2 && IsLeapYear(year) ? 1 : 0);
   if (day < 1 || day > monthDays || hour > 23 || minute > 59 || second > 59) return fail();
 
-  const int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                       DaysFromCivil(2000, 1, 1);
+  const int64_t days =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(2000, 1, 1);
   return static_cast<double>(days) + (hour * 3600 + minute * 60 + second) / kSecondsPerDay;
 }
 

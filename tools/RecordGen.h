@@ -46,10 +46,10 @@ struct TGenResult {
   std::string path;
   int channels = 0;
   int64_t rows = 0;
-  int rowsPerBlock = 0;     // the value used (resolved default)
-  int64_t blocks = 0;       // every block written, header included
-  int64_t dataBlocks = 0;   // blocks of type btData
-  int64_t emptyCells = 0;   // cells written as the empty-cell marker
+  int rowsPerBlock = 0;          // the value used (resolved default)
+  int64_t blocks = 0;            // every block written, header included
+  int64_t dataBlocks = 0;        // blocks of type btData
+  int64_t emptyCells = 0;        // cells written as the empty-cell marker
   uint64_t compressedBytes = 0;  // size of the finished file
 };
 
@@ -69,7 +69,7 @@ struct TGenChannelInfo {
   std::string module;  // one module per 8 channels
   std::string sensor;
   std::string unit;
-  std::string text;    // btChannelTexts entry
+  std::string text;  // btChannelTexts entry
 };
 TGenChannelInfo GenChannelInfo(int channel);
 

@@ -165,12 +165,11 @@ std::string GetExeName() {
     if (wName.size() >= 32768) return std::string();
     wName.resize(wName.size() * 2);
   }
-  const int len = ::WideCharToMultiByte(CP_UTF8, 0, wName.data(), static_cast<int>(wName.size()), nullptr, 0,
-                                        nullptr, nullptr);
+  const int len =
+      ::WideCharToMultiByte(CP_UTF8, 0, wName.data(), static_cast<int>(wName.size()), nullptr, 0, nullptr, nullptr);
   if (len <= 0) return std::string();
   std::string s(static_cast<std::size_t>(len), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wName.data(), static_cast<int>(wName.size()), s.data(), len, nullptr,
-                        nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, wName.data(), static_cast<int>(wName.size()), s.data(), len, nullptr, nullptr);
   return s;
 #else
   std::vector<char> buf(256);

@@ -87,7 +87,8 @@ bool ParseDecimal(std::string_view sText, std::string_view sDecimalSeparator, bo
       canon += sText[i];
       ++digits;
       ++i;
-    } else if (!bPoint && !sDecimalSeparator.empty() && sText.substr(i, sDecimalSeparator.size()) == sDecimalSeparator) {
+    } else if (!bPoint && !sDecimalSeparator.empty() &&
+               sText.substr(i, sDecimalSeparator.size()) == sDecimalSeparator) {
       bPoint = true;
       canon += '.';
       i += sDecimalSeparator.size();

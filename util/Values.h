@@ -6,7 +6,7 @@
 
 namespace qel {
 
-inline constexpr uint32_t kEmptyCellBits = 0xFFFFFFFFu;   // no value in this row
+inline constexpr uint32_t kEmptyCellBits = 0xFFFFFFFFu;     // no value in this row
 inline constexpr uint32_t kSecondMarkerBits = 0xFFFFFFFEu;  // counts as a value
 
 // 0 ordinary number, 1 empty-cell marker, 2 second marker; by the bits alone.
@@ -18,8 +18,6 @@ inline int GetValueKind(float value) {
 }
 
 // False exactly for the empty-cell marker; NaNs and infinities are values.
-inline bool IsValidValue(float value) {
-  return std::bit_cast<uint32_t>(value) != kEmptyCellBits;
-}
+inline bool IsValidValue(float value) { return std::bit_cast<uint32_t>(value) != kEmptyCellBits; }
 
 }  // namespace qel

@@ -12,18 +12,18 @@
 #include <cstring>
 #include <iostream>
 
-#include "engine/ChannelSpec.h"
 #include "app/console/ConsoleBatch.h"
 #include "app/console/ConsoleJson.h"
 #include "app/console/ConsoleOptions.h"
 #include "engine/ChannelList.h"
+#include "engine/ChannelSpec.h"
 #include "engine/PassReport.h"
 #include "engine/WorkerRun.h"
-#include "settings/Language.h"
 #include "notation/DateTimeText.h"
 #include "notation/FloatText.h"
 #include "notation/FormatSettings.h"
 #include "notation/TimeText.h"
+#include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "settings/SettingsRecord.h"
@@ -75,7 +75,8 @@ class TProgressLine {
     FLastDraw = now;
     std::string line = EscapeControls(sText);
     if (stats.InputSize > 0) {
-      const double share = std::min(1.0, static_cast<double>(stats.InputConsumed) / static_cast<double>(stats.InputSize));
+      const double share =
+          std::min(1.0, static_cast<double>(stats.InputConsumed) / static_cast<double>(stats.InputSize));
       line += "  " + std::to_string(static_cast<int>(share * 100.0)) + " %";
     }
     std::fprintf(stderr, "\r%s\033[K", line.c_str());
@@ -133,7 +134,9 @@ size_t DisplayWidth(const std::string& s) {
   return n;
 }
 
-std::string Pad(const std::string& s, size_t width) { return s + std::string(width > DisplayWidth(s) ? width - DisplayWidth(s) : 0, ' '); }
+std::string Pad(const std::string& s, size_t width) {
+  return s + std::string(width > DisplayWidth(s) ? width - DisplayWidth(s) : 0, ' ');
+}
 
 // Seconds since 2000-01-01 as a date-time (days since 1899-12-30).
 double SecondsToDateTime(double seconds) { return 36526.0 + seconds / 86400.0; }
@@ -176,9 +179,9 @@ void PrintInfoTable(const TWorkerResult& run, const TChannelList& job, bool bEsc
   for (int i = 0; i < job.Count(); ++i) {
     const TChannel& c = job.GetItem(i);
     std::cout << Pad(std::to_string(i + 1), wNo) << "  " << Pad(shown(c.sModul), wModule) << "  "
-              << Pad(shown(c.sName), wSensor) << "  " << Pad(shown(c.sUnit), wUnit) << "  " << Pad(std::to_string(c.Amount), wValues) << "  "
-              << Pad(std::to_string(c.Stats.Filled), wFilled) << "  " << Pad(RangeText(c.Stats, false), wMin) << "  "
-              << RangeText(c.Stats, true) << '\n';
+              << Pad(shown(c.sName), wSensor) << "  " << Pad(shown(c.sUnit), wUnit) << "  "
+              << Pad(std::to_string(c.Amount), wValues) << "  " << Pad(std::to_string(c.Stats.Filled), wFilled) << "  "
+              << Pad(RangeText(c.Stats, false), wMin) << "  " << RangeText(c.Stats, true) << '\n';
   }
   std::cout << '\n';
   std::cout << LoadText(rsStartTime) << ": " << (run.stats.bStartTimeSeen ? DateTimeToText(0, job.StartTime) : "-")
@@ -223,8 +226,7 @@ int DoInfo(const TConsoleOptions& options) {
 // Ticks the channels that --channels and --select name, after a scan of
 // the definitions (its result in `scan`). Returns exOk, or the exit status
 // after saying why not.
-int ChooseChannels(TChannelList& job, const TConsoleOptions& options, const std::string& sInput,
-                   TWorkerResult& scan) {
+int ChooseChannels(TChannelList& job, const TConsoleOptions& options, const std::string& sInput, TWorkerResult& scan) {
   scan = RunPass(TSplitMode::smRead, job, options, {.bDefinitionsOnly = true});
   if (scan.code != rcScanDone) return FinishPass(scan, options, sInput);
   // A choice that cannot be made: said on stderr, and as the cause in the

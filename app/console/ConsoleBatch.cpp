@@ -59,7 +59,8 @@ bool Drain(int& fd, std::string& into) {
 // its stdout and stderr into pipes. Throws std::system_error when it cannot.
 TChild Spawn(int argc, char** argv, size_t item) {
   std::vector<std::string> args(argv, argv + argc);
-  auto verb = std::find_if(args.begin() + 1, args.end(), [](const std::string& a) { return a == "split" || a == "export"; });
+  auto verb =
+      std::find_if(args.begin() + 1, args.end(), [](const std::string& a) { return a == "split" || a == "export"; });
   if (verb != args.end()) ++verb;
   args.insert(verb, {"--batch-item", std::to_string(item), "--batch-parent", std::to_string(::getpid())});
   std::vector<char*> childArgv;
@@ -201,11 +202,13 @@ std::string ChildObject(const TConsoleOptions& options, const TChild& child) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   // The parser holds no lone surrogate; one of the same length stands in to check the form.
   std::string check = text;
-  for (size_t at = check.find("\\udc"); at != std::string::npos; at = check.find("\\udc", at)) check.replace(at, 4, "\\u00");
+  for (size_t at = check.find("\\udc"); at != std::string::npos; at = check.find("\\udc", at))
+    check.replace(at, 4, "\\u00");
   const bool bObject = !text.empty() && text.front() == '{' && text.back() == '}' && nlohmann::json::accept(check);
   if (!bObject) {
     TJsonNames names;
-    const nlohmann::json one = {{"input", names.Name(options.inputs[child.item])}, {"result", nullptr},
+    const nlohmann::json one = {{"input", names.Name(options.inputs[child.item])},
+                                {"result", nullptr},
                                 {"exit_status", child.status}};
     text = names.Dump(one);
   } else {
@@ -237,8 +240,8 @@ int RunBatch(const TConsoleOptions& options, int argc, char** argv) {
     std::cerr << ToolLine(kConsoleProgram, options.sOutDir, ec.message()) << '\n';
     return exOutputFailed;
   }
-  const size_t jobs = options.jobs > 0 ? static_cast<size_t>(options.jobs)
-                                       : std::max(1u, std::thread::hardware_concurrency());
+  const size_t jobs =
+      options.jobs > 0 ? static_cast<size_t>(options.jobs) : std::max(1u, std::thread::hardware_concurrency());
   const bool bProgress = ::isatty(STDERR_FILENO) != 0;
   std::vector<TChild> running;
   std::vector<TChild> finished(options.inputs.size());

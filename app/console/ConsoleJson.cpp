@@ -14,7 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-
 const char* KindName(TInputEndKind kind) {
   switch (kind) {
     case TInputEndKind::Complete: return "complete";

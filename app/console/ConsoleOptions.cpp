@@ -59,8 +59,7 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
                    "Keep rows from this time on: a time as info prints it, '2024-03-05 14:07:09[.250]', or relative to "
                    "the first row in file order: +90s, +15m, +1h30m, +2d");
   verb->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
-  verb->add_option("--out-dir", options.sOutDir,
-                   "Handle every INPUT into DIR/<its name> (export: DIR/<its name>.csv)")
+  verb->add_option("--out-dir", options.sOutDir, "Handle every INPUT into DIR/<its name> (export: DIR/<its name>.csv)")
       ->type_name("DIR");
   AddInteger(verb, "--jobs", options.jobs, "Files at once with --out-dir, 1 to 256 (default: the number of cores)")
       ->type_name("N")
@@ -69,7 +68,9 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
   AddInteger(verb, "--batch-parent", options.batchParent)->group("");
   verb->add_flag("--json", options.bJson, "Print one JSON object on stdout (an array with --out-dir)");
   verb->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
-  verb->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
+  verb->add_flag(
+      "--strict", options.bStrict,
+      "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
 }
 
 // The separators of an export. A row's fields stand unquoted, so the field
@@ -163,7 +164,9 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   info->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
   info->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   info->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
-  info->add_flag("--strict", options.bStrict, "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
+  info->add_flag(
+      "--strict", options.bStrict,
+      "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
   info->add_flag("--no-stats", options.bNoStats)->group("");  // the benchmark's scan without statistics
   // Only the statuses a scan can end with.
   info->footer(
@@ -183,14 +186,16 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
              "one-thread stream")
       ->type_name("N")
       ->check(CLI::Range(1, 256).description(""));
-  split->add_option("--compressor", options.sCompressor,
-                    HaveIsal() ? "zlib (default, level 1 as the family writes) or isal (several times faster, "
-                                 "files some 3 % larger)"
-                               : "zlib (this build has no ISA-L)")
+  split
+      ->add_option("--compressor", options.sCompressor,
+                   HaveIsal() ? "zlib (default, level 1 as the family writes) or isal (several times faster, "
+                                "files some 3 % larger)"
+                              : "zlib (this build has no ISA-L)")
       ->check(HaveIsal() ? CLI::IsMember({"zlib", "isal"}) : CLI::IsMember({"zlib"}));
   CLI::App* exporter = app.add_subcommand(
-      "export", "Write the rows of the chosen channels into a CSV file (a heading that begins with = + - @ gets a ' "
-                "before it, against spreadsheet formulas).");
+      "export",
+      "Write the rows of the chosen channels into a CSV file (a heading that begins with = + - @ gets a ' "
+      "before it, against spreadsheet formulas).");
   AddChoiceOptions(exporter, options, shared);
   exporter->add_option("--delimiter", sDelimiter, "Field separator (default ,); no letter, digit, space, - + . :")
       ->check(Separator(false));

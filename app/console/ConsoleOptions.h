@@ -15,8 +15,8 @@ namespace qel {
 struct TConsoleOptions {
   enum class TVerb { Info, Split, Export };
   TVerb verb = TVerb::Info;
-  std::string sInput;   // the one input (info; split or export without --out-dir)
-  std::string sOutput;  // its output
+  std::string sInput;               // the one input (info; split or export without --out-dir)
+  std::string sOutput;              // its output
   std::vector<std::string> inputs;  // with --out-dir: every input, in order
   std::string sOutDir;              // "" for one input and one output
   int jobs = 0;                     // files at once with --out-dir; 0: the number of cores
@@ -33,7 +33,7 @@ struct TConsoleOptions {
   // compressor ("zlib" or "isal"); unset keeps the defaults of TStorageOptions.
   std::optional<int> threads;
   std::string sCompressor;
-  bool bStrict = false;  // an input that ended early exits with exEndedEarly
+  bool bStrict = false;   // an input that ended early exits with exEndedEarly
   bool bNoStats = false;  // info: scan without the channels' statistics (hidden; for the benchmark)
 
   bool Batch() const { return !sOutDir.empty(); }

@@ -36,9 +36,7 @@ size_t ValidSequence(const std::string& s, size_t i) {
 
 // The place-holder's text as nlohmann::json dumps it: \u0001 is escaped.
 std::string PlaceHolder(size_t number) { return "\x01qel-name-" + std::to_string(number) + "\x01"; }
-std::string DumpedPlaceHolder(size_t number) {
-  return "\"\\u0001qel-name-" + std::to_string(number) + "\\u0001\"";
-}
+std::string DumpedPlaceHolder(size_t number) { return "\"\\u0001qel-name-" + std::to_string(number) + "\\u0001\""; }
 
 }  // namespace
 

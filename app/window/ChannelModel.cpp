@@ -2,8 +2,8 @@
 
 #include "app/window/ChannelPreview.h"
 #include "engine/ChannelList.h"
-#include "notation/FormatSettings.h"
 #include "notation/FloatText.h"
+#include "notation/FormatSettings.h"
 
 namespace qel {
 namespace {
@@ -121,8 +121,7 @@ QVariant TChannelModel::data(const QModelIndex& index, int role) const {
     case kSparklineRole:
       if (index.column() == colTrend) return row.sparkline;
       return {};
-    default:
-      return {};
+    default: return {};
   }
 }
 

@@ -33,8 +33,15 @@ class TChannelModel : public QAbstractTableModel {
 
  public:
   enum TColumn : int {
-    colTick, colModule, colSensor, colUnit, colValues,  // the family's
-    colFilled, colMin, colMax, colTrend,                // what the scan found in the values
+    colTick,
+    colModule,
+    colSensor,
+    colUnit,
+    colValues,  // the family's
+    colFilled,
+    colMin,
+    colMax,
+    colTrend,  // what the scan found in the values
     colCount
   };
 

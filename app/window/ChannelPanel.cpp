@@ -87,7 +87,7 @@ void TChannelPanel::CreateList() {
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);  // Space toggles every selected row
-  ListView1->setFocusPolicy(Qt::ClickFocus);                           // not in the tab order
+  ListView1->setFocusPolicy(Qt::ClickFocus);                          // not in the tab order
   ListView1->setMinimumSize(Px(kLabelWidth), Px(kEditRowHeight));
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   ListView1->installEventFilter(this);
@@ -98,7 +98,8 @@ void TChannelPanel::CreateList() {
   header->setStretchLastSection(false);
   header->setSectionResizeMode(TChannelModel::colTick, QHeaderView::ResizeToContents);
   for (int i = TChannelModel::colModule; i <= TChannelModel::colMax; ++i) {
-    header->setSectionResizeMode(i, i <= TChannelModel::colValues ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(i,
+                                 i <= TChannelModel::colValues ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
   }
   header->setSectionResizeMode(TChannelModel::colTrend, QHeaderView::Fixed);
   header->resizeSection(TChannelModel::colTrend, Px(kTrendWidth));

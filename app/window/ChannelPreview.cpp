@@ -21,8 +21,8 @@ namespace qel {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr int kMaxBands = 64;     // runs of buckets drawn as bands of their own
-constexpr int kMinDragPixels = 4; // a shorter drag is a click
+constexpr int kMaxBands = 64;      // runs of buckets drawn as bands of their own
+constexpr int kMinDragPixels = 4;  // a shorter drag is a click
 
 // The finite part of a bucket: an infinite end takes the other end's value;
 // false when nothing finite is left.
@@ -184,8 +184,9 @@ void TPreviewChart::ShowChannel(const std::string& sTitle, const std::string& sU
     band->attachAxis(xAxis);
     band->attachAxis(yAxis);
   }
-  xAxis->setRange(QDateTime::fromMSecsSinceEpoch(ChartMSecs(grid.Start)),
-                  QDateTime::fromMSecsSinceEpoch(ChartMSecs(grid.Start + grid.Width * static_cast<double>(envelope.size()))));
+  xAxis->setRange(
+      QDateTime::fromMSecsSinceEpoch(ChartMSecs(grid.Start)),
+      QDateTime::fromMSecsSinceEpoch(ChartMSecs(grid.Start + grid.Width * static_cast<double>(envelope.size()))));
   const double pad = highest > lowest ? (highest - lowest) * 0.05 : std::max(1.0, std::abs(highest) * 0.05);
   yAxis->setRange(lowest - pad, highest + pad);
   yAxis->applyNiceNumbers();

@@ -33,8 +33,8 @@
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
-#include "settings/StorageChoice.h"
 #include "settings/SettingsRecord.h"
+#include "settings/StorageChoice.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/ValidateEditX.h"
 #include "util/FileUtils.h"
@@ -303,7 +303,7 @@ void TForm1::StartWorker(TSplitMode Mode) {
         Mode, FJob, [this](uint32_t Index, const std::string& sText) { ThreadAnswer(Index, sText); }, *FDispatcher);
     FPassClock.start();
     const TPassStats none;
-    ShowProgress(&none);  // the worker runs: its own figures wait for its first answer
+    ShowProgress(&none);                  // the worker runs: its own figures wait for its first answer
   } catch (const std::system_error& e) {  // no thread could be started
     FSplitterThread = nullptr;
     btnStart->setEnabled(true);
@@ -325,7 +325,7 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   }
   btnStart->setEnabled(true);
   if (FSplitterThread) ShowPassOutcome(Index, FSplitterThread->Stats());  // valid while it waits here
-  FSplitterThread = nullptr;  // it frees itself after this answer
+  FSplitterThread = nullptr;                                              // it frees itself after this answer
   ShowProgress(nullptr);
   if (Index == rcScanDone) {
     PanelChannels->Fill(FJob);

@@ -124,14 +124,14 @@ class TForm1 : public QWidget {
   void ExitTimerTimer();
   void LoadLanguageRes();
   void ShowFullLayout(bool bFull);
-  void FillTimeRange();   // the range fields and the row span
-  void ClearChannels();   // the list, the row span and the range fields
+  void FillTimeRange();  // the range fields and the row span
+  void ClearChannels();  // the list, the row span and the range fields
   void ShowProgress(const TPassStats* stats);
   void ThreadAnswer(uint32_t Index, const std::string& sText);
   void StartWorker(TSplitMode Mode);
   void ReportError(const std::string& sText);
   void ShowPassOutcome(uint32_t Index, const TPassStats& stats);
-  int Px(int iDesign) const;   // a design size (120 dpi) on this screen
+  int Px(int iDesign) const;  // a design size (120 dpi) on this screen
 
   QWidget* Panel1 = nullptr;  // button row
   QPushButton* btnStart = nullptr;
@@ -140,10 +140,10 @@ class TForm1 : public QWidget {
   QWidget* Panel2 = nullptr;  // start-time row
   QLabel* Label4 = nullptr;
   QLineEdit* edtStartTime = nullptr;
-  QLineEdit* edtRowSpan = nullptr;     // first and last row, duration
+  QLineEdit* edtRowSpan = nullptr;         // first and last row, duration
   TChannelPanel* PanelChannels = nullptr;  // filter row, ListView1, preview plot
   TRangeRow* PanelRange = nullptr;         // time range row: rows from .. to
-  QWidget* Panel3 = nullptr;  // limit row
+  QWidget* Panel3 = nullptr;               // limit row
   QLabel* Label2 = nullptr;
   TValidateEditX* ValidateEditX1 = nullptr;
   QWidget* Panel4 = nullptr;  // continue row
@@ -155,7 +155,7 @@ class TForm1 : public QWidget {
   std::vector<QSpacerItem*> FRowSpacing;
   QSpacerItem* FTail = nullptr;
 
-  int32_t FAutoExit = 0;                       // 1 unattended, 0 interactive
+  int32_t FAutoExit = 0;  // 1 unattended, 0 interactive
   // The window's one job record, handed to each worker it starts (the
   // hand-over rule of engine/ChannelList.h); the destructor waits for the
   // worker before it goes.
@@ -167,7 +167,7 @@ class TForm1 : public QWidget {
   bool FStartRejected = false;
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
   std::string FProblemLines;
-  QElapsedTimer FPassClock;        // since the running worker started
+  QElapsedTimer FPassClock;  // since the running worker started
 };
 
 }  // namespace qel

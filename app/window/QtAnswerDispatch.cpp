@@ -19,7 +19,8 @@ bool TQtAnswerDispatcher::RunAndWait(const std::function<void()>& fn) {
   FPending.push_back(call);
   // Posted under the lock: Close (and so the destructor) cannot slip in
   // between the check above and the post.
-  QMetaObject::invokeMethod(this, [this, call] { Serve(call); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, call] { Serve(call); }, Qt::QueuedConnection);
   return call->Wait(lock, FDone);
 }
 

@@ -53,7 +53,9 @@ void TRangeRow::Clear() {
   edtTo->clear();
 }
 
-void TRangeRow::SetRange(double fromSeconds, double toSeconds) { Show(SecondsText(fromSeconds), SecondsText(toSeconds)); }
+void TRangeRow::SetRange(double fromSeconds, double toSeconds) {
+  Show(SecondsText(fromSeconds), SecondsText(toSeconds));
+}
 
 void TRangeRow::Show(const std::string& sFrom, const std::string& sTo) {
   edtFrom->setText(QString::fromStdString(sFrom));

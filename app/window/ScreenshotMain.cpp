@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(outDir);
   InitSettingsAndLanguage(kProgramName);
 
-  const std::string work = QDir::tempPath().toStdString() + "/qel-window-shots-" + std::to_string(QCoreApplication::applicationPid());
+  const std::string work =
+      QDir::tempPath().toStdString() + "/qel-window-shots-" + std::to_string(QCoreApplication::applicationPid());
   QDir().mkpath(QString::fromStdString(work));
   TGenOptions o;
   o.channels = 12;
@@ -179,8 +180,7 @@ int main(int argc, char** argv) {
 
   const bool ok = ShootInteractive(outDir, 0, sample) && ShootInteractive(outDir, 1, sample) &&
                   ShootChannels(outDir, 0, wideSample) && ShootChannels(outDir, 1, wideSample) &&
-                  ShootCutOff(outDir, sample) &&
-                  ShootUnattended(outDir, sample, work + "/sample_part.qel");
+                  ShootCutOff(outDir, sample) && ShootUnattended(outDir, sample, work + "/sample_part.qel");
   TSplitterThread::WaitForAll();
   QDir(QString::fromStdString(work)).removeRecursively();
   if (!ok) std::cerr << "qel_window_shots: the window did not get where a picture was due\n";

@@ -1,9 +1,9 @@
 #include "app/window/SplitterApp.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
-#include <QIcon>
 
 #include <cstring>
 #include <iostream>

@@ -33,9 +33,9 @@ inline constexpr int kEditRowHeight = 33;    // start-time, filter, range, limit
 inline constexpr int kRowSpacing = 10;       // free above and below each row
 inline constexpr int kButtonWidth = 120;
 inline constexpr int kButtonHeight = 38;
-inline constexpr int kLabelWidth = 137;      // the captions before the rows' edits
-inline constexpr int kListSideMargin = 8;    // list view, and the rows' contents
-inline constexpr int kListTopMargin = 4;     // above and below the list
+inline constexpr int kLabelWidth = 137;    // the captions before the rows' edits
+inline constexpr int kListSideMargin = 8;  // list view, and the rows' contents
+inline constexpr int kListTopMargin = 4;   // above and below the list
 
 int DesignPx(const QWidget* widget, int iDesign);
 

@@ -66,12 +66,11 @@ TEST_F(CauseTest, EveryEndKeepsItsCauseBesideTheResultCode) {
       {"complete", gen.path, out, rcScanDone, rcSplitDone, "", "", TInputEndKind::Complete},
       {"cut to a fifth", cut, out, rcScanDone, rcSplitDone, "", "", TInputEndKind::CutOff},
       {"7 trailing bytes", trailing, out, rcScanDone, rcSplitDone, "", "", TInputEndKind::Complete},
-      {"text file", text, out, rcNoResult, rcNoResult, text, NotARecordFile(otNoHeaderBlock),
-       TInputEndKind::Damaged},
+      {"text file", text, out, rcNoResult, rcNoResult, text, NotARecordFile(otNoHeaderBlock), TInputEndKind::Damaged},
       {"folder", dir / "folder", out, rcInputFailed, rcInputFailed, dir / "folder", std::strerror(EISDIR),
        TInputEndKind::None},
-      {"missing", dir / "missing.qel", out, rcInputFailed, rcInputFailed, dir / "missing.qel",
-       std::strerror(ENOENT), TInputEndKind::None},
+      {"missing", dir / "missing.qel", out, rcInputFailed, rcInputFailed, dir / "missing.qel", std::strerror(ENOENT),
+       TInputEndKind::None},
       {"row past its block", pastBlock, out, rcNoResult, rcNoResult, pastBlock,
        FormatOwnText(otDamagedBlock, {"3", std::to_string(btData)}), TInputEndKind::None},
       {"same file", gen.path, gen.path, 0, rcSameFile, gen.path, OwnText(otIsTheInput), TInputEndKind::None},
@@ -124,8 +123,8 @@ TEST_F(CauseTest, CutOffEndsLikeACompleteFileAndSaysWhere) {
 
   // The warning names the offset, the size, the block and the rows.
   EXPECT_EQ(InputEndDetail(stats),
-            FormatOwnText(otEndCutOff, {std::to_string(fifth), std::to_string(fifth),
-                                        std::to_string(stats.BlocksRead), std::to_string(stats.RowsRead)}));
+            FormatOwnText(otEndCutOff, {std::to_string(fifth), std::to_string(fifth), std::to_string(stats.BlocksRead),
+                                        std::to_string(stats.RowsRead)}));
   EXPECT_EQ(InputEndShort(stats), OwnText(otShortCutOff));
 }
 

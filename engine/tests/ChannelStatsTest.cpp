@@ -36,10 +36,8 @@ TEST_F(ChannelStatsTest, FilledMinMaxWithEmptyCellsNaNAndInfinities) {
       .Strings(btSensorNames, {"plain", "empty", "nan", "inf", "nan and values"})
       .Strings(btUnits, {"u", "u", "u", "u", "u"});
   const double s = 1.0 / 86400.0;
-  b.Data({{kDay0, 1.5, kEmpty, kNaN, 1.0, kNaN},
-          {kDay0 + s, kEmpty, kEmpty, kNaN, kInf, 5.0}});
-  b.Data({{kDay0 + 2 * s, -2.0, kEmpty, kEmpty, kNaN, kEmpty},
-          {kDay0 + 3 * s, 3.0, kEmpty, kNaN, -kInf, 2.0}});
+  b.Data({{kDay0, 1.5, kEmpty, kNaN, 1.0, kNaN}, {kDay0 + s, kEmpty, kEmpty, kNaN, kInf, 5.0}});
+  b.Data({{kDay0 + 2 * s, -2.0, kEmpty, kEmpty, kNaN, kEmpty}, {kDay0 + 3 * s, 3.0, kEmpty, kNaN, -kInf, 2.0}});
   b.Close();
   ASSERT_EQ(Scan(path), rcScanDone);
   ASSERT_EQ(job().Count(), 5);
@@ -50,7 +48,10 @@ TEST_F(ChannelStatsTest, FilledMinMaxWithEmptyCellsNaNAndInfinities) {
     float min, max;
   };
   const float inf = std::numeric_limits<float>::infinity();
-  const Expect expected[] = {{3, true, -2.0f, 3.0f}, {0, false, 0, 0}, {3, false, 0, 0}, {4, true, -inf, inf},
+  const Expect expected[] = {{3, true, -2.0f, 3.0f},
+                             {0, false, 0, 0},
+                             {3, false, 0, 0},
+                             {4, true, -inf, inf},
                              {3, true, 2.0f, 5.0f}};
   for (int i = 0; i < 5; ++i) {
     const TChannel& c = job().GetItem(i);
@@ -177,9 +178,16 @@ TEST(ChannelStatsCollector, EarlyRowsAndLateChannels) {
 // the single ones; with empty cells, NaN, infinities, rows out of order and
 // enough time to merge the buckets on the way.
 TEST(ChannelStatsCollector, BlockRowsMatchRowsOneByOne) {
-  const float cases[] = {std::bit_cast<float>(0xFFFFFFFFu), std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-                         -0.0f, 0.0f, 1e-40f, -3.5f, 7.25f, 1e30f};
+  const float cases[] = {std::bit_cast<float>(0xFFFFFFFFu),
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(),
+                         -0.0f,
+                         0.0f,
+                         1e-40f,
+                         -3.5f,
+                         7.25f,
+                         1e30f};
   for (const int channels : {1, 3, 4, 16, 21, 37}) {
     SCOPED_TRACE(channels);
     const size_t stride = sizeof(double) + 4 * static_cast<size_t>(channels);
@@ -245,8 +253,8 @@ TEST(ChannelStatsCollector, BucketBudget) {
   struct Case {
     int channels, buckets;
   };
-  for (const Case& c : {Case{0, 512}, Case{1, 512}, Case{120, 512}, Case{1024, 512}, Case{1025, 256},
-                        Case{5000, 64}, Case{40000, 16}, Case{TChannelList::kMaxChannels, 16}}) {
+  for (const Case& c : {Case{0, 512}, Case{1, 512}, Case{120, 512}, Case{1024, 512}, Case{1025, 256}, Case{5000, 64},
+                        Case{40000, 16}, Case{TChannelList::kMaxChannels, 16}}) {
     EXPECT_EQ(EnvelopeBuckets(c.channels), c.buckets) << c.channels;
     const size_t bytes = static_cast<size_t>(EnvelopeBuckets(c.channels)) * sizeof(TValueRange) *
                          static_cast<size_t>(std::max(c.channels, 1));

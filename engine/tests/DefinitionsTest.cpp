@@ -71,33 +71,66 @@ TEST_F(DefinitionsTest, EveryPassReadsTheRowsAtOneWidth) {
   const struct {
     const char* what;
     std::vector<Step> steps;
-    int channels;          // listed by the scan
-    int64_t rows;          // read by every pass (and written: every row has values)
-    TInputEndKind end;     // how the rows ended
-    std::string why;       // Definitions: what disagrees
+    int channels;       // listed by the scan
+    int64_t rows;       // read by every pass (and written: every row has values)
+    TInputEndKind end;  // how the rows ended
+    std::string why;    // Definitions: what disagrees
   } cases[] = {
-      {"one set of definitions", {Mods(k3), Names(kS3), Units(kU3), Rows(3, 6), Rows(3, 4)}, 3, 10,
-       TInputEndKind::Complete, ""},
+      {"one set of definitions",
+       {Mods(k3), Names(kS3), Units(kU3), Rows(3, 6), Rows(3, 4)},
+       3,
+       10,
+       TInputEndKind::Complete,
+       ""},
       {"the definitions twice before the data",
-       {Mods(k3), Names(kS3), Units(kU3), Mods(k3), Names(kS3), Units(kU3), Rows(3, 6), Rows(3, 4)}, 3, 10,
-       TInputEndKind::Complete, ""},
+       {Mods(k3), Names(kS3), Units(kU3), Mods(k3), Names(kS3), Units(kU3), Rows(3, 6), Rows(3, 4)},
+       3,
+       10,
+       TInputEndKind::Complete,
+       ""},
       {"the definitions again between data blocks",
-       {Mods(k3), Names(kS3), Units(kU3), Rows(3, 6), Mods(k3), Names(kS3), Units(kU3), Rows(3, 4)}, 3, 10,
-       TInputEndKind::Complete, ""},
+       {Mods(k3), Names(kS3), Units(kU3), Rows(3, 6), Mods(k3), Names(kS3), Units(kU3), Rows(3, 4)},
+       3,
+       10,
+       TInputEndKind::Complete,
+       ""},
       {"no sensor names: the width is the modules'", {Mods(k3), Rows(3, 6)}, 3, 6, TInputEndKind::Complete, ""},
-      {"modules in two blocks before the data", {Mods({"M1", "M2"}), Mods({"M3"}), Names(kS3), Rows(3, 6)}, 3, 6,
-       TInputEndKind::Complete, ""},
-      {"sensor names renamed after the data", {Mods(k3), Names(kS3), Rows(3, 6), Names({"x", "y", "z"}), Rows(3, 4)},
-       3, 10, TInputEndKind::Complete, ""},
-      {"4 modules, 3 sensor names", {Mods({"M1", "M2", "M3", "M4"}), Names(kS3), Rows(3, 6)}, 4, 0,
-       TInputEndKind::Definitions, FormatOwnText(otWidthDisagrees, {"4", "3"})},
-      {"3 modules, 4 sensor names", {Mods(k3), Names({"a", "b", "c", "d"}), Rows(4, 6)}, 3, 0,
-       TInputEndKind::Definitions, FormatOwnText(otWidthDisagrees, {"3", "4"})},
+      {"modules in two blocks before the data",
+       {Mods({"M1", "M2"}), Mods({"M3"}), Names(kS3), Rows(3, 6)},
+       3,
+       6,
+       TInputEndKind::Complete,
+       ""},
+      {"sensor names renamed after the data",
+       {Mods(k3), Names(kS3), Rows(3, 6), Names({"x", "y", "z"}), Rows(3, 4)},
+       3,
+       10,
+       TInputEndKind::Complete,
+       ""},
+      {"4 modules, 3 sensor names",
+       {Mods({"M1", "M2", "M3", "M4"}), Names(kS3), Rows(3, 6)},
+       4,
+       0,
+       TInputEndKind::Definitions,
+       FormatOwnText(otWidthDisagrees, {"4", "3"})},
+      {"3 modules, 4 sensor names",
+       {Mods(k3), Names({"a", "b", "c", "d"}), Rows(4, 6)},
+       3,
+       0,
+       TInputEndKind::Definitions,
+       FormatOwnText(otWidthDisagrees, {"3", "4"})},
       {"sensor names of another count after the data",
-       {Mods(k3), Names(kS3), Rows(3, 6), Names({"a", "b"}), Rows(3, 4)}, 3, 6, TInputEndKind::Definitions,
+       {Mods(k3), Names(kS3), Rows(3, 6), Names({"a", "b"}), Rows(3, 4)},
+       3,
+       6,
+       TInputEndKind::Definitions,
        FormatOwnText(otWidthDisagrees, {"3", "2"})},
-      {"other channels after the data", {Mods(k3), Names(kS3), Rows(3, 6), Mods({"N1", "N2"}), Rows(5, 4)}, 3, 6,
-       TInputEndKind::Definitions, FormatOwnText(otChannelsChange, {"3", "5"})},
+      {"other channels after the data",
+       {Mods(k3), Names(kS3), Rows(3, 6), Mods({"N1", "N2"}), Rows(5, 4)},
+       3,
+       6,
+       TInputEndKind::Definitions,
+       FormatOwnText(otChannelsChange, {"3", "5"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,11 +245,14 @@ TEST_F(DefinitionsTest, ASplitReadsTheFileThatWasScannedOrNone) {
     std::string cause;
   } cases[] = {
       {"unchanged", [] {}, rcSplitDone, ""},
-      {"another file renamed over it", [&] { fs::copy_file(other, dir / "new.qel"); fs::rename(dir / "new.qel", in); },
+      {"another file renamed over it",
+       [&] {
+         fs::copy_file(other, dir / "new.qel");
+         fs::rename(dir / "new.qel", in);
+       },
        rcNoResult, OwnText(otInputReplaced)},
       {"rewritten in place with other channels",
-       [&] { fs::copy_file(other, in, fs::copy_options::overwrite_existing); }, rcNoResult,
-       OwnText(otInputRedefined)},
+       [&] { fs::copy_file(other, in, fs::copy_options::overwrite_existing); }, rcNoResult, OwnText(otInputRedefined)},
       {"rewritten in place with the same channels",
        [&] { fs::copy_file(same, in, fs::copy_options::overwrite_existing); }, rcSplitDone, ""},
   };

@@ -1,8 +1,8 @@
 // The time range of a split and the CSV export.
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,8 +30,12 @@ class RangeAndExportTest : public EngineTest {
     const std::string path = dir / "in.qel";
     std::vector<std::vector<double>> rows;
     for (int k = 0; k < 10; ++k) rows.push_back({At(k), static_cast<double>(k), k % 2 ? kEmpty : 100.0 + k});
-    RecordBuilder(path).Strings(btModules, {"M1", "M2"}).Strings(btSensorNames, {"A", "B"}).Strings(btUnits, {"V", "A"})
-        .Data(rows).Close();
+    RecordBuilder(path)
+        .Strings(btModules, {"M1", "M2"})
+        .Strings(btSensorNames, {"A", "B"})
+        .Strings(btUnits, {"V", "A"})
+        .Data(rows)
+        .Close();
     return path;
   }
   uint32_t Process(const std::string& in, const std::string& out, TTimeRange range, TOutputFormat format) {
@@ -104,10 +108,15 @@ TEST_F(RangeAndExportTest, CsvRoundTripsValuesAndNames) {
   const float values[] = {0.1f, -3.25e-7f, 16777217.0f, std::numeric_limits<float>::max(), 1e-45f};
   std::vector<std::vector<double>> rows;
   for (int k = 0; k < 5; ++k) rows.push_back({At(k), values[k], k == 1 ? kEmpty : -values[k]});
-  rows.push_back({At(5) + 0.25 / 86400.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()});
+  rows.push_back(
+      {At(5) + 0.25 / 86400.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()});
   rows.push_back({At(6), -std::numeric_limits<double>::infinity(), kEmpty});
-  RecordBuilder(in).Strings(btModules, {"Kessel 1", "Süd, Halle \"B\""}).Strings(btSensorNames, {"Temperatur", "Druck"})
-      .Strings(btUnits, {"°C", "bar"}).Data(rows).Close();
+  RecordBuilder(in)
+      .Strings(btModules, {"Kessel 1", "Süd, Halle \"B\""})
+      .Strings(btSensorNames, {"Temperatur", "Druck"})
+      .Strings(btUnits, {"°C", "bar"})
+      .Data(rows)
+      .Close();
 
   ASSERT_EQ(Process(in, dir / "out.csv", {}, TOutputFormat::Csv), rcSplitDone);
   EXPECT_EQ(stats.OutFiles, std::vector<std::string>{dir / "out.csv"});
@@ -167,7 +176,6 @@ TEST_F(RangeAndExportTest, CsvFailuresEndAsTheSplitsDo) {
   EXPECT_EQ(LastText(), LoadText(rsError));
   EXPECT_EQ(stats.sError, std::strerror(ENOSPC));
 }
-
 
 // The rows handed to a receiver are the rows a split of the same choice
 // writes, value for value (the empty-cell marker and NaN kept apart), a

@@ -501,8 +501,8 @@ TEST_F(FaultTest, BombsAndFloodsKeepMemoryBounded) {
   PutBlock(definitions, btModules, Entries(1, "M"));
   PutBlock(definitions, btSensorNames, Entries(1, "s"));
   Bytes dataBlock, copiedBlock, moduleBlock;
-  PutBlock(dataBlock, btData, Rows(5461, 1));            // 65532 bytes of rows
-  PutBlock(copiedBlock, btExtra23, Bytes(65532, 0));     // carried into every output file
+  PutBlock(dataBlock, btData, Rows(5461, 1));             // 65532 bytes of rows
+  PutBlock(copiedBlock, btExtra23, Bytes(65532, 0));      // carried into every output file
   PutBlock(moduleBlock, btModules, Entries(21845, "x"));  // the same 21845 channels again and again
   // Two module blocks of one long name each, taken in turns: each adds a
   // channel whose name of 65533 bytes becomes 196599 bytes of UTF-8.

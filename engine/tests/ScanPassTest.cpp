@@ -66,13 +66,13 @@ TEST_F(ScanPassTest, BlockAnswersRunOnTheCallingThreadWithTheTextOfTheLanguage) 
     job().sInpFile = gen.path;
     std::vector<std::thread::id> threads;
     int64_t mismatches = 0, blocks = 0;
-    const TWorkerResult result = RunWorker(TSplitMode::smRead, job(), [&](uint32_t index, const std::string& text,
-                                                                   const TPassStats& now) {
-      threads.push_back(std::this_thread::get_id());
-      if (index != 0 || now.BlocksRead == blocks) return;  // the closing total
-      ++blocks;
-      if (now.BlocksRead != blocks || text != FormatText(rsBlockRead, std::to_string(blocks))) ++mismatches;
-    });
+    const TWorkerResult result =
+        RunWorker(TSplitMode::smRead, job(), [&](uint32_t index, const std::string& text, const TPassStats& now) {
+          threads.push_back(std::this_thread::get_id());
+          if (index != 0 || now.BlocksRead == blocks) return;  // the closing total
+          ++blocks;
+          if (now.BlocksRead != blocks || text != FormatText(rsBlockRead, std::to_string(blocks))) ++mismatches;
+        });
     SetLanguage(LanguageRes(), 0, 0);
     EXPECT_EQ(result.code, rcScanDone);
     EXPECT_EQ(blocks, gen.blocks - 1);
@@ -132,7 +132,9 @@ TEST_F(ScanPassTest, FailuresEndWithTheirCodesAndTexts) {
       {dir / "missing.qel", rcInputFailed, {FormatText(rsCannotOpenInput, dir / "missing.qel")}},
       {notRecord, rcNoResult, {}},
       {dir / "badheader.qel", rcInputFailed, {FormatText(rsCannotOpenInput, dir / "badheader.qel")}},
-      {dir / "cutrow.qel", rcNoResult, {FormatText(rsBlockRead, "1"), FormatText(rsBlockRead, "2"), FormatText(rsBlockRead, "3"), LoadText(rsError)}},
+      {dir / "cutrow.qel",
+       rcNoResult,
+       {FormatText(rsBlockRead, "1"), FormatText(rsBlockRead, "2"), FormatText(rsBlockRead, "3"), LoadText(rsError)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -154,12 +156,12 @@ TEST_F(ScanPassTest, HeaderOnlyFileIsAnEmptyRecording) {
 TEST_F(ScanPassTest, RowsHoldOneValuePerChannel) {
   {
     RecordBuilder b(dir / "in.qel");
-    b.Data({{0.5, 1, 2}, {0.6, 3, 4}});        // before any channel: skipped, its times too
-    b.Strings(btSensorNames, {"x", "y"});      // the same
+    b.Data({{0.5, 1, 2}, {0.6, 3, 4}});    // before any channel: skipped, its times too
+    b.Strings(btSensorNames, {"x", "y"});  // the same
     b.Strings(btModules, {"M1", "M2", "M3"});
-    b.Strings(btModules, {"M4"});             // a second module block before the rows appends
+    b.Strings(btModules, {"M4"});  // a second module block before the rows appends
     b.Strings(btSensorNames, {"s1", "", "s3", "s4"});
-    b.Strings(btUnits, {"°C", "µA", "V"});    // fewer units: the last channel has none
+    b.Strings(btUnits, {"°C", "µA", "V"});  // fewer units: the last channel has none
     b.Data({{1.5, 1, kEmpty, 3, 4}, {std::nan(""), 3, 4, 5, 6}, {2.0, 5, 6, 7, 8}});  // NaN ends the block
     b.Data({{1.0, 7, 8, 9, 10}});
     b.StartTime(0.5);
@@ -170,7 +172,7 @@ TEST_F(ScanPassTest, RowsHoldOneValuePerChannel) {
   EXPECT_EQ(job().GetItem(0).sName, "s1");
   EXPECT_EQ(job().GetItem(1).sName, " ");  // stored empty reads as one blank
   EXPECT_EQ(job().GetItem(2).sUnit, "V");
-  EXPECT_EQ(job().GetItem(3).sUnit, "");   // no entry: stays empty
+  EXPECT_EQ(job().GetItem(3).sUnit, "");  // no entry: stays empty
   for (int i = 0; i < 4; ++i) EXPECT_EQ(job().GetItem(i).Amount, 2);
   EXPECT_EQ(LastText(), FormatText(rsValuesRead, "8"));
   EXPECT_EQ(stats.InputEnd.kind, TInputEndKind::Complete);

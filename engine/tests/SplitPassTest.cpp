@@ -7,9 +7,9 @@
 #include <map>
 #include <thread>
 
-#include "engine/tests/EngineFixture.h"
 #include "engine/OutputSeries.h"
 #include "engine/PassReport.h"
+#include "engine/tests/EngineFixture.h"
 #include "settings/OwnText.h"
 #include "storage/RecordFormat.h"
 #include "util/FileUtils.h"
@@ -91,8 +91,7 @@ TEST_F(SplitPassTest, AutoSplitKeepsEveryChannelAndReplacesTheCreator) {
     }
   }
   const std::string exe = GetExeName();
-  EXPECT_EQ(Strings(First(out, btCreatorText)),
-            (std::vector<std::string>{GetFileName(exe), GetFileVersionText(exe)}));
+  EXPECT_EQ(Strings(First(out, btCreatorText)), (std::vector<std::string>{GetFileName(exe), GetFileVersionText(exe)}));
   const Block& version = First(out, btCreatorVersion);
   const uint32_t v = GetFileVersion(exe);
   const size_t n = version.payload.size();
@@ -104,7 +103,9 @@ TEST_F(SplitPassTest, AutoSplitKeepsEveryChannelAndReplacesTheCreator) {
 TEST_F(SplitPassTest, SelectionKeepsItsEntriesAndRowsWithAValue) {
   {
     RecordBuilder b(dir / "in.qel");
-    b.Strings(btModules, {"M0", "M1", "M2"}).Strings(btSensorNames, {"s0", "", "s2"}).Strings(btUnits, {"°C", "V", "A"});
+    b.Strings(btModules, {"M0", "M1", "M2"})
+        .Strings(btSensorNames, {"s0", "", "s2"})
+        .Strings(btUnits, {"°C", "V", "A"});
     b.file().NewBlock(btChannelWordPairs);
     for (uint16_t i = 0; i < 3; ++i) {
       b.file().WriteWord(i);
@@ -198,11 +199,9 @@ TEST_F(SplitPassTest, OpeningFailures) {
     std::vector<std::string> texts;
   } cases[] = {
       {gen.path, gen.path, rcSameFile, {LoadText(rsSameFile)}},
-      {dir / "missing.qel", dir / "o.qel", rcInputFailed,
-       {FormatText(rsCannotOpenInput, dir / "missing.qel")}},
+      {dir / "missing.qel", dir / "o.qel", rcInputFailed, {FormatText(rsCannotOpenInput, dir / "missing.qel")}},
       {dir / "text.qel", dir / "o.qel", rcNoResult, {}},
-      {gen.path, dir / "no/such/o.qel", rcOutputFailed,
-       {FormatText(rsCannotOpenOutput, dir / "no/such/o.qel")}},
+      {gen.path, dir / "no/such/o.qel", rcOutputFailed, {FormatText(rsCannotOpenOutput, dir / "no/such/o.qel")}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.out);
@@ -219,8 +218,8 @@ TEST_F(SplitPassTest, TheInputUnderAnotherNameIsRefusedAndKept) {
   fs::create_hard_link(gen.path, dir / "hard.qel");
   const std::string cwd = fs::current_path();
   fs::current_path(dir.path());
-  for (const std::string& out : {std::string("in.qel"), std::string("./in.qel"), dir / "link.qel", dir / "hard.qel",
-                                dir / "sub/../in.qel"}) {
+  for (const std::string& out :
+       {std::string("in.qel"), std::string("./in.qel"), dir / "link.qel", dir / "hard.qel", dir / "sub/../in.qel"}) {
     SCOPED_TRACE(out);
     fs::create_directories(dir / "sub");
     EXPECT_EQ(Split(gen.path, out), rcSameFile);
@@ -390,10 +389,10 @@ TEST(OutputSeriesNames, ContinuationNumbersAndMeetingSeries) {
     const char* name;
     int32_t number;  // as a continuation name of the stem "day"
   } numbers[] = {
-      {"day_E001.qel", 1},   {"day_E999.qel", 999},  {"day_E1000.qel", 1000}, {"day_E12345.qel", 12345},
-      {"day_E01.qel", 0},    {"day_E0001.qel", 0},   {"day_E000.qel", 0},     {"dayE001.qel", 0},
-      {"day_E001.QEL", 0},   {"Day_E001.qel", 0},    {"day.qel", 0},          {"day_E00a.qel", 0},
-      {"day_E001.qel.", 0},  {"xday_E001.qel", 0},
+      {"day_E001.qel", 1},  {"day_E999.qel", 999}, {"day_E1000.qel", 1000}, {"day_E12345.qel", 12345},
+      {"day_E01.qel", 0},   {"day_E0001.qel", 0},  {"day_E000.qel", 0},     {"dayE001.qel", 0},
+      {"day_E001.QEL", 0},  {"Day_E001.qel", 0},   {"day.qel", 0},          {"day_E00a.qel", 0},
+      {"day_E001.qel.", 0}, {"xday_E001.qel", 0},
   };
   for (const auto& n : numbers) EXPECT_EQ(ContinuationNumber("day", n.name), n.number) << n.name;
   for (const int32_t k : {1, 9, 10, 999, 1000, 4711}) {
@@ -404,17 +403,17 @@ TEST(OutputSeriesNames, ContinuationNumbersAndMeetingSeries) {
     const char *a, *b;
     bool bSeriesA, bSeriesB, bMeet;
   } pairs[] = {
-      {"o/day.qel", "o/day.qel", true, true, true},         // the same name
-      {"o/day.qel", "o/day.QEL", true, true, true},         // both continue in day_E001.qel
-      {"o/day.qel", "o/day", true, true, true},             // no extension: the same stem
-      {"o/day.qel", "o/day_E001.qel", true, true, true},    // the other's first name is a continuation
+      {"o/day.qel", "o/day.qel", true, true, true},       // the same name
+      {"o/day.qel", "o/day.QEL", true, true, true},       // both continue in day_E001.qel
+      {"o/day.qel", "o/day", true, true, true},           // no extension: the same stem
+      {"o/day.qel", "o/day_E001.qel", true, true, true},  // the other's first name is a continuation
       {"o/day_E1000.qel", "o/day.qel", true, true, true},
-      {"o/day.qel", "o/day_E01.qel", true, true, false},    // not a continuation name
+      {"o/day.qel", "o/day_E01.qel", true, true, false},  // not a continuation name
       {"o/day.qel", "o/dayE001.qel", true, true, false},
       {"o/day.qel", "o/night.qel", true, true, false},
-      {"o/day.qel", "p/day.qel", true, true, false},        // other folders
-      {"o/day.a.qel", "o/day.b.qel", true, true, false},    // stems day.a and day.b
-      {"o/day.csv", "o/day.csv", false, false, true},       // exports: the one name only
+      {"o/day.qel", "p/day.qel", true, true, false},      // other folders
+      {"o/day.a.qel", "o/day.b.qel", true, true, false},  // stems day.a and day.b
+      {"o/day.csv", "o/day.csv", false, false, true},     // exports: the one name only
       {"o/day.csv", "o/day.CSV", false, false, false},
       {"o/day.csv", "o/day_E001.csv", false, false, false},
       {"o/day.qel", "o/day_E001.qel", false, false, false},

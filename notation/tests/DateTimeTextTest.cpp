@@ -42,7 +42,7 @@ TEST(SetFormatSettingsTest, EveryModeAndDateIndexFormatsTheSample) {
       {0, 7, 1, dkDateTime, "2024-03-05 14:07:09"},  // out of range: as index 0
       {0, -1, 2, dkDateTimeMs, "2024-03-05 14:07:09.250"},
       {3, 3, 1, dkDateTime, "03/05/24 14:07:09"},  // the "C" locale's own notation
-      {0, 0, 0, 9, "2024-03-05 14:07:09"},          // unknown kinds: general form
+      {0, 0, 0, 9, "2024-03-05 14:07:09"},         // unknown kinds: general form
       {0, 0, 0, 255, "2024-03-05 14:07:09"},
   };
   for (const TModeCase& c : cases) {
@@ -117,16 +117,16 @@ TEST(FormatDateTimeTest, TokensOfTheFormatRules) {
       {"yyyy|yyy|yy|y", "2024|2024|24|24"},
       {"M|MM|MMM|MMMM", "3|03|Mar|March"},
       {"d|dd|ddd|dddd", "5|05|Tue|Tuesday"},
-      {"YYYY-mm-DD", "2024-03-05"},          // mm without an hour before it: month
-      {"HH:mm", "14h07"},                    // ':' is the time separator
-      {"H'h'mm", "14h07"},                   // quoted text does not end the hour token
-      {"HH ss mm", "14 09 03"},              // the last letter token before mm was s
-      {"dd/MM", "05.03"},                    // '/' is the date separator
+      {"YYYY-mm-DD", "2024-03-05"},  // mm without an hour before it: month
+      {"HH:mm", "14h07"},            // ':' is the time separator
+      {"H'h'mm", "14h07"},           // quoted text does not end the hour token
+      {"HH ss mm", "14 09 03"},      // the last letter token before mm was s
+      {"dd/MM", "05.03"},            // '/' is the date separator
       {"s|ss|zzz", "9|09|250"},
       {"\"yyyy\" 'MM' x", "yyyy MM x"},
       {"h:mm AMPM", "2h07 nachm."},
       {"AMPM hh", "nachm. 02"},
-      {"HH", "14"},                          // no mark: 24-hour clock
+      {"HH", "14"},  // no mark: 24-hour clock
   };
   for (const TFormatCase& c : cases) {
     EXPECT_EQ(FormatDateTime(c.sFormat, kSample, fs), c.sExpected) << c.sFormat;
@@ -153,10 +153,15 @@ TEST(TextToDateTimeTest, ReadsBackWhatIsWritten) {
   fs.TimeAMString = "vorm.";
   fs.TimePMString = "nachm.";
   fs.DateSeparator = ".";
-  const double values[] = {At(kDay20240305, 14, 7, 9.25), At(kDay20240305, 0, 0, 0), At(kDay20240305, 12, 0, 0.001),
-                           At(kDay20240305, 23, 59, 59.999), 2.0 + 0.75, -700.5, 2958465.999};
-  const char* formats[] = {"yyyy-MM-dd HH:mm:ss.zzz", "dd/MM/yyyy HH:mm:ss.zzz", "MM/dd/yyyy h:mm:ss.zzz AMPM",
-                           "dd-MMM-yyyy HH:mm:ss.zzz", "yyyy-MMMM-dd HH:mm:ss.zzz", "dddd, d. MMMM yyyy H:mm:ss.zzz",
+  const double values[] = {At(kDay20240305, 14, 7, 9.25),
+                           At(kDay20240305, 0, 0, 0),
+                           At(kDay20240305, 12, 0, 0.001),
+                           At(kDay20240305, 23, 59, 59.999),
+                           2.0 + 0.75,
+                           -700.5,
+                           2958465.999};
+  const char* formats[] = {"yyyy-MM-dd HH:mm:ss.zzz",     "dd/MM/yyyy HH:mm:ss.zzz",   "MM/dd/yyyy h:mm:ss.zzz AMPM",
+                           "dd-MMM-yyyy HH:mm:ss.zzz",    "yyyy-MMMM-dd HH:mm:ss.zzz", "dddd, d. MMMM yyyy H:mm:ss.zzz",
                            "\"Tag\" d/M/yyyy HH:mm:ss.z", "yyyyMMddHHmmsszzz"};
   for (const char* format : formats) {
     for (const double v : values) {
@@ -173,9 +178,9 @@ TEST(TextToDateTimeTest, ShortNumbersTwoDigitYearsAndRefusals) {
   EXPECT_EQ(TextToDateTime("dd/MM/yyyy HH:mm:ss", "5-3-2024 4:07:09", fs), At(kDay20240305, 4, 7, 9));
   EXPECT_EQ(TextToDateTime("dd/MM/yy", "05-03-24", fs), At(kDay20240305, 0, 0, 0));
   EXPECT_EQ(TextToDateTime("dd/MMM/yyyy", "05-mar-2024", fs), At(kDay20240305, 0, 0, 0));
-  for (const char* bad : {"", "05-03-2024", "05-03-2024 14:07", "05-03-2024 14:07:09 ", "31-02-2024 00:00:00",
-                          "05-13-2024 00:00:00", "05-03-2024 24:00:00", "05-03-2024 14:60:00", "xx-03-2024 14:07:09",
-                          "05-03-10000 14:07:09"}) {
+  for (const char* bad :
+       {"", "05-03-2024", "05-03-2024 14:07", "05-03-2024 14:07:09 ", "31-02-2024 00:00:00", "05-13-2024 00:00:00",
+        "05-03-2024 24:00:00", "05-03-2024 14:60:00", "xx-03-2024 14:07:09", "05-03-10000 14:07:09"}) {
     EXPECT_FALSE(TextToDateTime("dd/MM/yyyy HH:mm:ss", bad, fs)) << bad;
   }
   EXPECT_FALSE(TextToDateTime("h AMPM", "13 pm", fs));

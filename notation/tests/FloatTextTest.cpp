@@ -23,8 +23,16 @@ std::string FloatText(float v, char decimal = '.') {
 // the whole range, the edges, and the decimal comma.
 TEST(FloatText, ReadsBackExactly) {
   std::mt19937 random(7);
-  std::vector<float> values = {0.0f, -0.0f, 1.0f, 0.1f, -2.5f, 1e-45f, std::numeric_limits<float>::max(),
-                               std::numeric_limits<float>::min(), 16777217.0f, 123456.789f};
+  std::vector<float> values = {0.0f,
+                               -0.0f,
+                               1.0f,
+                               0.1f,
+                               -2.5f,
+                               1e-45f,
+                               std::numeric_limits<float>::max(),
+                               std::numeric_limits<float>::min(),
+                               16777217.0f,
+                               123456.789f};
   for (int i = 0; i < 20000; ++i) {
     const float v = std::bit_cast<float>(static_cast<uint32_t>(random()));
     if (std::isfinite(v)) values.push_back(v);

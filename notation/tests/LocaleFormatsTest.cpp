@@ -36,14 +36,14 @@ struct TClockCase {
 
 TEST_F(LoadLocaleFormatsTest, ClockComposedFromTheLocaleTimeFormat) {
   const TClockCase cases[] = {
-      {"%r", "%I:%M:%S %p", "HH:mm:ss AMPM", ":", "02:07:09 PM"},       // %r: the locale's 12-hour form
-      {"%p %I:%M:%S", "", "AMPM HH:mm:ss", ":", "PM 02:07:09"},          // mark before the time
-      {"%-I:%M:%S %p", "", "h:mm:ss AMPM", ":", "2:07:09 PM"},           // no padding flag
+      {"%r", "%I:%M:%S %p", "HH:mm:ss AMPM", ":", "02:07:09 PM"},  // %r: the locale's 12-hour form
+      {"%p %I:%M:%S", "", "AMPM HH:mm:ss", ":", "PM 02:07:09"},    // mark before the time
+      {"%-I:%M:%S %p", "", "h:mm:ss AMPM", ":", "2:07:09 PM"},     // no padding flag
       {"%T", "", "HH:mm:ss", ":", "14:07:09"},
-      {"%H.%M.%S", "", "HH:mm:ss", ".", "14.07.09"},                     // separator of the locale
-      {"%H시 %M분 %S초", "", "HH:mm:ss", ":", "14:07:09"},             // words are no separator
-      {"%k:%M:%S", "", "h:mm:ss", ":", "14:07:09"},                      // 24 hours, blank-padded
-      {"", "", "h:mm:ss AMPM", ":", "2:07:09 PM"},                       // no entry: no number counts 0
+      {"%H.%M.%S", "", "HH:mm:ss", ".", "14.07.09"},        // separator of the locale
+      {"%H시 %M분 %S초", "", "HH:mm:ss", ":", "14:07:09"},  // words are no separator
+      {"%k:%M:%S", "", "h:mm:ss", ":", "14:07:09"},         // 24 hours, blank-padded
+      {"", "", "h:mm:ss AMPM", ":", "2:07:09 PM"},          // no entry: no number counts 0
   };
   for (const TClockCase& c : cases) {
     TLocaleData d;

@@ -173,7 +173,8 @@ TWorkerResult RunReleased(TSplitMode mode, TChannelList& job, TPythonStop& stop,
   TWorkerResult run;
   {
     py::gil_scoped_release release;
-    run = RunWorker(mode, job, {}, [&stop] { return stop(); }, options);
+    run = RunWorker(
+        mode, job, {}, [&stop] { return stop(); }, options);
   }
   stop.Raise();
   return run;
@@ -378,8 +379,8 @@ std::shared_ptr<TScan> Scan(const std::string& path, bool bFull, bool bStats) {
   scan->bFull = bFull;
   scan->bStats = bFull && bStats;
   TPythonStop stop;
-  scan->run = RunReleased(TSplitMode::smRead, scan->job, stop,
-                          {.bDefinitionsOnly = !bFull, .bChannelStats = scan->bStats});
+  scan->run =
+      RunReleased(TSplitMode::smRead, scan->job, stop, {.bDefinitionsOnly = !bFull, .bChannelStats = scan->bStats});
   return scan;
 }
 
@@ -388,17 +389,16 @@ py::list ChannelsOf(const TScan& scan) {
   for (int i = 0; i < scan.job.Count(); ++i) {
     const TChannel& c = scan.job.GetItem(i);
     const bool bRange = scan.bStats && !c.Stats.Range.Empty();
-    channels.append(py::make_tuple(
-        c.sModul, c.sName, c.sUnit, scan.bFull ? py::object(py::int_(c.Amount)) : py::object(py::none()),
-        scan.bStats ? py::object(py::int_(c.Stats.Filled)) : py::object(py::none()),
-        bRange ? py::object(py::float_(c.Stats.Range.Min)) : py::object(py::none()),
-        bRange ? py::object(py::float_(c.Stats.Range.Max)) : py::object(py::none())));
+    channels.append(py::make_tuple(c.sModul, c.sName, c.sUnit,
+                                   scan.bFull ? py::object(py::int_(c.Amount)) : py::object(py::none()),
+                                   scan.bStats ? py::object(py::int_(c.Stats.Filled)) : py::object(py::none()),
+                                   bRange ? py::object(py::float_(c.Stats.Range.Min)) : py::object(py::none()),
+                                   bRange ? py::object(py::float_(c.Stats.Range.Max)) : py::object(py::none())));
   }
   return channels;
 }
 
-py::tuple ReadColumns(const TScan& scan, const std::vector<int>& chosen, const TBoundArg& from,
-                      const TBoundArg& to) {
+py::tuple ReadColumns(const TScan& scan, const std::vector<int>& chosen, const TBoundArg& from, const TBoundArg& to) {
   TChannelList job = CopyJob(scan.job);
   Tick(job, chosen);
   job.Range = {BoundOf(from), BoundOf(to)};
@@ -433,9 +433,9 @@ py::dict ReadChunks(const TScan& scan, const std::vector<int>& chosen, const TBo
 // A split or an export, as the console tool's DoSplit: with a channel choice
 // after the scan (smSplit), else every channel without one (smAutoSplit).
 py::dict Split(const std::string& input, const std::string& output, const std::shared_ptr<TScan>& scan,
-               const std::optional<std::vector<int>>& chosen, const TBoundArg& from, const TBoundArg& to,
-               bool bCsv, std::optional<int32_t> limit, std::optional<int> threads, const std::string& compressor,
-               char delimiter, char decimal, bool bBom) {
+               const std::optional<std::vector<int>>& chosen, const TBoundArg& from, const TBoundArg& to, bool bCsv,
+               std::optional<int32_t> limit, std::optional<int> threads, const std::string& compressor, char delimiter,
+               char decimal, bool bBom) {
   TChannelList job;
   TSplitMode mode = TSplitMode::smAutoSplit;
   if (chosen) {
@@ -487,11 +487,12 @@ PYBIND11_MODULE(_native, m) {
       // first, last, first in file order: ms since 1970 (the clock of the
       // recording, no zone); None when no row was met or the scan read the
       // definitions only.
-      .def_property_readonly("row_times_ms", [](const TScan& s) -> std::optional<std::tuple<int64_t, int64_t, int64_t>> {
-        if (!s.bFull || !s.run.stats.bRowSeen) return std::nullopt;
-        const auto ms = [](double seconds) { return std::llround(seconds * 1000.0) + kUnixTo2000Ms; };
-        return std::make_tuple(ms(s.job.FirstTime), ms(s.job.LastTime), ms(s.job.FileOrderFirstTime));
-      });
+      .def_property_readonly(
+          "row_times_ms", [](const TScan& s) -> std::optional<std::tuple<int64_t, int64_t, int64_t>> {
+            if (!s.bFull || !s.run.stats.bRowSeen) return std::nullopt;
+            const auto ms = [](double seconds) { return std::llround(seconds * 1000.0) + kUnixTo2000Ms; };
+            return std::make_tuple(ms(s.job.FirstTime), ms(s.job.LastTime), ms(s.job.FileOrderFirstTime));
+          });
 
   m.def("scan", &Scan, py::arg("path"), py::arg("full"), py::arg("stats"),
         "Scans a record file (the definitions only unless full); raises nothing for a failed scan: see result.");

@@ -88,8 +88,8 @@ void ExpectEveryForm(const TRegistryFile& f) {
   EXPECT_EQ(f.FindValue(kQel, "")->sText, "Standard");
   EXPECT_EQ(f.FindValue(kQel, "Gone"), nullptr);
 
-  EXPECT_EQ(f.ValueNames(kQel),
-            (std::vector<std::string>{"FileDir", "Language", "Negative", "Path", "Blob", "Multi", "Word", "Text1", ""}));
+  EXPECT_EQ(f.ValueNames(kQel), (std::vector<std::string>{"FileDir", "Language", "Negative", "Path", "Blob", "Multi",
+                                                          "Word", "Text1", ""}));
   EXPECT_EQ(f.SubkeyNames(kQel), (std::vector<std::string>{"Prototype"}));
   EXPECT_TRUE(f.KeyExists("HKEY_CURRENT_USER\\Software\\Varentiks\\QEL\\Prototype"));  // only a key below it
   EXPECT_FALSE(f.KeyExists("HKEY_CURRENT_USER\\Software\\Old"));
@@ -108,7 +108,8 @@ TEST(RegistryFileTest, ReadsEveryValueFormOfAUtf8File) {
 TEST(RegistryFileTest, ReadsAUtf16FileWithByteOrderMarkAndCrLf) {
   std::string text = kEveryForm;
   for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
-  const TRegistryFile f = TRegistryFile::FromBytes("\xFF\xFE" + Utf16(text + "[HKEY_CURRENT_USER\\A]\n\"G\"=\"Grüße\"\n"));
+  const TRegistryFile f =
+      TRegistryFile::FromBytes("\xFF\xFE" + Utf16(text + "[HKEY_CURRENT_USER\\A]\n\"G\"=\"Grüße\"\n"));
   ExpectEveryForm(f);
   EXPECT_EQ(f.FindValue("HKEY_CURRENT_USER\\A", "G")->sText, "Grüße");
 }
@@ -167,8 +168,8 @@ TEST(RegistryFileTest, Utf16FileStaysUtf16AndTextsWithLineBreaksBecomeHex) {
 }
 
 TEST(RegistryFileTest, AStrayBackslashContinuesNoKeyOrValue) {
-  TRegistryFile f = TRegistryFile::FromBytes(
-      "REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\\\n\"y\"=dword:1\n\"z\"=hex:02,\\\n");
+  TRegistryFile f =
+      TRegistryFile::FromBytes("REGEDIT4\n[HKEY_CURRENT_USER\\A]\n\"x\"=hex:01,\\\n\"y\"=dword:1\n\"z\"=hex:02,\\\n");
   const TRegValue* y = f.FindValue("HKEY_CURRENT_USER\\A", "y");
   ASSERT_NE(y, nullptr);
   EXPECT_EQ(y->iDWord, 1u);
@@ -284,8 +285,8 @@ TEST(RegistryFileTest, ARemovedKeyTakesItsSubkeysAndNoNeighbour) {
       "[-hkey_current_user\\s\\a]\n"
       "[HKEY_CURRENT_USER\\S\\Z\\1]\n[HKEY_CURRENT_USER\\S\\z\\2]\n[HKEY_CURRENT_USER\\S\\Z\\1\\x]\n");
   EXPECT_EQ(f.KeyPaths(), (std::vector<std::string>{"HKEY_CURRENT_USER\\S\\A B", "HKEY_CURRENT_USER\\S\\A!",
-                                                     "HKEY_CURRENT_USER\\S\\AB", "HKEY_CURRENT_USER\\S\\Z\\1",
-                                                     "HKEY_CURRENT_USER\\S\\Z\\1\\x", "HKEY_CURRENT_USER\\S\\z\\2"}));
+                                                    "HKEY_CURRENT_USER\\S\\AB", "HKEY_CURRENT_USER\\S\\Z\\1",
+                                                    "HKEY_CURRENT_USER\\S\\Z\\1\\x", "HKEY_CURRENT_USER\\S\\z\\2"}));
   EXPECT_EQ(f.SubkeyNames("HKEY_CURRENT_USER\\S"), (std::vector<std::string>{"A B", "A!", "AB", "Z"}));
   EXPECT_EQ(f.SubkeyNames("HKEY_CURRENT_USER\\S\\Z"), (std::vector<std::string>{"1", "2"}));
 }

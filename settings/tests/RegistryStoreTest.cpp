@@ -46,9 +46,9 @@ TEST_F(RegistryStoreTest, TypedReadsGiveTheDefaultForAnotherType) {
   EXPECT_EQ(reg.ReadI("Missing", 9), 9);
   EXPECT_EQ(reg.ReadS("Number", "d"), "d");
   EXPECT_EQ(reg.ReadS("Text", "d"), "7");
-  EXPECT_EQ(reg.ReadS("Empty", "d"), "");         // present and empty: read as it is
-  EXPECT_EQ(reg.ReadS("Expand", "d"), "%H%");     // not expanded
-  EXPECT_TRUE(reg.ReadB("Number", false));        // 2 counts as true
+  EXPECT_EQ(reg.ReadS("Empty", "d"), "");      // present and empty: read as it is
+  EXPECT_EQ(reg.ReadS("Expand", "d"), "%H%");  // not expanded
+  EXPECT_TRUE(reg.ReadB("Number", false));     // 2 counts as true
   EXPECT_FALSE(reg.ReadB("Text", false));
   EXPECT_TRUE(reg.ReadB("Text", true));
 }

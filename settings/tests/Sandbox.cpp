@@ -21,8 +21,7 @@ class TProcessSandbox : public ::testing::Environment {
   std::unique_ptr<TSandbox> FBox;
 };
 
-[[maybe_unused]] ::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TProcessSandbox);
+[[maybe_unused]] ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new TProcessSandbox);
 
 }  // namespace
 

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "settings/OwnText.h"
 #include "settings/RegistryStore.h"
@@ -55,17 +55,17 @@ TEST_F(ReadRegSettingsTest, AnEmptyRegistryGivesTheDefaultsAndCreatesTheDataFold
 }
 
 TEST_F(ReadRegSettingsTest, ValuesOfTheRightTypeAreReadOthersKeepTheirDefault) {
-  Load(RootValues(
-      "\"Language\"=\"1\"\n"  // text: the default stays
-      "\"LocDate\"=dword:00000003\n"
-      "\"LocDecimalSeparator\"=dword:00000001\n"
-      "\"ShowTools\"=dword:00000002\n"
-      "\"CheckRange\"=dword:00000000\n"
-      "\"Comport\"=\"COM7\"\n"
-      "\"ValReportFirma\"=hex(2):41,00,00,00\n"
-      "\"View\"=dword:ffffffff\n"
-      "\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL\\Prototype]\n"
-      "\"SetupExe\"=\"setup.exe\"\n"));
+  Load(
+      RootValues("\"Language\"=\"1\"\n"  // text: the default stays
+                 "\"LocDate\"=dword:00000003\n"
+                 "\"LocDecimalSeparator\"=dword:00000001\n"
+                 "\"ShowTools\"=dword:00000002\n"
+                 "\"CheckRange\"=dword:00000000\n"
+                 "\"Comport\"=\"COM7\"\n"
+                 "\"ValReportFirma\"=hex(2):41,00,00,00\n"
+                 "\"View\"=dword:ffffffff\n"
+                 "\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL\\Prototype]\n"
+                 "\"SetupExe\"=\"setup.exe\"\n"));
   EXPECT_EQ(RegSettings.iRegLanguage, -1);
   EXPECT_EQ(RegSettings.iRegLocDate, 3);
   EXPECT_EQ(RegSettings.iRegLocDecimalSeparator, 1);
@@ -86,7 +86,7 @@ TEST_F(ReadRegSettingsTest, WorkingFolderIsKeptOnlyWhenItExists) {
     std::string sExpected;
   };
   const TCase cases[] = {
-      {existing, existing},               // no trailing delimiter added
+      {existing, existing},  // no trailing delimiter added
       {existing + "/", existing + "/"},
       {Box.Path("deleted"), DataDir()},
       {"", DataDir()},

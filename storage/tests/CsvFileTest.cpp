@@ -45,7 +45,9 @@ TEST(CsvFile, HeaderFieldsAreSafeForSpreadsheets) {
       {"M/a\x1B[2Jb [\x07]", ',', "M/a\\x1B[2Jb [\\x07]"},
       {std::string("M/nul\0 [u]", 10), ',', "M/nul\\x00 [u]"},
       {"M/line\nbreak [u]", ',', "M/line\\nbreak [u]"},  // one line, so no quotes needed
-      {"M/\xC2\x9B" "c1 [u]", ',', "M/\\u009Bc1 [u]"},
+      {"M/\xC2\x9B"
+       "c1 [u]",
+       ',', "M/\\u009Bc1 [u]"},
       {"M/a,b [u]", ',', "\"M/a,b [u]\""},
       {"M/a;b [u]", '\t', "M/a;b [u]"},
       {"", ',', ""},

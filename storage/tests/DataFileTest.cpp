@@ -90,7 +90,9 @@ TEST_F(DataFileTest, EveryValueTypeRoundTrips) {
     f->WriteSingle(nanMarker);
     f->WriteDouble(36500.0);
     f->WriteDouble(-0.0);
-    f->WriteString("\xB0" "C");
+    f->WriteString(
+        "\xB0"
+        "C");
     f->WriteText("µA ü");
     f->WriteString("");
     f->WriteBlock();
@@ -110,7 +112,9 @@ TEST_F(DataFileTest, EveryValueTypeRoundTrips) {
   EXPECT_EQ(r->ReadDouble(), 36500.0);
   EXPECT_TRUE(std::signbit(r->ReadDouble()));
   EXPECT_EQ(r->ReadText(), "°C");
-  EXPECT_EQ(r->ReadString(), "\xB5" "A \xFC");
+  EXPECT_EQ(r->ReadString(),
+            "\xB5"
+            "A \xFC");
   EXPECT_EQ(r->ReadString(), " ");  // stored empty reads as one blank
   EXPECT_EQ(r->BlockPos(), r->BlockSize());
   EXPECT_THROW(r->ReadWord(), EReadError);

@@ -18,7 +18,7 @@ using test::Bytes;
 using Blocks = std::vector<std::pair<uint16_t, Bytes>>;
 
 Blocks ReadWith(const std::string& path, TInflateEngine engine, bool* headerOk = nullptr,
-               TInputEndKind* endKind = nullptr) {
+                TInputEndKind* endKind = nullptr) {
   Blocks blocks;
   auto f = TDataFile::CreateLoad(path, engine);
   bool ok = false;
@@ -28,7 +28,8 @@ Blocks ReadWith(const std::string& path, TInflateEngine engine, bool* headerOk =
   }
   if (headerOk) *headerOk = ok;
   if (ok) {
-    while (f->ReadBlock()) blocks.emplace_back(f->BlockType(), Bytes(f->Buffer().Data(), f->Buffer().Data() + f->BlockSize()));
+    while (f->ReadBlock())
+      blocks.emplace_back(f->BlockType(), Bytes(f->Buffer().Data(), f->Buffer().Data() + f->BlockSize()));
   }
   if (endKind) *endKind = f->InputEnd().kind;
   return blocks;

@@ -83,7 +83,6 @@ Read ReadFile(const std::string& path, const Reader& reader) {
   return r;
 }
 
-
 class InputEndTest : public ::testing::Test {
  protected:
   test::TempDir dir;
@@ -295,8 +294,8 @@ TEST_F(InputEndTest, StorageErrorsKeepFileAndCause) {
       TStorageOptions options;
       options.compressor = w.compressor;
       options.deflateThreads = w.threads;
-      cases.push_back({w.what, [options] { TDataFile::CreateSave("/dev/full", options)->Close(); }, "/dev/full",
-                       ENOSPC});
+      cases.push_back(
+          {w.what, [options] { TDataFile::CreateSave("/dev/full", options)->Close(); }, "/dev/full", ENOSPC});
     }
   }
   for (const Case& c : cases) {

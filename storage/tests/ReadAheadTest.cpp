@@ -58,7 +58,8 @@ TEST(ReadAheadTest, SameBlocksPositionsAndEndAsOnTheReadersThread) {
     test::WriteAll(path, LargeRecord(bCut));
     for (TInflateEngine engine : {TInflateEngine::Zlib, TInflateEngine::Isal}) {
       if (engine == TInflateEngine::Isal && !HaveIsal()) continue;
-      SCOPED_TRACE(std::string(bCut ? "cut off, " : "complete, ") + (engine == TInflateEngine::Zlib ? "zlib" : "ISA-L"));
+      SCOPED_TRACE(std::string(bCut ? "cut off, " : "complete, ") +
+                   (engine == TInflateEngine::Zlib ? "zlib" : "ISA-L"));
       const Seen serial = ReadAll(path, engine, TReadMode::Serial);
       const Seen ahead = ReadAll(path, engine, TReadMode::Ahead);
       EXPECT_EQ(serial.types.size(), bCut ? 266u : 400u);

@@ -15,12 +15,8 @@ TEST(StorageOptions, InflateEngineNamed) {
     std::string_view name;
     std::optional<TInflateEngine> expected;
   } cases[] = {
-      {"zlib", TInflateEngine::Zlib},
-      {"isal", isal},  // only in a build with ISA-L
-      {"ZLIB", std::nullopt},
-      {"zlib ", std::nullopt},
-      {"", std::nullopt},
-      {"gzip", std::nullopt},
+      {"zlib", TInflateEngine::Zlib}, {"isal", isal},  // only in a build with ISA-L
+      {"ZLIB", std::nullopt},         {"zlib ", std::nullopt}, {"", std::nullopt}, {"gzip", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(InflateEngineNamed(c.name), c.expected) << '"' << c.name << '"';
 }

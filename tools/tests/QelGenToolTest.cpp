@@ -58,7 +58,8 @@ TEST_F(QelGenToolTest, WholeNumbersAreDecimal) {
   };
   const TCase cases[] = {
       {"--rows 010 --channels 03", 0, ": 3 channels, 10 rows, "},
-      {"--rows 0012 --channels 1 --rows-per-block 04", 0, ": 1 channels, 12 rows, 15 blocks (3 data, up to 4 rows each)"},
+      {"--rows 0012 --channels 1 --rows-per-block 04", 0,
+       ": 1 channels, 12 rows, 15 blocks (3 data, up to 4 rows each)"},
       {"--rows 10 --channels 1 --seed 007", 0, ": 1 channels, 10 rows, "},
       {"--rows 0x10", 1, "--rows: must be a decimal integer, not 0x10"},
       {"--channels 1e1", 1, "--channels: must be a decimal integer, not 1e1"},

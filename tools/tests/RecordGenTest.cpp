@@ -25,13 +25,13 @@ namespace fs = std::filesystem;
 // What a generated file holds, read back with TDataFile as a scan would.
 struct TReadBack {
   bool loadOk = false;
-  std::vector<uint16_t> types;        // block types after the header, in order
-  std::map<uint16_t, int> entries;    // per-channel block type -> entry count
+  std::vector<uint16_t> types;      // block types after the header, in order
+  std::map<uint16_t, int> entries;  // per-channel block type -> entry count
   std::vector<int> rowsPerDataBlock;
-  bool dataBlocksWholeRows = true;    // every data payload a multiple of the row size
+  bool dataBlocksWholeRows = true;  // every data payload a multiple of the row size
   double startTime = -1;
   std::vector<double> times;
-  std::vector<std::vector<float>> values;  // [channel][row]
+  std::vector<std::vector<float>> values;            // [channel][row]
   std::vector<std::string> modules, sensors, units;  // UTF-8
 };
 
@@ -48,12 +48,24 @@ TReadBack ReadBack(const std::string& path, int channels) {
     int n = 0;
     switch (type) {
       case btStartTime: rb.startTime = f->ReadDouble(); break;
-      case btModules: for (; more(); ++n) rb.modules.push_back(f->ReadText()); break;
-      case btSensorNames: for (; more(); ++n) rb.sensors.push_back(f->ReadText()); break;
-      case btUnits: for (; more(); ++n) rb.units.push_back(f->ReadText()); break;
-      case btChannelTexts: for (; more(); ++n) f->ReadString(); break;
-      case btChannelIntegers: for (; more(); ++n) f->ReadLongint(); break;
-      case btChannelWordPairs: for (; more(); ++n) f->ReadWord(), f->ReadWord(); break;
+      case btModules:
+        for (; more(); ++n) rb.modules.push_back(f->ReadText());
+        break;
+      case btSensorNames:
+        for (; more(); ++n) rb.sensors.push_back(f->ReadText());
+        break;
+      case btUnits:
+        for (; more(); ++n) rb.units.push_back(f->ReadText());
+        break;
+      case btChannelTexts:
+        for (; more(); ++n) f->ReadString();
+        break;
+      case btChannelIntegers:
+        for (; more(); ++n) f->ReadLongint();
+        break;
+      case btChannelWordPairs:
+        for (; more(); ++n) f->ReadWord(), f->ReadWord();
+        break;
       case btChannelRecords:
         for (; more(); ++n) f->ReadWord(), f->ReadWord(), f->ReadSingle(), f->ReadSingle();
         break;
@@ -119,14 +131,14 @@ TEST_F(RecordGenTest, FileReadsBackWithEveryBlockTypeInWriterOrder) {
   const TGenResult r = GenerateRecordFile(Path("a.qel"), Small());
   const TReadBack rb = ReadBack(Path("a.qel"), 8);
   ASSERT_TRUE(rb.loadOk);
-  const std::vector<uint16_t> head = {btCreatorText, btCreatorVersion, btStartTime, btModules, btChannelIntegers,
-                                      btChannelWordPairs, btSensorNames, btUnits, btChannelRecords, btChannelTexts,
-                                      btExtra23, btExtra24};
+  const std::vector<uint16_t> head = {btCreatorText,     btCreatorVersion,   btStartTime,   btModules,
+                                      btChannelIntegers, btChannelWordPairs, btSensorNames, btUnits,
+                                      btChannelRecords,  btChannelTexts,     btExtra23,     btExtra24};
   ASSERT_GT(rb.types.size(), head.size());
   EXPECT_EQ(std::vector<uint16_t>(rb.types.begin(), rb.types.begin() + static_cast<long>(head.size())), head);
   for (size_t i = head.size(); i < rb.types.size(); ++i) EXPECT_EQ(rb.types[i], btData);
-  for (uint16_t t : {btModules, btChannelIntegers, btChannelWordPairs, btSensorNames, btUnits, btChannelRecords,
-                     btChannelTexts}) {
+  for (uint16_t t :
+       {btModules, btChannelIntegers, btChannelWordPairs, btSensorNames, btUnits, btChannelRecords, btChannelTexts}) {
     EXPECT_EQ(rb.entries.at(t), 8) << "block type " << t;
   }
   EXPECT_TRUE(rb.dataBlocksWholeRows);

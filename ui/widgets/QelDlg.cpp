@@ -47,9 +47,7 @@ constexpr TOpenOptions kSaveDialogOptions{ofOverwritePrompt, ofHideReadOnly, ofP
 
 std::string RecordLabel() { return LoadText(rsQelFile); }
 std::string TemplateLabel() { return LoadText(rsQelTemplate); }
-std::string Pair(const std::string& sLabel, const std::string& sExt) {
-  return sLabel + " (*" + sExt + ")|*" + sExt;
-}
+std::string Pair(const std::string& sLabel, const std::string& sExt) { return sLabel + " (*" + sExt + ")|*" + sExt; }
 std::string RecordFilter(bool showQShock) {
   std::string s = Pair(RecordLabel(), RegSettings.sRegFileExt);
   if (showQShock) {
@@ -197,9 +195,7 @@ class TMessageForm : public QDialog {
         setWindowTitle(Q(LoadText(tkMsgConfirm)));
         icon = QStyle::SP_MessageBoxQuestion;
         break;
-      case mtCustom:
-        setWindowTitle(QGuiApplication::applicationDisplayName());
-        break;
+      case mtCustom: setWindowTitle(QGuiApplication::applicationDisplayName()); break;
     }
 
     auto* row = new QHBoxLayout;
@@ -233,7 +229,8 @@ class TMessageForm : public QDialog {
       const TMsgDlgBtn b = static_cast<TMsgDlgBtn>(i);
       if (!Buttons.Contains(b)) continue;
       const TButtonInfo& info = kButtons[i];
-      auto* button = new QPushButton(info.iText != 0 ? Q(LoadText(info.iText)) : QString::fromUtf8(kCloseCaption), this);
+      auto* button =
+          new QPushButton(info.iText != 0 ? Q(LoadText(info.iText)) : QString::fromUtf8(kCloseCaption), this);
       button->setObjectName(QString::fromLatin1(info.sName));
       button->setAutoDefault(true);
       buttonRow->addWidget(button);
@@ -425,8 +422,8 @@ bool TQelDlg::SaveQelFile(const std::string& sInFile, bool bOnlyDir, std::string
 
 bool TQelDlg::SaveQelOrCsvFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile) {
   const std::string& ext = RegSettings.sRegFileExt;
-  return SaveFile("", sInFile, ext, Pair(RecordLabel(), ext) + "|" + Pair("CSV", ".csv"), kWrapperSaveOptions,
-                  bOnlyDir, sOutFile);
+  return SaveFile("", sInFile, ext, Pair(RecordLabel(), ext) + "|" + Pair("CSV", ".csv"), kWrapperSaveOptions, bOnlyDir,
+                  sOutFile);
 }
 
 bool TQelDlg::SaveQShockFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile) {
@@ -517,8 +514,7 @@ bool TQelDlg::SelectColor(TColor InColor, TColor& OutColor) {
   return bOk;
 }
 
-int TQelDlg::ShowMsgBox(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
-                        TMsgDlgBtn DefaultButton) {
+int TQelDlg::ShowMsgBox(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, TMsgDlgBtn DefaultButton) {
   StoreMousePos();
   const TOnExit restore([this] { RestoreMousePos(); });
   TMessageForm form(OwnerWindow(), Msg, DlgType, Buttons, DefaultButton);

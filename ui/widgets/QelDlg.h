@@ -155,8 +155,7 @@ class TQelDlg {
   // title; sTitle and Root change nothing. sOut receives the folder with a
   // trailing '/', or "" on cancel.
   bool SelectDirectory(const std::string& sTitle, const std::string& Caption, const std::string& Root,
-                       const std::string& sIn, std::string& sOut, bool EditBox, bool ShowFiles,
-                       bool AllowCreateDirs);
+                       const std::string& sIn, std::string& sOut, bool EditBox, bool ShowFiles, bool AllowCreateDirs);
   // Any folder, opened at sIn; no name field, no new-folder button.
   bool SelectDir(const std::string& sIn, std::string& sOut);
   // SelectDirectory("Verzeichnis wählen", sCaption, "", sIn, sOut, false, false, true).

@@ -17,11 +17,17 @@ TEST(Ansi, KnownCharacters) {
     std::string ansi;
     std::string utf8;
   } cases[] = {
-      {"\xB0" "C", "°C"},
-      {"\xB5" "A", "µA"},
+      {"\xB0"
+       "C",
+       "°C"},
+      {"\xB5"
+       "A",
+       "µA"},
       {"\x80", "€"},
       {"\x92", "\u2019"},
-      {"Gr\xF6\xDF" "e", "Größe"},
+      {"Gr\xF6\xDF"
+       "e",
+       "Größe"},
       {"\x81", "\u0081"},  // undefined in Windows-1252: kept as C1 control
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };

@@ -87,14 +87,10 @@ TEST(FileUtils, GetFileName) {
 
 TEST(FileUtils, GetFileExt) {
   const PathCase cases[] = {
-      {"run.qel", ".qel"},
-      {"/data/run.qel", ".qel"},
-      {"run", ""},
+      {"run.qel", ".qel"}, {"/data/run.qel", ".qel"},    {"run", ""},
       {"a.b/c", ""},  // the point belongs to a folder name
       {"x.", "."},    // a lone point
-      {"a.tar.gz", ".gz"},
-      {"/data/.hidden", ".hidden"},
-      {"", ""},
+      {"a.tar.gz", ".gz"}, {"/data/.hidden", ".hidden"}, {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(GetFileExt(c.in), c.expected) << "in: " << c.in;
 }
@@ -113,7 +109,7 @@ TEST(FileUtils, ChangeExt) {
     std::string expected;
   } cases[] = {
       {"/prog/qel_splitter.exe", ".qtp", "/prog/qel_splitter.qtp"},
-      {"/a.b/c", ".qtp", "/a.b/c.qtp"},  // point in a folder name: appended
+      {"/a.b/c", ".qtp", "/a.b/c.qtp"},        // point in a folder name: appended
       {"/prog/run", ".qel", "/prog/run.qel"},  // no extension: appended
       {"x.", ".qel", "x.qel"},
       {"a.tar.gz", ".bz2", "a.tar.bz2"},
@@ -161,9 +157,9 @@ TEST_F(FileUtilsFs, FileAndDirExist) {
     bool file;
     bool dir;
   } cases[] = {
-      {"file", true, false},         {"dir", false, true},           {"dir/", false, true},
-      {"link_file", true, false},    {"link_dir", false, true},      {"link_dangling", false, false},
-      {"missing", false, false},     {"file/", false, false},
+      {"file", true, false},      {"dir", false, true},      {"dir/", false, true},
+      {"link_file", true, false}, {"link_dir", false, true}, {"link_dangling", false, false},
+      {"missing", false, false},  {"file/", false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileExist(Path(c.name)), c.file) << c.name;

@@ -67,9 +67,9 @@ TEST(RegNumbers, RegStrToFloatAccepted) {
 
 TEST(RegNumbers, RegStrToFloatFallback) {
   const std::string cases[] = {
-      "",     " ",     "1,5",  "1.5 ", "\t1.5", "1.5x", ".",    "-",     "+",       "e5",
-      "1e",   "1e+",   "1e 5", "--1",  "+-1",  "- 1",  "1..5", "1.5.",  "0x10",    "nan",
-      "Nan",  "inf",   "+Inf", "1E999", "-1E999", "1E309", "1E99999999999999999999",
+      "",     " ",   "1,5", "1.5 ", "\t1.5", "1.5x",  ".",      "-",     "+",
+      "e5",   "1e",  "1e+", "1e 5", "--1",   "+-1",   "- 1",    "1..5",  "1.5.",
+      "0x10", "nan", "Nan", "inf",  "+Inf",  "1E999", "-1E999", "1E309", "1E99999999999999999999",
   };
   for (const auto& s : cases) EXPECT_EQ(RegStrToFloat(s, kFallback), kFallback) << '"' << s << '"';
   EXPECT_EQ(RegStrToFloat(std::string("1.5\0", 4), kFallback), kFallback);

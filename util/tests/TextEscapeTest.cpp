@@ -21,9 +21,11 @@ TEST(TextEscape, ControlCharactersBecomeVisibleEscapes) {
       {std::string("nul\0end", 7), "nul\\x00end"},
       {"del\x7F", "del\\x7F"},
       {"\x01\x1F", "\\x01\\x1F"},
-      {"c1 \xC2\x9B" "2J \xC2\x80\xC2\x85", "c1 \\u009B2J \\u0080\\u0085"},  // C1 controls as UTF-8
+      {"c1 \xC2\x9B"
+       "2J \xC2\x80\xC2\x85",
+       "c1 \\u009B2J \\u0080\\u0085"},  // C1 controls as UTF-8
       {"\xC2\xA0nbsp \xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80", "\xC2\xA0nbsp \xC3\xA4 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"lone \x9B byte", "lone \\x9B byte"},                    // not UTF-8: the byte
+      {"lone \x9B byte", "lone \\x9B byte"},  // not UTF-8: the byte
       {"cut \xE2\x82", "cut \\xE2\\x82"},
       {"\xC0\xAF overlong", "\\xC0\\xAF overlong"},
   };

@@ -22,8 +22,8 @@ TEST(Version, FormatVersionText) {
     uint16_t major, minor, release;
     std::string expected;
   } cases[] = {
-      {2, 10, 0, "2.10.00"},    {1, 2, 3, "1.02.03"},     {10, 11, 120, "10.11.120"},
-      {0, 0, 0, "0.00.00"},     {1, 0, 9, "1.00.09"},     {65535, 65535, 65535, "65535.65535.65535"},
+      {2, 10, 0, "2.10.00"}, {1, 2, 3, "1.02.03"}, {10, 11, 120, "10.11.120"},
+      {0, 0, 0, "0.00.00"},  {1, 0, 9, "1.00.09"}, {65535, 65535, 65535, "65535.65535.65535"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatVersionText(c.major, c.minor, c.release), c.expected) << c.expected;

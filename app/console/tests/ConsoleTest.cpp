@@ -1,7 +1,7 @@
-#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ChannelSpec.h"
 #include "app/console/ConsoleApp.h"
 #include "app/console/JsonName.h"
+#include "engine/ChannelSpec.h"
 #include "engine/tests/EngineFixture.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
@@ -57,8 +57,8 @@ class ConsoleTest : public ::testing::Test {
   ToolRun Tool(const std::string& args) {
     const std::string out = dir / "stdout.txt", err = dir / "stderr.txt";
     const std::string env = "env -u LC_ALL -u LC_MESSAGES -u LANG HOME=" + dir / "home" +
-                            " XDG_CONFIG_HOME=" + dir / "config" + " QEL_REGISTRY_FILE=" +
-                            (registry.empty() ? dir / "none.reg" : registry) + " ";
+                            " XDG_CONFIG_HOME=" + dir / "config" +
+                            " QEL_REGISTRY_FILE=" + (registry.empty() ? dir / "none.reg" : registry) + " ";
     const int rc = std::system((env + wrapper + QEL_SPLIT_EXE + " " + args + " >" + out + " 2>" + err).c_str());
     const auto text = [](const std::string& p) {
       const Bytes b = ReadAll(p);
@@ -111,7 +111,10 @@ TEST_F(ConsoleTest, InfoJsonGivesTheChannelsStatistics) {
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     const double t0 = kGenDefaultStartTime, s = 1.0 / 86400.0;
     RecordBuilder b(path);
-    b.StartTime(t0).Strings(btModules, {"M", "M", "M"}).Strings(btSensorNames, {"a", "b", "c"}).Strings(btUnits, {"u", "u", "u"});
+    b.StartTime(t0)
+        .Strings(btModules, {"M", "M", "M"})
+        .Strings(btSensorNames, {"a", "b", "c"})
+        .Strings(btUnits, {"u", "u", "u"});
     b.Data({{t0, 21.3, empty, nan}, {t0 + s, -0.5, empty, inf}, {t0 + 90 * s, empty, empty, -inf}});
     b.Close();
   }
@@ -277,8 +280,10 @@ TEST_F(ConsoleTest, StopRequestEndsWithStatus130) {
 
 TEST_F(ConsoleTest, ExportWithSelectRangeAndGermanForm) {
   const std::string in = Generate("in.qel", 6, 3000);
-  const ToolRun r = Tool("export " + in + " " + dir / "out.csv --select '*/temp*' --select '*/DRUCK*' --from +10s "
-                         "--to '2024-03-05 14:07:21' --delimiter ';' --decimal , --json");
+  const ToolRun r = Tool("export " + in + " " +
+                         dir /
+                             "out.csv --select '*/temp*' --select '*/DRUCK*' --from +10s "
+                             "--to '2024-03-05 14:07:21' --delimiter ';' --decimal , --json");
   ASSERT_EQ(r.status, 0) << r.err;
   const auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["rows_written"], 2);
@@ -319,8 +324,10 @@ TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
     int status;
     std::string err;  // a part of stderr
   } cases[] = {
-      {"split " + in + " " + dir / "o.qel --from soon", 2, FormatOwnText(otNotATime, {"--from", "soon", "05.03.2024 14:07:09"})},
-      {"split " + in + " " + dir / "o.qel --to +1h30", 2, FormatOwnText(otNotATime, {"--to", "+1h30", "05.03.2024 14:07:09"})},
+      {"split " + in + " " + dir / "o.qel --from soon", 2,
+       FormatOwnText(otNotATime, {"--from", "soon", "05.03.2024 14:07:09"})},
+      {"split " + in + " " + dir / "o.qel --to +1h30", 2,
+       FormatOwnText(otNotATime, {"--to", "+1h30", "05.03.2024 14:07:09"})},
       {"export " + in + " " + dir / "o.csv --delimiter , --decimal ,", 2, OwnText(otSeparatorsSame)},
       {"split " + in + " " + dir / "o.qel --from '2030-01-01 00:00:00'", 0, in + ": " + OwnText(otNoRowInRange)},
       {"split " + in + " " + dir / "o.qel --select 'nothing/*'", 1, in + ": " + OwnText(otNoChannelMatches)},
@@ -513,8 +520,8 @@ TEST_F(ConsoleTest, ASettingsFileThatIsNotReadIsNamedOnce) {
     SetLanguage(LanguageRes(), 0, 0);
     return text;
   };
-  const std::string tooLarge = english(
-      otSettingsTooLarge, {std::to_string(kMaxRegistryFileSize), std::to_string(large.size())});
+  const std::string tooLarge =
+      english(otSettingsTooLarge, {std::to_string(kMaxRegistryFileSize), std::to_string(large.size())});
   const std::string aPipe = english(otNotRegularFile, {english(otKindFifo, {})});
   const struct {
     std::string file, args, why;
@@ -530,8 +537,8 @@ TEST_F(ConsoleTest, ASettingsFileThatIsNotReadIsNamedOnce) {
     const ToolRun r = Tool(c.args);
     wrapper.clear();
     EXPECT_EQ(r.status, 0) << c.args << "\n" << r.err;
-    const std::string line = "qel-split: " + c.file + ": " + english(otWarning, {}) + ": " +
-                             english(otSettingsNotRead, {c.why}) + "\n";
+    const std::string line =
+        "qel-split: " + c.file + ": " + english(otWarning, {}) + ": " + english(otSettingsNotRead, {c.why}) + "\n";
     const size_t at = r.err.find(line);
     EXPECT_NE(at, std::string::npos) << c.args << "\n" << r.err;
     EXPECT_EQ(r.err.find(line, at + 1), std::string::npos) << c.args << "\n" << r.err;
@@ -595,19 +602,18 @@ TEST_F(ConsoleTest, BatchRefusesOutputsThatMeetAndInputsInASeries) {
   } cases[] = {
       {"other letter case of the extension", "split --out-dir " + dir / "o1 " + dir / "day.qel " + dir / "day.QEL", 2,
        FormatOwnText(otOutputsMeet, {dir / "day.qel", dir / "day.QEL", dir / "o1/day_E001.qel"})},
-      {"a series split again", "split --limit 100000 --out-dir " + dir / "o2 " + dir / "series/day.qel " +
-       dir / "series/day_E001.qel", 2,
+      {"a series split again",
+       "split --limit 100000 --out-dir " + dir / "o2 " + dir / "series/day.qel " + dir / "series/day_E001.qel", 2,
        FormatOwnText(otOutputsMeet, {dir / "series/day.qel", dir / "series/day_E001.qel", dir / "o2/day_E001.qel"})},
-      {"the thousandth continuation", "split --out-dir " + dir / "o3 " + dir / "series/day_E1000.qel " +
-       dir / "series/day.qel", 2, ""},
+      {"the thousandth continuation",
+       "split --out-dir " + dir / "o3 " + dir / "series/day_E1000.qel " + dir / "series/day.qel", 2, ""},
       {"exports of one name", "export --out-dir " + dir / "o4 " + dir / "day.qel " + dir / "day.QEL", 2,
        FormatOwnText(otOutputsMeet, {dir / "day.qel", dir / "day.QEL", dir / "o4/day.csv"})},
-      {"an input among the continuation names", "split --out-dir " + dir / "series " + dir / "series/day.qel " +
-       dir / "series/day_E001.qel", 3, ""},
-      {"the same folder by another path", "split --out-dir " + dir / "series/../series " + dir / "series/day_E01.qel " +
-       dir / "series/day.qel", 3, ""},
-      {"a link in the output folder", "split --out-dir " + dir / "od " + a, 3,
-       FormatOwnText(otInputInOutputs, {a, a})},
+      {"an input among the continuation names",
+       "split --out-dir " + dir / "series " + dir / "series/day.qel " + dir / "series/day_E001.qel", 3, ""},
+      {"the same folder by another path",
+       "split --out-dir " + dir / "series/../series " + dir / "series/day_E01.qel " + dir / "series/day.qel", 3, ""},
+      {"a link in the output folder", "split --out-dir " + dir / "od " + a, 3, FormatOwnText(otInputInOutputs, {a, a})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -645,11 +651,11 @@ TEST(JsonName, BytesThatAreNotUtf8BecomeLoneSurrogates) {
     std::string name, literal;
   } cases[] = {
       {"a.qel", "\"a.qel\""},
-      {"\xC3\xA4.qel", "\"\xC3\xA4.qel\""},              // valid UTF-8 stays
-      {"n\xFFx.qel", "\"n\\udcffx.qel\""},                // Latin-1 byte
-      {"\xE2\x82.qel", "\"\\udce2\\udc82.qel\""},       // a cut-off sequence
-      {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},  // an encoded surrogate
-      {"\xC0\xAF", "\"\\udcc0\\udcaf\""},                // overlong
+      {"\xC3\xA4.qel", "\"\xC3\xA4.qel\""},                      // valid UTF-8 stays
+      {"n\xFFx.qel", "\"n\\udcffx.qel\""},                       // Latin-1 byte
+      {"\xE2\x82.qel", "\"\\udce2\\udc82.qel\""},                // a cut-off sequence
+      {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},             // an encoded surrogate
+      {"\xC0\xAF", "\"\\udcc0\\udcaf\""},                        // overlong
       {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // beyond U+10FFFF
       {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
       {"q\"b\\s\n\x01", "\"q\\\"b\\\\s\\n\\u0001\""},
@@ -682,7 +688,8 @@ TEST_F(ConsoleTest, FileNamesInTheJsonKeepTheirBytes) {
   EXPECT_EQ(batch.out.find("\xEF\xBF\xBD"), std::string::npos) << "U+FFFD in " << batch.out;
   // The array is JSON once the lone surrogates (which this parser refuses) stand aside.
   std::string plain = batch.out;
-  for (size_t at = plain.find("\\udc"); at != std::string::npos; at = plain.find("\\udc", at)) plain.replace(at, 4, "\\u00");
+  for (size_t at = plain.find("\\udc"); at != std::string::npos; at = plain.find("\\udc", at))
+    plain.replace(at, 4, "\\u00");
   const auto j = nlohmann::json::parse(plain);
   ASSERT_EQ(j.size(), 3u);
   EXPECT_EQ(j[0]["exit_status"], 0);
@@ -705,8 +712,8 @@ TEST_F(ConsoleTest, KilledBatchLeavesNoChildAndNoDamagedFile) {
   fs::create_directories(dir / "o");
   // Children of the batch come to this process when the batch is gone.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  std::vector<std::string> args = {QEL_SPLIT_EXE, "split", "--out-dir", dir / "o", "--jobs", "2", "--threads", "1",
-                                   "--limit", "100000", big, dir / "big2.qel"};
+  std::vector<std::string> args = {QEL_SPLIT_EXE, "split", "--out-dir", dir / "o", "--jobs", "2",
+                                   "--threads",   "1",     "--limit",   "100000",  big,      dir / "big2.qel"};
   std::vector<char*> argv;
   for (std::string& s : args) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -752,13 +759,20 @@ TEST(ChannelSpec, GlobMatch) {
     const char* text;
     bool match;
   } cases[] = {
-      {"Kessel 1/Temp*", "Kessel 1/Temperatur 1", true}, {"kessel 1/temp*", "KESSEL 1/TEMPERATUR", true},
-      {"*/Druck?", "Halle/Druck1", true},                {"*/Druck?", "Halle/Druck", false},
-      {"*/druck ü*", "K/Druck Ü 3", true},              {"süd/*", "SÜD/x", true},
-      {"*", "", true},                                   {"?", "ü", true},
-      {"a*b*c", "aXXbYYc", true},                        {"a*b*c", "aXXbYY", false},
-      {"*x", "xxxxxxxxxxxxxxxxxxxxy", false},            {"", "a", false},
-      {"*", "*m", true},                                 {"a*", "a*b", true},  // a '*' in the name
+      {"Kessel 1/Temp*", "Kessel 1/Temperatur 1", true},
+      {"kessel 1/temp*", "KESSEL 1/TEMPERATUR", true},
+      {"*/Druck?", "Halle/Druck1", true},
+      {"*/Druck?", "Halle/Druck", false},
+      {"*/druck ü*", "K/Druck Ü 3", true},
+      {"süd/*", "SÜD/x", true},
+      {"*", "", true},
+      {"?", "ü", true},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},
+      {"*x", "xxxxxxxxxxxxxxxxxxxxy", false},
+      {"", "a", false},
+      {"*", "*m", true},
+      {"a*", "a*b", true},  // a '*' in the name
   };
   for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
   EXPECT_EQ(MatchChannels({"*/b*", "x/*"}, {"x/a", "y/b", "y/c", "z/bb"}), (std::vector<int>{0, 1, 3}));
@@ -807,9 +821,9 @@ TEST_F(ConsoleTest, EveryEndAndFailureNamesItsCause) {
   const auto first = [&](size_t n) { return Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)); };
   const std::string complete = dir / "complete.qel";
   WriteAll(complete, whole);
-  WriteAll(dir / "inside.qel", first((at[5] + at[6]) / 2));   // inside data block 3 (block 6)
-  WriteAll(dir / "boundary.qel", first(at[5]));               // right after block 5
-  WriteAll(dir / "trailer.qel", first(whole.size() - 2));     // inside the Adler-32
+  WriteAll(dir / "inside.qel", first((at[5] + at[6]) / 2));  // inside data block 3 (block 6)
+  WriteAll(dir / "boundary.qel", first(at[5]));              // right after block 5
+  WriteAll(dir / "trailer.qel", first(whole.size() - 2));    // inside the Adler-32
   Bytes damaged = whole;
   damaged[at[6]] = 0x07;  // block 7's deflate data begins with a reserved block type
   WriteAll(dir / "damaged.qel", damaged);
@@ -826,10 +840,10 @@ TEST_F(ConsoleTest, EveryEndAndFailureNamesItsCause) {
     const char* what;
     std::string verb, in, out;
     int status, strictStatus;
-    const char* kind;     // input_end.kind; "" for null
-    int64_t blocks;       // input_end.blocks; -1: not checked
-    TOwnText warning;     // otNone, or the early end's sentence
-    std::string cause;    // the error's cause; "" for none
+    const char* kind;   // input_end.kind; "" for null
+    int64_t blocks;     // input_end.blocks; -1: not checked
+    TOwnText warning;   // otNone, or the early end's sentence
+    std::string cause;  // the error's cause; "" for none
     std::string errorFile;
     int64_t trailingBytes;
   } cases[] = {
@@ -844,8 +858,8 @@ TEST_F(ConsoleTest, EveryEndAndFailureNamesItsCause) {
       {"trailing bytes", "info", dir / "trailing.qel", "", 0, 0, "complete", 8, otNone, "", "", 4},
       {"folder", "info", dir / "folder", "", exInputFailed, exInputFailed, "", -1, otNone, std::strerror(EISDIR),
        dir / "folder", 0},
-      {"missing", "info", dir / "missing.qel", "", exInputFailed, exInputFailed, "", -1, otNone,
-       std::strerror(ENOENT), dir / "missing.qel", 0},
+      {"missing", "info", dir / "missing.qel", "", exInputFailed, exInputFailed, "", -1, otNone, std::strerror(ENOENT),
+       dir / "missing.qel", 0},
       {"text file", "info", dir / "notes.txt", "", exFailed, exFailed, "damaged", 0, otNone, notARecord,
        dir / "notes.txt", 0},
       {"full device", "split", complete, bFull ? "/dev/full" : "", exFailed, exFailed, "complete", 8, otNone,
@@ -982,11 +996,13 @@ TEST_F(ConsoleTest, AFullStdoutIsAFailure) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string in = Generate("in.qel");
   std::filesystem::create_directories(dir / "batch");
-  for (const std::string& args : {"info " + in, "info " + in + " --json", "split " + in + " " + dir / "o.qel" + " --json",
-                                 "split --out-dir " + dir / "batch" + " --json " + in, std::string("--help")}) {
+  for (const std::string& args :
+       {"info " + in, "info " + in + " --json", "split " + in + " " + dir / "o.qel" + " --json",
+        "split --out-dir " + dir / "batch" + " --json " + in, std::string("--help")}) {
     SCOPED_TRACE(args);
     const std::string err = dir / "stderr.txt";
-    const int rc = std::system(("QEL_REGISTRY_FILE=" + registry + " " + QEL_SPLIT_EXE + " " + args + " >/dev/full 2>" + err).c_str());
+    const int rc = std::system(
+        ("QEL_REGISTRY_FILE=" + registry + " " + QEL_SPLIT_EXE + " " + args + " >/dev/full 2>" + err).c_str());
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), exFailed);
     const Bytes text = ReadAll(err);

@@ -84,7 +84,11 @@ TEST_F(ChannelModelTest, EveryTickActionReachesThePickerAndTheViews) {
       {"None", [](TChannelModel& m) { m.TickShown(false); }, 21},
       {"untick module 2", [](TChannelModel& m) { m.TickModule(GenChannelInfo(8).module, false); }, 14},
       {"Invert", [](TChannelModel& m) { m.InvertShown(); }, 17},
-      {"Space on rows 0 and 1", [](TChannelModel& m) { m.ToggleRows({0, 1}); }, 15},
+      {"Space on rows 0 and 1",
+       [](TChannelModel& m) {
+         m.ToggleRows({0, 1});
+       },
+       15},
       {"click on row 1",
        [](TChannelModel& m) { EXPECT_TRUE(m.setData(m.index(1, 0), Qt::Checked, Qt::CheckStateRole)); }, 16},
       {"tick module 1", [](TChannelModel& m) { m.TickModule(GenChannelInfo(0).module, true); }, 17},

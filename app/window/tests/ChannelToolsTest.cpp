@@ -90,10 +90,10 @@ TEST_F(ChannelTools, FilterUntickAllTickModuleAndSplit) {
   Control<QAbstractButton>("btnUntickShown")->click();
   EXPECT_TRUE(TickedRows().empty());
   Filter()->setText(QStringLiteral("druck"));  // one channel per module shown
-  ModuleMenu(10, "actTickModule");  // row 10: "Druck ü 11" of module 2
+  ModuleMenu(10, "actTickModule");             // row 10: "Druck ü 11" of module 2
   EXPECT_EQ(form->Picker().TickedCount(), 8);
   EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedOf, {"8", "24"}));
-  ModuleMenu(2, "actUntickModule");  // module 1: nothing of it was ticked
+  ModuleMenu(2, "actUntickModule");                     // module 1: nothing of it was ticked
   Control<QAbstractButton>("btnInvertShown")->click();  // the shown "Druck" rows: 2 and 18 on, 10 off
   Control<QAbstractButton>("btnInvertShown")->click();  // and back
   EXPECT_EQ(TickedRows(), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
@@ -185,7 +185,8 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   QCoreApplication::processEvents();
   const QRectF plot = chart->chart()->plotArea();
   const int y = static_cast<int>(plot.center().y());
-  const QPoint from(static_cast<int>(plot.left() + plot.width() / 4), y), to(static_cast<int>(plot.left() + plot.width() * 3 / 4), y);
+  const QPoint from(static_cast<int>(plot.left() + plot.width() / 4), y),
+      to(static_cast<int>(plot.left() + plot.width() * 3 / 4), y);
   QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, from);
   QTest::mouseMove(chart->viewport(), to);
   QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, to);
@@ -240,9 +241,10 @@ TEST_F(ChannelTools, DropAFileOrSomethingElse) {
     QList<QUrl> urls;
   };
   const QUrl file = QUrl::fromLocalFile(QString::fromStdString(good));
-  for (const Case& c : {Case{"folder", {QUrl::fromLocalFile(dir.path())}},
-                        Case{"text file", {QUrl::fromLocalFile(QString::fromStdString(Path("notes.txt")))}},
-                        Case{"two files", {file, file}}, Case{"web address", {QUrl(QStringLiteral("https://example.org/a.qel"))}}}) {
+  for (const Case& c :
+       {Case{"folder", {QUrl::fromLocalFile(dir.path())}},
+        Case{"text file", {QUrl::fromLocalFile(QString::fromStdString(Path("notes.txt")))}},
+        Case{"two files", {file, file}}, Case{"web address", {QUrl(QStringLiteral("https://example.org/a.qel"))}}}) {
     SCOPED_TRACE(c.name);
     Drop(c.urls);
     EXPECT_EQ(Status(), OwnText(otDropRefused));

@@ -48,8 +48,7 @@ TEST_F(WindowTest, CloseAtAnyMomentOfASplit) {
     }
 
     switch (moment) {
-      case Moment::BeforeFirstAnswer:
-        break;
+      case Moment::BeforeFirstAnswer: break;
       case Moment::Middle: {
         const std::string block = FormatText(rsBlockRead, std::to_string(2 + round));
         ASSERT_TRUE(ServeUntil([&] { return Status() == block; }));

@@ -10,10 +10,10 @@
 
 #include "BuildConfig.h"
 #include "app/window/tests/WindowFixture.h"
+#include "engine/PassReport.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
-#include "engine/PassReport.h"
 #include "settings/SettingsRecord.h"
 #include "util/FileUtils.h"
 #include "util/Version.h"
@@ -127,14 +127,13 @@ TEST_P(EndStates, ReturnToIdle) {
   EXPECT_EQ(StartTime(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Window, EndStates,
-    ::testing::Values(
-        EndCase{"NotARecordFile", "text", "", rcNoResult, 0},
-        EndCase{"InputMissing", "missing", "", rcInputFailed, rsCannotOpenInput},
-        EndCase{"SameName", "good", "same", rcSameFile, rsSameFile},
-        EndCase{"OutputNotCreatable", "good", "nofolder", rcOutputFailed, rsCannotOpenOutput}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Window, EndStates,
+                         ::testing::Values(EndCase{"NotARecordFile", "text", "", rcNoResult, 0},
+                                           EndCase{"InputMissing", "missing", "", rcInputFailed, rsCannotOpenInput},
+                                           EndCase{"SameName", "good", "same", rcSameFile, rsSameFile},
+                                           EndCase{"OutputNotCreatable", "good", "nofolder", rcOutputFailed,
+                                                   rsCannotOpenOutput}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A close request while a worker runs stops it and closes at the exit
 // timer's tick; a second request closes at once. The worker waits in each
@@ -296,7 +295,7 @@ TEST_F(WindowTest, WarningBesideTheStatusAfterScanningACutOffFile) {
   EXPECT_EQ(Control<QWidget>("Panel5")->height(), rowHeight);
   QCoreApplication::processEvents();  // the row as it is drawn: its layout settles after the answer
   EXPECT_GE(Control<QLineEdit>("Edit1")->width(), line->width());  // the status keeps at least half the row
-  EXPECT_EQ(Text(line->text()), OwnText(otShortCutOff));  // a short text is never elided
+  EXPECT_EQ(Text(line->text()), OwnText(otShortCutOff));           // a short text is never elided
 
   ASSERT_TRUE(Scan(whole));
   EXPECT_FALSE(line->isVisible());

@@ -136,23 +136,59 @@ INSTANTIATE_TEST_SUITE_P(
     Program, UnattendedRuns,
     ::testing::Values(
         RunCase{"DefaultLimit", {"@in", "@out.qel"}, 3, rsConverted, "450000", "", {"out.qel"}, {"out_E001.qel"}},
-        RunCase{"SmallLimitIsRaised", {"@in", "@out.qel", "5"}, 3, rsConverted, "450000", "",
-                {"out.qel", "out_E001.qel"}, {"out_E002.qel"}},
-        RunCase{"SameNames", {"@in", "@in"}, rcSameFile & 0xFF, rsSameFile, "", "", {}, {},
-                [](const std::string& folder) { return "qel_splitter: " + folder + "in.qel: " + OwnText(otIsTheInput); }},
-        RunCase{"NotARecordFile", {"@notes.qel", "@out.qel"}, rcNoResult & 0xFF, 0, "", "", {}, {},
+        RunCase{"SmallLimitIsRaised",
+                {"@in", "@out.qel", "5"},
+                3,
+                rsConverted,
+                "450000",
+                "",
+                {"out.qel", "out_E001.qel"},
+                {"out_E002.qel"}},
+        RunCase{
+            "SameNames",
+            {"@in", "@in"},
+            rcSameFile & 0xFF,
+            rsSameFile,
+            "",
+            "",
+            {},
+            {},
+            [](const std::string& folder) { return "qel_splitter: " + folder + "in.qel: " + OwnText(otIsTheInput); }},
+        RunCase{"NotARecordFile",
+                {"@notes.qel", "@out.qel"},
+                rcNoResult & 0xFF,
+                0,
+                "",
+                "",
+                {},
+                {},
                 [](const std::string& folder) {
-                  return "qel_splitter: " + folder + "notes.qel: " +
-                         FormatOwnText(otNotARecordFile, {OwnText(otNoHeaderBlock)});
+                  return "qel_splitter: " + folder +
+                         "notes.qel: " + FormatOwnText(otNotARecordFile, {OwnText(otNoHeaderBlock)});
                 }},
-        RunCase{"InputMissing", {"@none.qel", "@out.qel"}, rcInputFailed & 0xFF, rsCannotOpenInput, "@none.qel", "", {},
+        RunCase{"InputMissing",
+                {"@none.qel", "@out.qel"},
+                rcInputFailed & 0xFF,
+                rsCannotOpenInput,
+                "@none.qel",
+                "",
+                {},
                 {"out.qel"},
-                [](const std::string& folder) { return "qel_splitter: " + folder + "none.qel: " + GermanSystemText(ENOENT); }},
-        RunCase{"LimitNotAnInteger", {"@in", "@out.qel", "12x"}, 1, 0, "",
-                "qel_splitter: ''12x'' ist kein gültiger Integer-Wert", {}, {"out.qel"}},
+                [](const std::string& folder) {
+                  return "qel_splitter: " + folder + "none.qel: " + GermanSystemText(ENOENT);
+                }},
+        RunCase{"LimitNotAnInteger",
+                {"@in", "@out.qel", "12x"},
+                1,
+                0,
+                "",
+                "qel_splitter: ''12x'' ist kein gültiger Integer-Wert",
+                {},
+                {"out.qel"}},
         RunCase{"InteractiveNeedsADisplay", {}, 1, 0, "", "no display", {}, {}},
         RunCase{"OutputMissing", {"@in"}, 1, 0, "", "qel_splitter: OUTPUT is missing after INPUT.", {}, {}},
-        RunCase{"FourParametersAreInteractive", {"@in", "@out.qel", "5", "x"}, 1, 0, "", "no display", {}, {"out.qel"}}),
+        RunCase{
+            "FourParametersAreInteractive", {"@in", "@out.qel", "5", "x"}, 1, 0, "", "no display", {}, {"out.qel"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cut-off recording split unattended: the family's exit code 3 and its

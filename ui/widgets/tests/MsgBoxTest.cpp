@@ -18,7 +18,7 @@
 namespace qel::test {
 namespace {
 
-constexpr TMsgDlgButtons kAllButtons{mbYes,   mbNo,       mbOK,        mbCancel, mbAbort, mbRetry,
+constexpr TMsgDlgButtons kAllButtons{mbYes,    mbNo,  mbOK,      mbCancel,   mbAbort, mbRetry,
                                      mbIgnore, mbAll, mbNoToAll, mbYesToAll, mbHelp,  mbClose};
 
 // The message box's buttons, left to right.
@@ -55,14 +55,28 @@ TEST_F(MsgBoxTest, CaptionsIconsAndButtonsFollowTheLanguage) {
       {1, mtWarning, {mbCancel, mbNo, mbYes}, "Warning", true, {"&Yes", "&No", "Cancel"}, {"Yes", "No", "Cancel"}},
       {0, mtError, {mbOK}, "Fehler", true, {"OK"}, {"OK"}},
       {1, mtError, {mbOK}, "Error", true, {"OK"}, {"OK"}},
-      {0, mtInformation, {mbAbort, mbRetry, mbIgnore}, "Informationen", true,
-       {"&Abbrechen", "&Wiederholen", "&Ignorieren"}, {"Abort", "Retry", "Ignore"}},
-      {1, mtConfirmation, kAllButtons, "Confirm", true,
+      {0,
+       mtInformation,
+       {mbAbort, mbRetry, mbIgnore},
+       "Informationen",
+       true,
+       {"&Abbrechen", "&Wiederholen", "&Ignorieren"},
+       {"Abort", "Retry", "Ignore"}},
+      {1,
+       mtConfirmation,
+       kAllButtons,
+       "Confirm",
+       true,
        {"&Yes", "&No", "OK", "Cancel", "&Abort", "&Retry", "&Ignore", "&All", "N&o to All", "Yes to &All", "&Help",
         "S&chließen"},
        {"Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore", "All", "NoToAll", "YesToAll", "Help", "Close"}},
-      {0, mtConfirmation, {mbNoToAll, mbYesToAll, mbAll, mbHelp}, "Bestätigung", true,
-       {"&Alle", "&Alle Nein", "A&lle Ja", "&Hilfe"}, {"All", "NoToAll", "YesToAll", "Help"}},
+      {0,
+       mtConfirmation,
+       {mbNoToAll, mbYesToAll, mbAll, mbHelp},
+       "Bestätigung",
+       true,
+       {"&Alle", "&Alle Nein", "A&lle Ja", "&Hilfe"},
+       {"All", "NoToAll", "YesToAll", "Help"}},
       {0, mtCustom, {mbOK}, "Splitter ", false, {"OK"}, {"OK"}},
   };
   for (const auto& c : cases) {
@@ -95,8 +109,8 @@ TEST_F(MsgBoxTest, EachButtonGivesItsResultNumber) {
   const struct {
     const char* sName;
     int iResult;
-  } cases[] = {{"Yes", 6},    {"No", 7},      {"OK", 1},       {"Cancel", 2},    {"Abort", 3},  {"Retry", 4},
-               {"Ignore", 5}, {"All", 12},    {"NoToAll", 13}, {"YesToAll", 14}, {"Close", 8}};
+  } cases[] = {{"Yes", 6},    {"No", 7},   {"OK", 1},       {"Cancel", 2},    {"Abort", 3}, {"Retry", 4},
+               {"Ignore", 5}, {"All", 12}, {"NoToAll", 13}, {"YesToAll", 14}, {"Close", 8}};
   for (const auto& c : cases) {
     WhenBox([&c](QDialog* box) { Button(box, c.sName)->click(); });
     EXPECT_EQ(QelDlg.ShowMsgBox("?", mtConfirmation, kAllButtons, mbOK), c.iResult) << c.sName;

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QCursor>
 #include <QDir>
 #include <QFileDialog>
-#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -303,10 +303,12 @@ TEST_F(FileDialogTest, CreateQtpFileCreatesOnlyAMissingFile) {
 TEST_F(FileDialogTest, CreateQtpFileReportsAFileThatCannotBeCreated) {
   QString sShown;
   WhenShown<QFileDialog>([&sShown](QFileDialog* dlg) {
-    WhenShown<QDialog>([&sShown](QDialog* box) {
-      if (auto* text = box->findChild<QLabel*>(QStringLiteral("Message"))) sShown = text->text();
-      box->reject();
-    }, "QelMsgDlg");
+    WhenShown<QDialog>(
+        [&sShown](QDialog* box) {
+          if (auto* text = box->findChild<QLabel*>(QStringLiteral("Message"))) sShown = text->text();
+          box->reject();
+        },
+        "QelMsgDlg");
     NameField(dlg)->setText("/proc/no-files-here");  // exists, but nobody can create files there
     Accept(dlg);
   });

@@ -21,8 +21,7 @@ constexpr TColor kRed = 0x0000FF;
 
 TColor Background(const TValidateEditX& edit) {
   const QColor c = edit.palette().color(QPalette::Base);
-  return static_cast<TColor>(c.red()) | static_cast<TColor>(c.green()) << 8 |
-         static_cast<TColor>(c.blue()) << 16;
+  return static_cast<TColor>(c.red()) | static_cast<TColor>(c.green()) << 8 | static_cast<TColor>(c.blue()) << 16;
 }
 
 // Types each character as one key press that carries it, as the keyboard
@@ -93,26 +92,16 @@ TEST(TextToFloat, ReadsDecimalNumbersWithTheSeparatorInForce) {
     const char* sSep;
     double dExpected;  // NaN: does not convert
   } cases[] = {
-      {"1,5", ",", 1.5},
-      {"1.5", ",", kFail},
-      {"1.5", ".", 1.5},
-      {"1,5", ".", kFail},
-      {"1e3", ".", 1000},
-      {" -2,5E-2 ", ",", -0.025},
-      {"+.5", ".", 0.5},
-      {"7.", ".", 7},
-      {"0.1", ".", 0.1},
-      {"123456789012345678", ".", 123456789012345678.0},
-      {"1E-400", ".", 0},
-      {"1E400", ".", kFail},
-      {"", ".", kFail},
-      {".", ".", kFail},
-      {"1E", ".", kFail},
-      {"E5", ".", kFail},
-      {"1,5,3", ",", kFail},
-      {"1-2", ".", kFail},
-      {"inf", ".", kFail},
-      {"nan", ".", kFail},
+      {"1,5", ",", 1.5},     {"1.5", ",", kFail},
+      {"1.5", ".", 1.5},     {"1,5", ".", kFail},
+      {"1e3", ".", 1000},    {" -2,5E-2 ", ",", -0.025},
+      {"+.5", ".", 0.5},     {"7.", ".", 7},
+      {"0.1", ".", 0.1},     {"123456789012345678", ".", 123456789012345678.0},
+      {"1E-400", ".", 0},    {"1E400", ".", kFail},
+      {"", ".", kFail},      {".", ".", kFail},
+      {"1E", ".", kFail},    {"E5", ".", kFail},
+      {"1,5,3", ",", kFail}, {"1-2", ".", kFail},
+      {"inf", ".", kFail},   {"nan", ".", kFail},
       {"0x10", ".", kFail},
   };
   for (const auto& c : cases) {
@@ -163,14 +152,10 @@ TEST_F(ValidateEditTest, TypedCharactersAreFilteredByMode) {
     QString keys;
     QString expected;
   } cases[] = {
-      {vmUnsigned, false, "12-a3", "123"},
-      {vmUnsigned, false, "1 2\u00B2\u20AC", "12"},
-      {vmSigned, false, "-1x2--", "-12--"},
-      {vmFloat, true, "1.5", "1,5"},
-      {vmFloat, true, "-2,5e-3", "-2,5e-3"},
-      {vmFloat, false, "1,5E+3", "1.5E3"},
-      {vmFloat, false, "ab1\u20AC2", "12"},
-      {vmString, false, "a-1,\u20AC ", "a-1,\u20AC "},
+      {vmUnsigned, false, "12-a3", "123"},   {vmUnsigned, false, "1 2\u00B2\u20AC", "12"},
+      {vmSigned, false, "-1x2--", "-12--"},  {vmFloat, true, "1.5", "1,5"},
+      {vmFloat, true, "-2,5e-3", "-2,5e-3"}, {vmFloat, false, "1,5E+3", "1.5E3"},
+      {vmFloat, false, "ab1\u20AC2", "12"},  {vmString, false, "a-1,\u20AC ", "a-1,\u20AC "},
   };
   for (const auto& c : cases) {
     UseDecimalComma(c.bComma);
