@@ -1,12 +1,11 @@
 #include "engine/OutputSeries.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 
+#include "platform/Files.h"
 #include "settings/OwnText.h"
 #include "storage/Errors.h"
 #include "util/FileUtils.h"
@@ -67,11 +66,7 @@ bool SeriesCanMeet(const std::string& sFirstA, bool bSeriesA, const std::string&
 }
 
 bool IsSameFile(const std::string& sFileA, const std::string& sFileB) {
-  if (sFileA == sFileB) return true;
-  struct stat a {
-  }, b{};
-  if (::stat(sFileA.c_str(), &a) != 0 || ::stat(sFileB.c_str(), &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return sFileA == sFileB || os::IsSameFile(sFileA, sFileB);
 }
 
 std::vector<std::string> OtherSeriesFiles(const std::string& sFirst, const std::vector<std::string>& written) {

@@ -1,8 +1,7 @@
 #include "settings/OwnText.h"
 
+#include "platform/Files.h"
 #include "settings/Language.h"
-
-#include <sys/stat.h>
 
 namespace qel {
 namespace {
@@ -206,11 +205,11 @@ std::string FormatOwnText(TOwnText id, std::initializer_list<std::string> args) 
 }
 
 std::string NotRegularFileText(uint32_t fileType) {
-  const TOwnText kind = fileType == S_IFDIR                          ? otKindFolder
-                        : fileType == S_IFIFO                        ? otKindFifo
-                        : fileType == S_IFCHR || fileType == S_IFBLK ? otKindDevice
-                        : fileType == S_IFSOCK                       ? otKindSocket
-                                                                     : otKindOther;
+  const TOwnText kind = fileType == os::kTypeFolder                                           ? otKindFolder
+                        : fileType == os::kTypeFifo                                           ? otKindFifo
+                        : fileType == os::kTypeCharDevice || fileType == os::kTypeBlockDevice ? otKindDevice
+                        : fileType == os::kTypeSocket                                         ? otKindSocket
+                                                                                              : otKindOther;
   return FormatOwnText(otNotRegularFile, {OwnText(kind)});
 }
 

@@ -1,16 +1,12 @@
 #include "settings/RegistryFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 
+#include "platform/Files.h"
 #include "util/Ansi.h"
 #include "util/FileUtils.h"
 
@@ -280,62 +276,45 @@ std::vector<std::string> HexLines(std::string_view sName, uint32_t iType, std::s
 bool ReadWholeFile(const std::string& sFile, std::string& out, bool& bMissing, TRegLoadProblem& problem) {
   using TKind = TRegLoadProblem::TKind;
   bMissing = false;
-  const auto fail = [&](TKind kind, int err, const struct stat* st) {
+  const auto fail = [&](TKind kind, int err, const os::TFileInfo* info) {
     problem.kind = kind;
     problem.iErrno = err;
-    if (st != nullptr) {
-      problem.iMode = static_cast<uint32_t>(st->st_mode & S_IFMT);
-      problem.iSize = static_cast<uint64_t>(st->st_size);
+    if (info != nullptr) {
+      problem.iMode = info->type;
+      problem.iSize = info->size;
     }
     return false;
   };
-  struct stat st {};
-  if (::stat(sFile.c_str(), &st) != 0) {
-    bMissing = (errno == ENOENT);
-    return bMissing ? false : fail(TKind::Unreadable, errno, nullptr);
+  os::TFileInfo info;
+  if (const int err = os::InfoOf(sFile, true, info)) {
+    bMissing = os::IsNotFound(err);
+    return bMissing ? false : fail(TKind::Unreadable, err, nullptr);
   }
-  if (!S_ISREG(st.st_mode)) return fail(TKind::NotAFile, 0, &st);
-  if (static_cast<uint64_t>(st.st_size) > kMaxRegistryFileSize) return fail(TKind::TooLarge, 0, &st);
+  if (info.type != os::kTypeRegular) return fail(TKind::NotAFile, 0, &info);
+  if (info.size > kMaxRegistryFileSize) return fail(TKind::TooLarge, 0, &info);
 
-  const int fd = ::open(sFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    bMissing = (errno == ENOENT);
-    return bMissing ? false : fail(TKind::Unreadable, errno, nullptr);
+  // Opened without waiting: what is a named pipe by now is refused.
+  os::TFileHandle file = os::kNoFile;
+  if (const int err = os::OpenForReading(sFile, file, info)) {
+    bMissing = os::IsNotFound(err);
+    return bMissing ? false : fail(TKind::Unreadable, err, nullptr);
   }
-  bool bOk = ::fstat(fd, &st) == 0;
-  if (!bOk) {
-    fail(TKind::Unreadable, errno, nullptr);
-  } else if (!S_ISREG(st.st_mode)) {
-    bOk = fail(TKind::NotAFile, 0, &st);
-  }
+  bool bOk = info.type == os::kTypeRegular || fail(TKind::NotAFile, 0, &info);
   // Never more than the bound plus one byte, also when the file grows.
   char buf[65536];
   while (bOk) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) bOk = fail(TKind::Unreadable, errno, nullptr);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    size_t n = 0;
+    if (const int err = os::ReadFile(file, buf, sizeof buf, n)) bOk = fail(TKind::Unreadable, err, nullptr);
+    if (n == 0) break;
+    out.append(buf, n);
     if (out.size() > kMaxRegistryFileSize) {
       problem.iSize = out.size();
       bOk = fail(TKind::TooLarge, 0, nullptr);
     }
   }
-  ::close(fd);
+  os::CloseFile(file);
   if (!bOk) out.clear();
   return bOk;
-}
-
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -627,33 +606,24 @@ bool TRegistryFile::Save(const std::string& sFile) const {
   try {
     // Through a symbolic link, the file it leads to is replaced.
     std::string target = sFile;
-    struct stat st {};
-    if (::lstat(sFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-      if (char* real = ::realpath(sFile.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-      }
+    os::TFileInfo info;
+    if (os::InfoOf(sFile, false, info) == 0 && info.type == os::kTypeLink) {
+      if (std::string real = os::ResolvedName(sFile); !real.empty()) target = std::move(real);
     }
     const std::string dir = GetFileDir(target);
     if (!dir.empty() && !DirExist(dir) && !ForceDir(dir)) return false;
 
     std::string tmp = target + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    const bool bWritten = WriteAll(fd, ToBytes()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !bWritten || ::rename(tmp.c_str(), target.c_str()) != 0) {
-      ::unlink(tmp.c_str());
+    os::TFileHandle file = os::kNoFile;
+    if (os::CreateUniqueFile(tmp, file) != 0) return false;
+    os::CopyPermissions(file, target);
+    const std::string bytes = ToBytes();
+    const bool bWritten = os::WriteFile(file, bytes.data(), bytes.size()) == 0 && os::SyncFile(file) == 0;
+    if (os::CloseFile(file) != 0 || !bWritten || os::MoveFile(tmp, target) != 0) {
+      os::RemoveFile(tmp);
       return false;
     }
-    if (!dir.empty()) {
-      const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-      if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-      }
-    }
+    if (!dir.empty()) os::SyncFolder(dir);
     return true;
   } catch (...) {
     return false;

@@ -1,13 +1,13 @@
 #include "settings/RegistryStore.h"
 
 #include <ini.h>
-#include <pwd.h>
-#include <strings.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
+#include "platform/Files.h"
 #include "util/FileUtils.h"
 
 namespace qel {
@@ -25,11 +25,7 @@ std::string Env(const char* sName) {
 std::string UserHomeDir() {
   std::string home = Env("HOME");
   if (!home.empty()) return home;
-  struct passwd pw {};
-  struct passwd* found = nullptr;
-  char buf[4096];
-  if (::getpwuid_r(::getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) return found->pw_dir;
-  return "";
+  return os::UserHomeFromSystem();
 }
 
 std::string UserConfigDir() {
@@ -46,10 +42,16 @@ struct TIniSearch {
   bool bFound = false;
 };
 
+// Whether a and b are equal but for the case of ASCII letters (the INI
+// file's section and key names; other bytes compare as they are).
+bool SameAsciiName(std::string_view a, std::string_view b) {
+  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::ranges::equal(a, b, [&](char x, char y) { return fold(x) == fold(y); });
+}
+
 int OnIniEntry(void* user, const char* section, const char* name, const char* value) {
   auto* search = static_cast<TIniSearch*>(user);
-  if (!search->bFound && section && name && value && ::strcasecmp(section, "Settings") == 0 &&
-      ::strcasecmp(name, "Key") == 0) {
+  if (!search->bFound && section && name && value && SameAsciiName(section, "Settings") && SameAsciiName(name, "Key")) {
     search->sValue = value;
     search->bFound = true;
   }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "platform/Files.h"
 #include "settings/OwnText.h"
 #include "settings/RegistryStore.h"
 #include "storage/RecordFormat.h"
@@ -140,7 +141,7 @@ std::string SettingsFileWarning() {
   std::string why;
   switch (p.kind) {
     case TKind::None: return "";
-    case TKind::Unreadable: why = std::strerror(p.iErrno); break;  // the system's text
+    case TKind::Unreadable: why = os::ErrorText(p.iErrno); break;  // the system's text
     case TKind::TooLarge:
       why = FormatOwnText(otSettingsTooLarge, {std::to_string(kMaxRegistryFileSize), std::to_string(p.iSize)});
       break;

@@ -1,7 +1,5 @@
 #include "storage/CsvFile.h"
 
-#include <cerrno>
-
 #include "storage/Errors.h"
 #include "storage/SysError.h"
 #include "util/TextEscape.h"
@@ -16,7 +14,7 @@ TCsvFile::TCsvFile(const std::string& sFileName) : FFileName(sFileName), FFile(s
 }
 
 TCsvFile::~TCsvFile() {
-  if (FFile.Fd() < 0) return;
+  if (FFile.File() == os::kNoFile) return;
   try {
     Close();
   } catch (...) {
@@ -25,13 +23,13 @@ TCsvFile::~TCsvFile() {
 }
 
 void TCsvFile::Append(std::string_view sText) {
-  if (FFile.Fd() < 0) throw EWriteError("Cannot write file \"" + FFileName + "\": file is closed");
+  if (FFile.File() == os::kNoFile) throw EWriteError("Cannot write file \"" + FFileName + "\": file is closed");
   FBuffer.append(sText);
   if (FBuffer.size() >= kFlushAt) Flush();
 }
 
 void TCsvFile::Flush() {
-  const int err = WriteAllTo(FFile.Fd(), reinterpret_cast<const uint8_t*>(FBuffer.data()), FBuffer.size());
+  const int err = WriteAllTo(FFile.File(), reinterpret_cast<const uint8_t*>(FBuffer.data()), FBuffer.size());
   FBuffer.clear();
   if (err != 0) {
     if (FWriteError == 0) FWriteError = err;
@@ -41,7 +39,7 @@ void TCsvFile::Flush() {
 
 void TCsvFile::Close() {
   if (FClosed) return;
-  if (FFile.Fd() < 0) throw EWriteError("Cannot write file \"" + FFileName + "\": file is closed");
+  if (FFile.File() == os::kNoFile) throw EWriteError("Cannot write file \"" + FFileName + "\": file is closed");
   try {
     if (FWriteError != 0) throw SysFailure<EWriteError>("Cannot write file", FFileName, FWriteError);
     Flush();

@@ -1,7 +1,7 @@
-// Which file an open input is, whatever name it was opened by: the device and
-// the inode of the open descriptor. Two opens of one name that yield other
-// identities read two different files (one was renamed or copied over the
-// name in between).
+// Which file an open input is, whatever name it was opened by: the identity
+// the platform layer gives of the open file (os::TFileInfo: device and inode
+// here). Two opens of one name that yield other identities read two
+// different files (one was renamed or copied over the name in between).
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,5 @@
 #include "storage/InflateSource.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,35 +17,30 @@ struct inflate_state {};  // never created without ISA-L
 namespace qel {
 namespace {
 
-constexpr size_t kInChunk = 256 * 1024;   // compressed bytes per read()
+constexpr size_t kInChunk = 256 * 1024;   // compressed bytes per os::ReadFile
 constexpr size_t kOutChunk = 128 * 1024;  // decompressed bytes per engine step
 
 }  // namespace
 
 TInflateSource::TInflateSource(const std::string& sFileName, TInflateEngine engine)
     : FEngine(HaveIsal() ? engine : TInflateEngine::Zlib), FIn(kInChunk), FOut(kOutChunk) {
-  // O_NONBLOCK: opening a FIFO without a writer would wait for one; it is
-  // refused below instead, like every file that is not a regular one.
-  FFd = ::open(sFileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (FFd < 0) throw SysFailure<EFOpenError>("Cannot open file", sFileName, errno);
-  struct stat st {};
-  if (::fstat(FFd, &st) != 0) {
-    const int err = errno;
-    Close();
+  // Opened without waiting: a FIFO without a writer is refused below, like
+  // every file that is not a regular one.
+  os::TFileInfo info;
+  if (const int err = os::OpenForReading(sFileName, FFile, info)) {
     throw SysFailure<EFOpenError>("Cannot open file", sFileName, err);
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (info.type == os::kTypeFolder) {
     Close();
-    throw SysFailure<EFOpenError>("Cannot open file", sFileName, EISDIR);
+    throw SysFailure<EFOpenError>("Cannot open file", sFileName, os::kErrIsFolder);
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (info.type != os::kTypeRegular) {
     Close();
     throw ENotRegularFile("Cannot open file \"" + sFileName + "\": not a regular file", sFileName, "not a regular file",
-                          static_cast<uint32_t>(st.st_mode & S_IFMT));
+                          info.type);
   }
-  ::fcntl(FFd, F_SETFL, ::fcntl(FFd, F_GETFL) & ~O_NONBLOCK);
-  FFileSize = static_cast<uint64_t>(st.st_size);
-  FFileId = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  FFileSize = info.size;
+  FFileId = {info.volume, info.index, true};
   FEnd.fileSize = FFileSize;
   if (FEngine == TInflateEngine::Zlib) {
     if (inflateInit2(&FStream, 15) != Z_OK) {
@@ -75,26 +66,23 @@ void TInflateSource::Close() {
   FIsal.reset();
   FDone = true;
   FOutHead = FOutTail = 0;  // nothing is delivered after Close
-  if (FFd >= 0) ::close(FFd);
-  FFd = -1;
+  if (FFile != os::kNoFile) os::CloseFile(FFile);
+  FFile = os::kNoFile;
 }
 
 bool TInflateSource::ReadInput() {
-  ssize_t got;
-  do {
-    got = ::read(FFd, FIn.data(), FIn.size());
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) {
-    EndAs(TInputEndKind::ReadError, FFileRead, std::strerror(errno));
+  size_t got = 0;
+  if (const int err = os::ReadFile(FFile, FIn.data(), FIn.size(), got)) {
+    EndAs(TInputEndKind::ReadError, FFileRead, os::ErrorText(err));
     return false;
   }
   if (got == 0) {
     EndAs(TInputEndKind::CutOff, FFileRead);  // the file ends, the stream does not
     return false;
   }
-  FFileRead += static_cast<uint64_t>(got);
+  FFileRead += got;
   FInNext = FIn.data();
-  FInAvail = static_cast<size_t>(got);
+  FInAvail = got;
   return true;
 }
 
@@ -106,8 +94,8 @@ void TInflateSource::EndAs(TInputEndKind kind, uint64_t offset, std::string sCau
   FEnd.compressedOffset = offset;
   // The size now: a file that grew while it was read (a logger still
   // writing) must not be reported as cut off beyond its end.
-  struct stat st {};
-  if (FFd >= 0 && ::fstat(FFd, &st) == 0) FEnd.fileSize = static_cast<uint64_t>(st.st_size);
+  os::TFileInfo info;
+  if (FFile != os::kNoFile && os::InfoOf(FFile, info) == 0) FEnd.fileSize = info.size;
   FEnd.sCause = std::move(sCause);
 }
 
@@ -117,9 +105,9 @@ void TInflateSource::EndAs(TInputEndKind kind, uint64_t offset, std::string sCau
 void TInflateSource::EndComplete(uint64_t held) {
   EndAs(TInputEndKind::Complete, FConsumed);
   uint64_t rest = 0;
-  struct stat st {};
-  if (::fstat(FFd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > FFileRead) {
-    rest = static_cast<uint64_t>(st.st_size) - FFileRead;
+  os::TFileInfo info;
+  if (os::InfoOf(FFile, info) == 0 && info.type == os::kTypeRegular && info.size > FFileRead) {
+    rest = info.size - FFileRead;
   }
   FEnd.trailingBytes = held + FInAvail + rest;
 }

@@ -1,6 +1,6 @@
 // The reading side under a TDataFile: the decompressed bytes of one zlib
 // stream in a file, inflated through zlib or ISA-L. It owns its file
-// descriptor and its inflate state and ends both on every path.
+// handle and its inflate state and ends both on every path.
 #pragma once
 
 #include <zlib.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
 #include "storage/ByteSource.h"
 #include "storage/InputEnd.h"
 #include "storage/StorageOptions.h"
@@ -65,7 +66,7 @@ class TInflateSource final : public TByteSource {
   void InflateIsal();
 
   TInflateEngine FEngine;
-  int FFd = -1;
+  os::TFileHandle FFile = os::kNoFile;
   uint64_t FFileSize = 0;
   TFileId FFileId;
   uint64_t FConsumed = 0;  // compressed bytes handed to the engine and used

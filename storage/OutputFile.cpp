@@ -1,14 +1,9 @@
 #include "storage/OutputFile.h"
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Files.h"
 #include "storage/Errors.h"
 #include "storage/SysError.h"
 
@@ -20,17 +15,15 @@ namespace {
 constexpr size_t kMaxKeptName = 255 - 8;
 constexpr int kAttempts = 100;
 
-bool IsDeviceLike(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
+bool IsDeviceLike(uint32_t type) {
+  return type == os::kTypeCharDevice || type == os::kTypeBlockDevice || type == os::kTypeFifo ||
+         type == os::kTypeSocket;
+}
 
 std::string RandomSuffix() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[6];
-  if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    // Never expected; the O_EXCL retry keeps even a poor suffix safe.
-    static unsigned counter = 0;
-    const unsigned v = static_cast<unsigned>(::getpid()) * 2654435761u + ++counter * 40503u;
-    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(v >> (i * 5));
-  }
+  uint8_t bytes[6];
+  os::RandomBytes(bytes, sizeof bytes);  // a poor suffix is safe too: the creation retries on a clash
   std::string s;
   for (const unsigned char b : bytes) s += kLetters[b % (sizeof kLetters - 1)];
   return s;
@@ -64,9 +57,9 @@ struct TWay {
 TWay WayFor(const std::string& sName, TNameOrigin origin) {
   TWay way{'f', sName};
   if (origin == TNameOrigin::Given && UnderProcessDescriptors(sName)) return {'w', sName, true};
-  struct stat at {};
-  if (::lstat(sName.c_str(), &at) != 0) return way;  // a new file
-  if (S_ISLNK(at.st_mode)) {
+  os::TFileInfo at;
+  if (os::InfoOf(sName, false, at) != 0) return way;  // a new file
+  if (at.type == os::kTypeLink) {
     if (origin == TNameOrigin::Derived) return way;  // replaced, never followed
     // A link the user named is written through: the new file takes the
     // place of the file it leads to, and the link stays. Followed a step at
@@ -75,24 +68,21 @@ TWay WayFor(const std::string& sName, TNameOrigin origin) {
     // redirection would be.
     std::string path = sName;
     for (int step = 0; step < 40; ++step) {
-      char target[4096];
-      const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
-      if (n < 0) break;
-      target[n] = '\0';
-      std::string next = target;
+      std::string next;
+      if (os::ReadLink(path, next) != 0) break;
       if (next.empty() || next[0] != '/') {
         const size_t slash = path.rfind('/');
         next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
       }
       if (UnderProcessDescriptors(next)) return {'w', sName, true};
       path = next;
-      if (::lstat(path.c_str(), &at) != 0) return {'f', path};  // a link to a file yet to be
-      if (!S_ISLNK(at.st_mode)) break;
+      if (os::InfoOf(path, false, at) != 0) return {'f', path};  // a link to a file yet to be
+      if (at.type != os::kTypeLink) break;
     }
     way.place = path;
   }
-  if (S_ISDIR(at.st_mode)) return {'d', sName};
-  if (IsDeviceLike(at.st_mode)) return {'w', sName};
+  if (at.type == os::kTypeFolder) return {'d', sName};
+  if (IsDeviceLike(at.type)) return {'w', sName};
   return way;
 }
 
@@ -102,23 +92,23 @@ bool WrittenDirectly(const std::string& sName, TNameOrigin origin) { return WayF
 
 TOutputFile::TOutputFile(const std::string& sName, TNameOrigin origin) : FName(sName) {
   const TWay way = WayFor(sName, origin);
-  if (way.kind == 'd') throw SysFailure<EFCreateError>("Cannot create file", sName, EISDIR);
+  if (way.kind == 'd') throw SysFailure<EFCreateError>("Cannot create file", sName, os::kErrIsFolder);
   if (way.kind == 'w') {
     // A descriptor of this process (/dev/stdout) is added to, as the shell
     // opened it (">>" keeps what the file held); a device is opened as ever.
-    const int mode = way.bDescriptor ? O_APPEND : O_TRUNC;
-    FFd = ::open(sName.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC | O_NOCTTY, 0666);
-    if (FFd < 0) throw SysFailure<EFCreateError>("Cannot create file", sName, errno);
+    if (const int err = os::OpenForWriting(sName, way.bDescriptor, FFile)) {
+      throw SysFailure<EFCreateError>("Cannot create file", sName, err);
+    }
     return;
   }
   FPlace = way.place;
+  int err = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     FTemporary = TemporaryNameFor(FPlace, RandomSuffix());
-    FFd = ::open(FTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (FFd >= 0) return;
-    if (errno != EEXIST) break;
+    err = os::CreateNewFile(FTemporary, FFile);
+    if (err == 0) return;
+    if (!os::IsAlreadyThere(err)) break;
   }
-  const int err = errno;
   FTemporary.clear();
   throw SysFailure<EFCreateError>("Cannot create file", sName, err);
 }
@@ -127,22 +117,24 @@ TOutputFile::~TOutputFile() { Discard(); }
 
 void TOutputFile::Commit() {
   if (FCommitted) return;
-  if (FFd < 0) throw EWriteError("Cannot write file \"" + FName + "\": it was discarded", FName, "discarded");
-  const int fd = FFd;
-  FFd = -1;
+  if (FFile == os::kNoFile) {
+    throw EWriteError("Cannot write file \"" + FName + "\": it was discarded", FName, "discarded");
+  }
+  const os::TFileHandle file = FFile;
+  FFile = os::kNoFile;
   int err = 0;
   const char* what = "Cannot close file";
-  if (kSyncBeforeMove && !FTemporary.empty() && ::fsync(fd) != 0) {
-    err = errno;
-    what = "Cannot write file";
+  if (kSyncBeforeMove && !FTemporary.empty()) {
+    err = os::SyncFile(file);
+    if (err != 0) what = "Cannot write file";
   }
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && !FTemporary.empty() && ::rename(FTemporary.c_str(), FPlace.c_str()) != 0) {
-    err = errno;
-    what = "Cannot move the finished file to its name";
+  if (const int closeErr = os::CloseFile(file); closeErr != 0 && err == 0) err = closeErr;
+  if (err == 0 && !FTemporary.empty()) {
+    err = os::MoveFile(FTemporary, FPlace);
+    if (err != 0) what = "Cannot move the finished file to its name";
   }
   if (err != 0) {
-    if (!FTemporary.empty()) ::unlink(FTemporary.c_str());
+    if (!FTemporary.empty()) os::RemoveFile(FTemporary);
     FTemporary.clear();
     throw SysFailure<EWriteError>(what, FName, err);
   }
@@ -151,9 +143,9 @@ void TOutputFile::Commit() {
 }
 
 void TOutputFile::Discard() noexcept {
-  if (FFd >= 0) ::close(FFd);
-  FFd = -1;
-  if (!FCommitted && !FTemporary.empty()) ::unlink(FTemporary.c_str());
+  if (FFile != os::kNoFile) os::CloseFile(FFile);
+  FFile = os::kNoFile;
+  if (!FCommitted && !FTemporary.empty()) os::RemoveFile(FTemporary);
   FTemporary.clear();
 }
 

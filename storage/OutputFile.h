@@ -1,4 +1,4 @@
-// TOutputFile: the file descriptor every writer of the storage layer writes
+// TOutputFile: the file handle every writer of the storage layer writes
 // through (the serial and the parallel deflate sinks, the CSV file), so that
 // a name holds either what it held before or a finished new file, never a
 // part of one.
@@ -25,6 +25,8 @@
 
 #include <string>
 
+#include "platform/Files.h"
+
 namespace qel {
 
 // Whether a symbolic link at the name is followed (a name the user gave), or
@@ -43,19 +45,19 @@ class TOutputFile {
   TOutputFile(const TOutputFile&) = delete;
   TOutputFile& operator=(const TOutputFile&) = delete;
 
-  // The descriptor to write to; -1 after Commit or Discard.
-  int Fd() const { return FFd; }
+  // The handle to write to; os::kNoFile after Commit or Discard.
+  os::TFileHandle File() const { return FFile; }
   // The name the file will have (and is named by in every message).
   const std::string& Name() const { return FName; }
   // The hidden name while it is written; "" for a device written directly.
   const std::string& TemporaryName() const { return FTemporary; }
   bool Committed() const { return FCommitted; }
 
-  // Closes the descriptor and moves the file to its name. Throws EWriteError
+  // Closes the handle and moves the file to its name. Throws EWriteError
   // naming Name() when the close or the move fails; the hidden file is then
   // removed and the name keeps what it held. Does nothing more once done.
   void Commit();
-  // Closes the descriptor and removes the hidden file; the name keeps what it
+  // Closes the handle and removes the hidden file; the name keeps what it
   // held. Does nothing after Commit. Never throws.
   void Discard() noexcept;
 
@@ -70,7 +72,7 @@ class TOutputFile {
   std::string FName;
   std::string FPlace;  // where the finished file goes: FName, or where a given link leads
   std::string FTemporary;
-  int FFd = -1;
+  os::TFileHandle FFile = os::kNoFile;
   bool FCommitted = false;
 };
 

@@ -1,10 +1,6 @@
 #include "storage/ParallelDeflateSink.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 
 #include "storage/Errors.h"
@@ -179,7 +175,8 @@ void TParallelDeflateSink::WriteReady() {
 }
 
 void TParallelDeflateSink::WriteAll(const uint8_t* p, size_t n) {
-  if (const int err = WriteAllTo(FFile->Fd(), p, n)) throw SysFailure<EWriteError>("Cannot write file", FFileName, err);
+  if (const int err = WriteAllTo(FFile->File(), p, n))
+    throw SysFailure<EWriteError>("Cannot write file", FFileName, err);
 }
 
 // Tells the threads that no more chunks will come and waits for them.

@@ -1,11 +1,5 @@
 #include "storage/SerialSink.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "storage/Errors.h"
 #include "storage/SysError.h"
 
@@ -55,8 +49,8 @@ void TSerialSink::RaiseFailure() const {
 }
 
 void TSerialSink::Flush() {
-  if (const int err = WriteAllTo(FFile->Fd(), FOut.data(), FOutUsed)) {
-    Fail(SysError("Cannot write file", FFileName, err), std::strerror(err));
+  if (const int err = WriteAllTo(FFile->File(), FOut.data(), FOutUsed)) {
+    Fail(SysError("Cannot write file", FFileName, err), os::ErrorText(err));
   }
   FOutUsed = 0;
 }

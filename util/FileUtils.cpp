@@ -2,25 +2,7 @@
 
 #include <stdexcept>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
-#include <filesystem>
-#include <system_error>
-#else
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
-#endif
+#include "platform/Files.h"
 
 namespace qel {
 namespace {
@@ -46,30 +28,12 @@ std::size_t ExtPos(std::string_view sPath) {
 // A path with an embedded NUL cannot name anything in the file system.
 bool HasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
 
-#ifdef _WIN32
-std::filesystem::path ToFsPath(const std::string& sUtf8) {
-  return std::filesystem::path(std::u8string(sUtf8.begin(), sUtf8.end()));
-}
-
-std::filesystem::file_type TypeOf(const std::string& sPath) {
-  std::error_code ec;
-  // status() follows links: a dangling link gives not_found.
-  return std::filesystem::status(ToFsPath(sPath), ec).type();
-}
-
-bool MakeDir(const std::string& sDir) {
-  std::error_code ec;
-  std::filesystem::create_directory(ToFsPath(sDir), ec);
-  return !ec && DirExist(sDir);
-}
-#else
 bool MakeDir(const std::string& sDir) {
   if (HasNul(sDir)) return false;
-  if (::mkdir(sDir.c_str(), 0777) == 0) return true;
+  const int err = os::MakeFolder(sDir);
   // Someone else may have created it in the meantime.
-  return errno == EEXIST && DirExist(sDir);
+  return err == 0 || (os::IsAlreadyThere(err) && DirExist(sDir));
 }
-#endif
 
 }  // namespace
 
@@ -83,25 +47,15 @@ bool IsPathDelim(char c) {
 
 bool FileExist(const std::string& sPath) {
   if (sPath.empty() || HasNul(sPath)) return false;
-#ifdef _WIN32
-  const auto type = TypeOf(sPath);
-  return type != std::filesystem::file_type::none && type != std::filesystem::file_type::not_found &&
-         type != std::filesystem::file_type::unknown && type != std::filesystem::file_type::directory;
-#else
-  struct stat st {};
-  // stat() follows links, so a link counts by what it leads to.
-  return ::stat(sPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-#endif
+  os::TFileInfo info;
+  // Links followed: a link counts by what it leads to.
+  return os::InfoOf(sPath, true, info) == 0 && info.type != os::kTypeFolder;
 }
 
 bool DirExist(const std::string& sPath) {
   if (sPath.empty() || HasNul(sPath)) return false;
-#ifdef _WIN32
-  return TypeOf(sPath) == std::filesystem::file_type::directory;
-#else
-  struct stat st {};
-  return ::stat(sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-#endif
+  os::TFileInfo info;
+  return os::InfoOf(sPath, true, info) == 0 && info.type == os::kTypeFolder;
 }
 
 std::string AddPathDelim(std::string_view sPath) {
@@ -152,35 +106,6 @@ bool ForceDir(const std::string& sPath) {
   return ForceDir(sParent) && MakeDir(sDir);
 }
 
-std::string GetExeName() {
-#ifdef _WIN32
-  std::wstring wName(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = ::GetModuleFileNameW(nullptr, wName.data(), static_cast<DWORD>(wName.size()));
-    if (n == 0) return std::string();
-    if (n < wName.size()) {
-      wName.resize(n);
-      break;
-    }
-    if (wName.size() >= 32768) return std::string();
-    wName.resize(wName.size() * 2);
-  }
-  const int len =
-      ::WideCharToMultiByte(CP_UTF8, 0, wName.data(), static_cast<int>(wName.size()), nullptr, 0, nullptr, nullptr);
-  if (len <= 0) return std::string();
-  std::string s(static_cast<std::size_t>(len), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wName.data(), static_cast<int>(wName.size()), s.data(), len, nullptr, nullptr);
-  return s;
-#else
-  std::vector<char> buf(256);
-  for (;;) {
-    const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return std::string();
-    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
-    if (buf.size() >= (1u << 20)) return std::string();
-    buf.resize(buf.size() * 2);  // possibly truncated: try a larger buffer
-  }
-#endif
-}
+std::string GetExeName() { return os::ProgramFileName(); }
 
 }  // namespace qel

@@ -2,15 +2,7 @@
 
 #include "BuildConfig.h"
 
-#ifdef _WIN32
-#include <filesystem>
-#include <system_error>
-
-#include "util/FileUtils.h"
-#else
-#include <sys/stat.h>
-#include <sys/types.h>
-#endif
+#include "platform/Files.h"
 
 namespace qel {
 namespace {
@@ -23,21 +15,7 @@ static_assert(QEL_VERSION_RELEASE >= 0 && QEL_VERSION_RELEASE <= 0xFFFF, "releas
 // not by the spelling of the path; links are followed).
 bool IsRunningExe(const std::string& sFile) {
   if (sFile.empty() || sFile.find('\0') != std::string::npos) return false;
-#ifdef _WIN32
-  const std::string sExe = GetExeName();
-  if (sExe.empty()) return false;
-  std::error_code ec;
-  const bool same = std::filesystem::equivalent(std::filesystem::path(std::u8string(sFile.begin(), sFile.end())),
-                                                std::filesystem::path(std::u8string(sExe.begin(), sExe.end())), ec);
-  return !ec && same;
-#else
-  struct stat stFile {};
-  struct stat stExe {};
-  // /proc/self/exe is stat'ed directly (not via readlink) so that this works
-  // even when the executable has been replaced or deleted since the start.
-  if (::stat(sFile.c_str(), &stFile) != 0 || ::stat("/proc/self/exe", &stExe) != 0) return false;
-  return stFile.st_dev == stExe.st_dev && stFile.st_ino == stExe.st_ino;
-#endif
+  return os::IsRunningProgram(sFile);
 }
 
 std::string AtLeastTwoDigits(uint16_t n) {

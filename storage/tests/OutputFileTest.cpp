@@ -31,7 +31,7 @@ std::vector<std::string> Names(const fs::path& folder) {
 }
 
 void Put(const TOutputFile& f, const std::string& text) {
-  ASSERT_EQ(::write(f.Fd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ASSERT_EQ(os::WriteFile(f.File(), text.data(), text.size()), 0);
 }
 
 std::string Text(const std::string& path) {

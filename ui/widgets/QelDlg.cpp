@@ -1,8 +1,5 @@
 #include "ui/widgets/QelDlg.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
@@ -24,9 +21,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <utility>
 
+#include "platform/Files.h"
 #include "settings/LanguageText.h"
 #include "settings/SettingsRecord.h"
 #include "util/FileUtils.h"
@@ -392,12 +389,13 @@ bool TQelDlg::CreateQtpFile(const std::string& sInDir, std::string& sOutFile) {
   if (!OpenFile("", sInDir, ext, Pair(TemplateLabel(), ext), kWrapperSaveOptions, sOutFile)) return false;
   // Created only when missing, in one step: an existing file (or a link of
   // that name) is never truncated or followed.
-  const int fd = ::open(sOutFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd >= 0) {
-    ::close(fd);
+  os::TFileHandle file = os::kNoFile;
+  const int err = os::CreateNewFile(sOutFile, file);
+  if (err == 0) {
+    os::CloseFile(file);
     return true;
   }
-  if (errno == EEXIST) return true;
+  if (os::IsAlreadyThere(err)) return true;
   ShowErrMsg(FormatText(rsCannotOpenFile, sOutFile));
   return false;
 }
