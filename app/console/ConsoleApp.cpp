@@ -1,10 +1,5 @@
 #include "app/console/ConsoleApp.h"
 
-#include <sys/prctl.h>
-#include <unistd.h>
-
-#include <csignal>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +18,7 @@
 #include "notation/FloatText.h"
 #include "notation/FormatSettings.h"
 #include "notation/TimeText.h"
+#include "platform/Console.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
@@ -99,7 +95,7 @@ class TProgressLine {
 // Ctrl-C (gStopRequested) asks the worker to stop.
 TWorkerResult RunPass(TSplitMode mode, TChannelList& job, const TConsoleOptions& options,
                       TPassOptions passOptions = {}) {
-  TProgressLine progress(!options.bVerbose && ::isatty(STDERR_FILENO) != 0);
+  TProgressLine progress(!options.bVerbose && os::IsTerminal(os::TStdStream::Err));
   std::string sLastText;
   const TWorkerResult run = RunWorker(
       mode, job,
@@ -218,7 +214,7 @@ int DoInfo(const TConsoleOptions& options) {
   if (options.bJson) {
     PrintLine(InfoJson(run, job));
   } else if (run.code == rcScanDone) {
-    PrintInfoTable(run, job, ::isatty(STDOUT_FILENO) != 0);
+    PrintInfoTable(run, job, os::IsTerminal(os::TStdStream::Out));
   }
   return FinishPass(run, options, options.sInput);
 }
@@ -302,9 +298,9 @@ namespace {
 // batch that is gone must not end the child by SIGPIPE before it has finished
 // its file: a write to them fails quietly instead.
 bool TieToBatch(long batchParent) {
-  std::signal(SIGPIPE, SIG_IGN);
-  if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0) return true;  // no such tie here; the batch still stops us
-  return batchParent == 0 || static_cast<long>(::getppid()) == batchParent;
+  os::IgnoreBrokenPipe();
+  if (!os::StopWithParent()) return true;  // no such tie here; the batch still stops us
+  return batchParent == 0 || os::ParentProcessId() == batchParent;
 }
 
 }  // namespace

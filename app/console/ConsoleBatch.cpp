@@ -1,30 +1,23 @@
 #include "app/console/ConsoleBatch.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <system_error>
 #include <thread>
 
 #include "app/console/ConsoleApp.h"
 #include "app/console/JsonName.h"
 #include "engine/OutputSeries.h"
 #include "engine/PassReport.h"
+#include "platform/Console.h"
+#include "platform/Process.h"
 #include "settings/OwnText.h"
 #include "util/FileUtils.h"
 #include "util/TextEscape.h"
-
-extern char** environ;
 
 namespace qel {
 namespace {
@@ -32,27 +25,12 @@ namespace {
 // One input's child process and what it printed.
 struct TChild {
   size_t item = 0;
-  pid_t pid = -1;
-  int outFd = -1;  // its stdout (the JSON object)
-  int errFd = -1;  // its stderr (status and error lines)
+  long pid = -1;
+  os::TFileHandle outFd = os::kNoFile;  // its stdout (the JSON object)
+  os::TFileHandle errFd = os::kNoFile;  // its stderr (status and error lines)
   std::string sOut, sErr;
   int status = -1;  // exit status once it has ended
 };
-
-// Reads what is there without blocking; false at the end of the pipe.
-bool Drain(int& fd, std::string& into) {
-  if (fd < 0) return false;
-  char buf[4096];
-  const ssize_t got = ::read(fd, buf, sizeof buf);
-  if (got > 0) {
-    into.append(buf, static_cast<size_t>(got));
-    return true;
-  }
-  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-  ::close(fd);
-  fd = -1;
-  return false;
-}
 
 // Starts this program again on argv with "--batch-item item --batch-parent
 // PID" right after the verb (where no "--" can have ended the options yet),
@@ -62,36 +40,13 @@ TChild Spawn(int argc, char** argv, size_t item) {
   auto verb =
       std::find_if(args.begin() + 1, args.end(), [](const std::string& a) { return a == "split" || a == "export"; });
   if (verb != args.end()) ++verb;
-  args.insert(verb, {"--batch-item", std::to_string(item), "--batch-parent", std::to_string(::getpid())});
-  std::vector<char*> childArgv;
-  for (std::string& a : args) childArgv.push_back(a.data());
-  childArgv.push_back(nullptr);
-
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-  if (::pipe2(err, O_CLOEXEC) != 0) {
-    ::close(out[0]), ::close(out[1]);
-    throw std::system_error(errno, std::generic_category(), "pipe");
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  args.insert(verb, {"--batch-item", std::to_string(item), "--batch-parent", std::to_string(os::ProcessId())});
+  const os::TChildProcess started = os::StartProgramAgain(args);
   TChild child;
   child.item = item;
-  const int rc = posix_spawn(&child.pid, "/proc/self/exe", &actions, nullptr, childArgv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (rc != 0) {
-    ::close(out[0]), ::close(err[0]);
-    throw std::system_error(rc, std::generic_category(), "cannot start a child process");
-  }
-  // Our ends only: the parent polls them, the child writes as usual.
-  ::fcntl(out[0], F_SETFL, O_NONBLOCK);
-  ::fcntl(err[0], F_SETFL, O_NONBLOCK);
-  child.outFd = out[0];
-  child.errFd = err[0];
+  child.pid = started.id;
+  child.outFd = started.out;
+  child.errFd = started.err;
   return child;
 }
 
@@ -242,7 +197,7 @@ int RunBatch(const TConsoleOptions& options, int argc, char** argv) {
   }
   const size_t jobs =
       options.jobs > 0 ? static_cast<size_t>(options.jobs) : std::max(1u, std::thread::hardware_concurrency());
-  const bool bProgress = ::isatty(STDERR_FILENO) != 0;
+  const bool bProgress = os::IsTerminal(os::TStdStream::Err);
   std::vector<TChild> running;
   std::vector<TChild> finished(options.inputs.size());
   size_t next = 0, done = 0;
@@ -261,29 +216,29 @@ int RunBatch(const TConsoleOptions& options, int argc, char** argv) {
       ++next;
     }
     if (gStopRequested.load() && next < options.inputs.size()) {  // files not started count as stopped
-      for (; next < options.inputs.size(); ++next, ++done) finished[next] = TChild{next, -1, -1, -1, "", "", exStopped};
+      for (; next < options.inputs.size(); ++next, ++done)
+        finished[next] = TChild{next, -1, os::kNoFile, os::kNoFile, "", "", exStopped};
     }
     if (gStopRequested.load() && !bStopSent) {  // a stop as a single run takes it
-      for (const TChild& child : running) ::kill(child.pid, SIGINT);
+      for (const TChild& child : running) os::InterruptChild(child.pid);
       bStopSent = true;
     }
     if (running.empty()) continue;
 
-    std::vector<pollfd> fds;
+    std::vector<os::TFileHandle> pipes;
     for (const TChild& child : running) {
-      if (child.outFd >= 0) fds.push_back({child.outFd, POLLIN, 0});
-      if (child.errFd >= 0) fds.push_back({child.errFd, POLLIN, 0});
+      if (child.outFd != os::kNoFile) pipes.push_back(child.outFd);
+      if (child.errFd != os::kNoFile) pipes.push_back(child.errFd);
     }
-    if (!fds.empty()) ::poll(fds.data(), fds.size(), 200);
+    os::WaitForPipes(pipes, 200);
     for (auto it = running.begin(); it != running.end();) {
-      bool bOpen = Drain(it->outFd, it->sOut);
-      bOpen = Drain(it->errFd, it->sErr) || bOpen;
-      int wstatus = 0;
-      if (bOpen || ::waitpid(it->pid, &wstatus, bOpen ? WNOHANG : 0) <= 0) {
+      bool bOpen = os::DrainPipe(it->outFd, it->sOut);
+      bOpen = os::DrainPipe(it->errFd, it->sErr) || bOpen;
+      // Both pipes at their end: the child has ended or is about to.
+      if (bOpen || !os::WaitForChild(it->pid, it->status)) {
         ++it;
         continue;
       }
-      it->status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
       if (bProgress) std::cerr << "\r\033[K";
       PrintFinished(options, *it);
       finished[it->item] = std::move(*it);

@@ -1,22 +1,18 @@
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
 
 #include "app/console/ConsoleApp.h"
+#include "platform/Console.h"
 
 namespace {
-extern "C" void OnInterrupt(int) { qel::gStopRequested.store(true); }
+void OnStop() { qel::gStopRequested.store(true); }
 }  // namespace
 
 int main(int argc, char** argv) {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  qel::os::OnStopRequest(OnStop);
   // A failure outside the passes (which end in a result code of their own)
   // ends with the documented status 1 and its cause, never in an abort.
   try {
