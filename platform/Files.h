@@ -1,9 +1,9 @@
 // The operating system's files behind one interface: every file the programs
 // open, read, write, move or remove, and every question about one, goes
 // through here; nothing above this folder includes a system header
-// (scripts/check-layers). PosixFiles.cpp holds the POSIX side; a Win32 one
-// takes its place on Windows (TFileHandle a HANDLE, the identity the volume
-// serial number and the file index).
+// (scripts/check-layers). PosixFiles.cpp holds the POSIX side,
+// Win32Files.cpp the Windows one (TFileHandle a HANDLE, the identity the
+// volume serial number and the file index, errors GetLastError's).
 //
 // Errors are the system's error numbers (errno here), 0 for none;
 // ErrorText gives the system's text of one. Names are UTF-8 bytes.

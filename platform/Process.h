@@ -1,6 +1,7 @@
 // Child processes of the console's batch: this program started again per
 // input, its stdout and stderr read through pipes, stopped and waited for.
-// PosixProcess.cpp holds the POSIX side (posix_spawn, poll, waitpid).
+// PosixProcess.cpp holds the POSIX side (posix_spawn, poll, waitpid),
+// Win32Process.cpp the Windows one.
 // Thread affinity: the batch's thread (the one that starts the children).
 #pragma once
 
@@ -29,10 +30,12 @@ bool DrainPipe(TFileHandle& pipe, std::string& into);
 // Waits until one of the pipes holds something or ends, at most ms
 // milliseconds.
 void WaitForPipes(const std::vector<TFileHandle>& pipes, int ms);
-// Sends the child the stop request a Ctrl-C sends (SIGINT).
+// Sends the child the stop request a Ctrl-C sends (SIGINT; Ctrl-Break to
+// its process group on Windows).
 void InterruptChild(long id);
-// Waits for the child to end; its exit status in status (128 + the signal's
-// number for one that a signal ended). False when it cannot be waited for.
+// Waits for the child to end; its exit status in status (here 128 + the
+// signal's number for one that a signal ended; on Windows its exit code).
+// False when it cannot be waited for.
 bool WaitForChild(long id, int& status);
 
 }  // namespace qel::os

@@ -13,6 +13,8 @@
 #include <bcrypt.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+// windows.h names MoveFileW so; ours is os::MoveFile.
+#undef MoveFile
 
 #include <algorithm>
 #include <string>

@@ -1,0 +1,73 @@
+// The Win32 side of Console.h: the console control handler for the stop
+// request, the console mode for the terminal test.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+
+#include <atomic>
+
+#include "platform/Console.h"
+
+namespace qel::os {
+namespace {
+
+std::atomic<void (*)()> gOnStop{nullptr};
+
+// Runs on a thread the system starts for it. Ctrl-C, Ctrl-Break (what
+// InterruptChild sends a batch's child) and the console's closing stop the
+// pass; TRUE keeps the process alive to finish its files.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      if (void (*onStop)() = gOnStop.load()) onStop();
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+}  // namespace
+
+bool IsTerminal(TStdStream stream) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(stream == TStdStream::Out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE), &mode) != 0;
+}
+
+void OnStopRequest(void (*onStop)()) {
+  gOnStop.store(onStop);
+  ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+// Windows has no SIGPIPE: a write to a pipe whose reader is gone fails.
+void IgnoreBrokenPipe() {}
+
+// No such tie here yet (a job object would give one).
+bool StopWithParent() { return false; }
+
+long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
+
+long ParentProcessId() {
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  const DWORD self = ::GetCurrentProcessId();
+  long parent = 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == self) {
+      parent = static_cast<long>(entry.th32ParentProcessID);
+      break;
+    }
+  }
+  ::CloseHandle(snapshot);
+  return parent;
+}
+
+}  // namespace qel::os
