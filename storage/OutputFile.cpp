@@ -1,11 +1,13 @@
 #include "storage/OutputFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/Files.h"
 #include "storage/Errors.h"
 #include "storage/SysError.h"
+#include "util/FileUtils.h"
 
 namespace qel {
 namespace {
@@ -32,7 +34,10 @@ std::string RandomSuffix() {
 }  // namespace
 
 std::string TemporaryNameFor(const std::string& sName, const std::string& sSuffix) {
-  const size_t slash = sName.rfind('/');
+  // The folder ends at the last delimiter: '/' here; on Windows '/' or
+  // what IsPathDelim names there ('\\', ':').
+  const auto delim = std::find_if(sName.rbegin(), sName.rend(), [](char c) { return c == '/' || IsPathDelim(c); });
+  const size_t slash = delim == sName.rend() ? std::string::npos : static_cast<size_t>(sName.rend() - delim) - 1;
   const std::string folder = slash == std::string::npos ? std::string() : sName.substr(0, slash + 1);
   std::string file = slash == std::string::npos ? sName : sName.substr(slash + 1);
   if (file.size() > kMaxKeptName) file.resize(kMaxKeptName);
