@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Locale.h"
+
 namespace qel {
 
 struct TFormatSettings {
@@ -70,27 +72,9 @@ std::string GetDateFormatText(int iIndex);
 // ShortMonthNames := JAN .. DEC.
 void SetEnglishMonthNames();
 
-// What the C library tells about one locale, as it tells it: strftime-style
-// formats and texts in UTF-8. An empty text or a negative number means the
-// locale has no entry.
-struct TLocaleData {
-  std::string sDateFmt;      // D_FMT, e.g. "%d.%m.%Y"
-  std::string sTimeFmt;      // T_FMT, e.g. "%H:%M:%S" or "%r"
-  std::string sTimeFmtAmPm;  // T_FMT_AMPM, what "%r" stands for
-  std::string sAm, sPm;
-  std::array<std::string, 12> ShortMonths, LongMonths;
-  std::array<std::string, 7> ShortDays, LongDays;  // Sunday first
-  std::string sDecimalPoint, sThousandsSep, sCurrencySymbol;
-  int iFracDigits = -1;
-  int iCsPrecedes = -1, iSepBySpace = -1;                           // positive amounts
-  int iNegCsPrecedes = -1, iNegSepBySpace = -1, iNegSignPosn = -1;  // negative amounts
-};
-
-// Reads a locale through newlocale (the process's global locale is neither
-// used nor changed). "" is the user's default from LC_ALL, LC_* and LANG; a
-// category whose locale is not installed falls back to "C" there, as the C
-// library itself would run. A named locale that is not installed gives false.
-bool ReadLocaleData(const std::string& sLocale, TLocaleData& Data);
+// What the system tells about one locale, and how it is read: platform/Locale.h.
+using os::ReadLocaleData;
+using os::TLocaleData;
 
 // Fills separators, date formats, AM/PM marks and currency fields from the
 // locale data and composes the time formats from its clock (12 or 24 hours),
