@@ -64,6 +64,15 @@ class ChannelTools : public WindowTest {
   void Select(int row) const {
     List()->selectionModel()->select(Index(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
+  // A row a block: answers enough for the progress bar's updates, a few
+  // dozen a second, to be seen during a pass.
+  std::string ManyBlocks() {
+    TGenOptions o;
+    o.channels = 4;
+    o.rows = 20000;
+    o.rowsPerBlock = 1;
+    return GenerateRecordFile(Path("big.qel"), o).path;
+  }
   void Drop(const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
@@ -92,7 +101,7 @@ TEST_F(ChannelTools, FilterUntickAllTickModuleAndSplit) {
   Filter()->setText(QStringLiteral("druck"));  // one channel per module shown
   ModuleMenu(10, "actTickModule");  // row 10: "Druck ü 11" of module 2
   EXPECT_EQ(form->Picker().TickedCount(), 8);
-  EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedOf, {"8", "24"}));
+  EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedShownOf, {"8", "24", "3"}));
   ModuleMenu(2, "actUntickModule");  // module 1: nothing of it was ticked
   Control<QAbstractButton>("btnInvertShown")->click();  // the shown "Druck" rows: 2 and 18 on, 10 off
   Control<QAbstractButton>("btnInvertShown")->click();  // and back
@@ -155,8 +164,10 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   o.emptyShare = 0.1;
   ASSERT_TRUE(Scan(GenerateRecordFile(Path("in.qel"), o).path));
   const TChannelList& job = form->Job();
-  // At the design size the list keeps the family's columns only; a wider
-  // window shows filled, min, max and trend.
+  // At the family's design size the list keeps the family's columns only;
+  // a wider window shows filled, min, max and trend.
+  form->resize(form->minimumSize());
+  QCoreApplication::processEvents();
   for (int col = 5; col <= 8; ++col) EXPECT_TRUE(List()->isColumnHidden(col)) << col;
   form->resize(form->logicalDpiX() * 1300 / 120, form->height());
   QCoreApplication::processEvents();
@@ -196,7 +207,7 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   };
   ASSERT_TRUE(TextToDateTime(GetDateTimeFormat(dkDateTime), sFrom));
   ASSERT_TRUE(TextToDateTime(GetDateTimeFormat(dkDateTime), sTo));
-  const double span = job.Grid.Width * job.Grid.Buckets;
+  const double span = job.LastTime - job.Grid.Start;  // the axis ends at the last row
   EXPECT_NEAR(at(sFrom) - job.Grid.Start, span / 4, span / 20);
   EXPECT_NEAR(at(sTo) - job.Grid.Start, span * 3 / 4, span / 20);
 
@@ -211,7 +222,7 @@ TEST_F(ChannelTools, ProgressBarDuringAPassOnly) {
   Open();
   auto* bar = Control<QProgressBar>("barProgress");
   EXPECT_FALSE(bar->isVisible());
-  input = Generate("big.qel", 4, 20000);
+  input = ManyBlocks();
   Button("btnStart")->click();
   ASSERT_TRUE(ServeUntil([&] { return bar->isVisible() && bar->value() > 0; }));
   EXPECT_LE(bar->value(), bar->maximum());
@@ -221,7 +232,7 @@ TEST_F(ChannelTools, ProgressBarDuringAPassOnly) {
 }
 
 TEST_F(ChannelTools, UnattendedWindowShowsTheProgressBar) {
-  Open({Generate("big.qel", 4, 20000), Path("out.qel")});
+  Open({ManyBlocks(), Path("out.qel")});
   auto* bar = Control<QProgressBar>("barProgress");
   ASSERT_TRUE(ServeUntil([&] { return bar->isVisible() && bar->value() > 0; }));
   EXPECT_EQ(form->height(), Control<QWidget>("Panel1")->height() + Control<QWidget>("Panel5")->height());

@@ -2,6 +2,7 @@
 // kind of end, close requests while a worker runs, the unattended window.
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 
 #include <cerrno>
 #include <cstring>
@@ -195,10 +196,10 @@ TEST_F(WindowTest, TimeRangeFieldsAndCsvExport) {
 
   to->setText(QStringLiteral("in a while"));
   output = Path("never.qel");
+  EXPECT_FALSE(ContinueOn());  // checked as it changed
   Button("btnContinue")->click();
   EXPECT_TRUE(outputStarts.empty());  // not asked for a file
   EXPECT_NE(to->palette().color(QPalette::Base), from->palette().color(QPalette::Base));
-  EXPECT_TRUE(ContinueOn());
 
   from->setText(QStringLiteral("2024-03-05 14:07:19"));
   to->setText(QStringLiteral("+20s"));
@@ -357,15 +358,20 @@ TEST_F(WindowTest, NextRefusesAFileReplacedSinceItsScan) {
   (void)w;
 }
 
+// The family's design sizes, scaled; the interactive window opens larger
+// (bounded by the screen) and shrinks no further than the family's size.
 TEST_F(WindowTest, DesignSizesAreScaledAndTheWindowCannotShrink) {
   TForm1& w = Open();
   const double scale = w.logicalDpiY() / 120.0;
   const auto px = [&](int design) { return static_cast<int>(std::lround(design * scale)); };
-  EXPECT_EQ(w.size(), QSize(px(617), px(520)));
+  EXPECT_EQ(w.minimumSize(), QSize(px(617), px(520)));
   if (w.logicalDpiY() == 96) {
-    EXPECT_EQ(w.size(), QSize(494, 416));
+    EXPECT_EQ(w.minimumSize(), QSize(494, 416));
   }
-  EXPECT_EQ(w.minimumSize(), w.size());
+  const QSize room = w.screen()->availableGeometry().size() * 9 / 10;
+  EXPECT_EQ(w.size(), QSize(px(1100), px(800)).boundedTo(room).expandedTo(w.minimumSize()));
+  w.resize(w.minimumSize());
+  QCoreApplication::processEvents();
   EXPECT_EQ(Button("btnStart")->size(), QSize(px(120), px(38)));
   EXPECT_EQ(Control<QWidget>("Panel1")->height(), px(46));
   EXPECT_EQ(Control<QWidget>("Panel5")->height(), px(33));
