@@ -37,6 +37,7 @@
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "settings/StorageChoice.h"
+#include "storage/RecordFormat.h"
 #include "settings/SettingsRecord.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/ValidateEditX.h"
@@ -220,6 +221,10 @@ void TForm1::LoadLanguageRes() {
   btnContinue->setToolTip(Q(OwnText(otTipContinue)));
   edtStartTime->setToolTip(Q(OwnText(otTipStartTime)));
   edtRowSpan->setToolTip(Q(OwnText(otTipRowSpan)));
+  // The start time needs no more than its text: the row span beside it
+  // takes the rest, so that it stays whole.
+  const QString sSample = Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + 9000.5));
+  edtStartTime->setMaximumWidth(edtStartTime->fontMetrics().horizontalAdvance(sSample) + Px(24));
   ValidateEditX1->setToolTip(Q(FormatOwnText(otTipLimit, {std::to_string(kMinRowLimit)})));
   Panel5->LoadLanguageRes();
   PanelRange->LoadLanguageRes();

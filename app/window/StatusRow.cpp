@@ -20,8 +20,8 @@ namespace {
 constexpr const char* kStatusInitial = "..";
 // Design sizes (WindowRows.h).
 constexpr int kOutcomeIconSize = 16;   // the icon beside the status line
-constexpr int kOutcomeMaxWidth = 260;  // its short line, elided beyond, and at most
-constexpr int kOutcomeMaxShare = 50;   // this percentage of the row beside the caption
+constexpr int kOutcomeMaxWidth = 420;  // its short line, elided beyond, and at most
+constexpr int kOutcomeMaxShare = 60;   // this percentage of the row beside the caption
 constexpr int kProgressWidth = 150;    // the progress bar
 constexpr int kProgressSteps = 1000;
 

@@ -54,7 +54,7 @@ class TStatusRow : public QWidget {
   bool TextShown() const;
 
   // The outcome beside the status line: sShort elided to the room the status
-  // line leaves (at most half the row beside the caption), sDetail on hover.
+  // line leaves (at most 60 % of the row beside the caption), sDetail on hover.
   void ShowOutcome(QStyle::StandardPixmap icon, const std::string& sShort, const std::string& sDetail);
   void HideOutcome();
 
