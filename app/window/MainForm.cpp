@@ -407,7 +407,8 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
     edtStartTime->setText(Q(DateTimeToText(dkDateTime, FJob.StartTime)));
     FChannelsShown = true;
     EnableContinue();
-    PanelChannels->OfferLastSelection(LastSelectionMatches() > 0);
+    const std::vector<bool> last = LastSelectionTicks();
+    PanelChannels->OfferLastSelection(std::find(last.begin(), last.end(), true) != last.end());
     return;
   }
   if (Index == rcSplitDone && FAutoExit == 0) FLast = FSplitting;
@@ -433,16 +434,17 @@ void TForm1::FillTimeRange() {
 // Next runs on listed channels and a range that holds rows.
 void TForm1::EnableContinue() { btnContinue->setEnabled(FChannelsShown && PanelRange->Acceptable()); }
 
-// The channels of the last split found among those listed now.
-int TForm1::LastSelectionMatches() const {
+// Per channel listed now: whether the last split kept a channel of its
+// module and sensor.
+std::vector<bool> TForm1::LastSelectionTicks() const {
   const TChannelPicker& picker = Picker();
-  int matches = 0;
+  std::vector<bool> ticks;
   for (int i = 0; i < picker.Count(); ++i) {
     const TChannelPicker::TChannel& c = picker.Channel(i);
-    matches += std::find(FLast.channels.begin(), FLast.channels.end(), std::pair(c.sModul, c.sName)) !=
-               FLast.channels.end();
+    ticks.push_back(std::find(FLast.channels.begin(), FLast.channels.end(), std::pair(c.sModul, c.sName)) !=
+                    FLast.channels.end());
   }
-  return matches;
+  return ticks;
 }
 
 // The last split's selection on the channels listed now: those of its
@@ -450,14 +452,7 @@ int TForm1::LastSelectionMatches() const {
 // gave them (an end it left open stays as the scan filled it).
 void TForm1::TakeLastSelection() {
   if (!FChannelsShown) return;
-  std::vector<bool> ticks;
-  const TChannelPicker& picker = Picker();
-  for (int i = 0; i < picker.Count(); ++i) {
-    const TChannelPicker::TChannel& c = picker.Channel(i);
-    ticks.push_back(std::find(FLast.channels.begin(), FLast.channels.end(), std::pair(c.sModul, c.sName)) !=
-                    FLast.channels.end());
-  }
-  PanelChannels->SetTicks(ticks);
+  PanelChannels->SetTicks(LastSelectionTicks());
   PanelRange->SetTexts(FLast.sFrom.empty() ? PanelRange->FromFilled() : FLast.sFrom,
                        FLast.sTo.empty() ? PanelRange->ToFilled() : FLast.sTo);
 }
@@ -525,8 +520,8 @@ void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
     sShort = OwnText(otShortOtherSeries);
     sDetail = ToolLine(std::string(), stats.OutFiles.front(), OtherSeriesText(stats));
   } else if (Index == rcSplitDone && !stats.OutFiles.empty()) {
-    // Which files the split wrote: the first and the last by name, their
-    // number; every path on hover.
+    // Which files the split wrote: the first and the last, their number;
+    // every path on hover.
     const auto& files = stats.OutFiles;
     sShort = files.size() == 1 ? FormatOwnText(otFileWritten, {GetFileName(files.front())})
                                : FormatOwnText(otFilesWritten, {std::to_string(files.size()),

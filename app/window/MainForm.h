@@ -133,7 +133,7 @@ class TForm1 : public QWidget {
   void FillTimeRange();   // the range fields and the row span
   void ClearChannels();   // the list, the row span and the range fields
   void EnableContinue();
-  int LastSelectionMatches() const;
+  std::vector<bool> LastSelectionTicks() const;
   void TakeLastSelection();
   void ShowProgress(const TPassStats* stats);
   void ThreadAnswer(uint32_t Index, const std::string& sText);

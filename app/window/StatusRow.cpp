@@ -55,7 +55,11 @@ TStatusRow::TStatusRow(QWidget* parent) : QWidget(parent) {
   connect(FRepaintTimer, &QTimer::timeout, this, &TStatusRow::Flush);
 }
 
-void TStatusRow::LoadLanguageRes() { Label1->setText(Q(LoadText(rsStatus))); }
+void TStatusRow::LoadLanguageRes() {
+  Label1->setText(Q(LoadText(rsStatus)));
+  Edit1->setToolTip(Q(OwnText(otTipStatus)));
+  barProgress->setToolTip(Q(OwnText(otTipProgress)));
+}
 
 void TStatusRow::SetText(const std::string& sText) {
   FText = sText;
@@ -88,7 +92,7 @@ void TStatusRow::Flush() {
     Edit1->setCursorPosition(0);
     // A text wider than the line is whole on hover.
     const bool bCut = Edit1->fontMetrics().horizontalAdvance(text) > Edit1->contentsRect().width() - 8;
-    Edit1->setToolTip(bCut ? text : QString());
+    Edit1->setToolTip(bCut ? text : Q(OwnText(otTipStatus)));
   }
   if (FProgressWaits) {
     FProgressWaits = false;

@@ -458,7 +458,7 @@ TEST_F(WindowTest, CaptionsFollowTheLanguage) {
     // Every control says on hover what it does, in the language in force.
     for (const char* name : {"btnStart", "btnExit", "btnContinue", "edtStartTime", "edtRowSpan", "edtFilter",
                              "btnTickShown", "btnUntickShown", "btnInvertShown", "btnLastSelection", "btnPreview",
-                             "edtFrom", "edtTo", "ValidateEditX1", "chtPreview"}) {
+                             "edtFrom", "edtTo", "ValidateEditX1", "chtPreview", "Edit1", "barProgress"}) {
       EXPECT_FALSE(Control<QWidget>(name)->toolTip().isEmpty()) << name;
     }
     EXPECT_EQ(Text(Button("btnStart")->toolTip()), OwnText(otTipStart));
