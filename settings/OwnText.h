@@ -105,6 +105,31 @@ enum TOwnText : uint32_t {
   otOutputsMeet = 602,     // %1 and %2 inputs whose outputs share the name %3
   otInputInOutputs = 603,  // %1 an input that the output series of %2 would overwrite
   // 400..499: packaging and installation.
+  // 800..849: the window's room, checked input, carried-over selection, tips.
+  otTickedShownOf = 800,  // %1 ticked of %2 channels, %3 shown by the filter
+  otLastSelection = 801,  // button: the last split's channels and range
+  otLastSelectionTip = 802,
+  otFilesWritten = 803,    // %1 how many, %2 the first's name, %3 the last's
+  otFileWritten = 804,     // %1 the one file's name
+  otTimeForms = 805,       // %1 a time in the notation in force
+  otFromOpen = 806,        // what an empty "from" means
+  otToOpen = 807,          // what an empty "to" means
+  otFromHint = 808,        // placeholder of "from"
+  otToHint = 809,          // placeholder of "to"
+  otLimitNotNumber = 810,  // %1 the limit's text
+  otTipStart = 820,
+  otTipExit = 821,
+  otTipContinue = 822,
+  otTipStartTime = 823,
+  otTipRowSpan = 824,
+  otTipFilter = 825,
+  otTipTickShown = 826,
+  otTipUntickShown = 827,
+  otTipInvertShown = 828,
+  otTipPreview = 829,
+  otTipLimit = 830,  // %1 the least limit
+  otTipProgress = 831,
+  otTipStatus = 832,
 };
 
 // The text in the language in force (UTF-8); "" for an unknown number.

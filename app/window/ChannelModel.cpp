@@ -85,6 +85,11 @@ void TChannelModel::ToggleRows(const std::vector<int>& rows) {
   TicksChanged();
 }
 
+void TChannelModel::SetTicks(const std::vector<bool>& ticks) {
+  for (int i = 0; i < FPicker.Count(); ++i) FPicker.SetTicked(i, i < static_cast<int>(ticks.size()) && ticks[i]);
+  TicksChanged();
+}
+
 void TChannelModel::TicksChanged() {
   if (FPicker.Count() == 0) return;
   emit dataChanged(index(0, colTick), index(FPicker.Count() - 1, colTick), {Qt::CheckStateRole});
@@ -110,6 +115,13 @@ QVariant TChannelModel::data(const QModelIndex& index, int role) const {
         case colFilled: return row.filled;
         case colMin: return row.min;
         case colMax: return row.max;
+        default: return {};
+      }
+    case Qt::ToolTipRole:  // a text the column cuts, whole on hover
+      switch (index.column()) {
+        case colModule: return Q(c.sModul);
+        case colSensor: return Q(c.sName);
+        case colUnit: return Q(c.sUnit);
         default: return {};
       }
     case Qt::CheckStateRole:
@@ -141,9 +153,18 @@ Qt::ItemFlags TChannelModel::flags(const QModelIndex& index) const {
   return f;
 }
 
+// The headings of the figures stand right, over their numbers; a heading
+// the column cuts is whole on hover.
 QVariant TChannelModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= FHeadings.size()) return {};
-  return FHeadings[section];
+  if (orientation != Qt::Horizontal || section < 0 || section >= FHeadings.size()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return FHeadings[section];
+    case Qt::TextAlignmentRole:
+      if (section < colFilled || section > colMax) return {};
+      return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
+    default: return {};
+  }
 }
 
 }  // namespace qel

@@ -66,6 +66,8 @@ class TChannelModel : public QAbstractTableModel {
   void InvertShown();
   void TickModule(const std::string& sModul, bool bTicked);
   void ToggleRows(const std::vector<int>& rows);
+  // Every channel's tick at once (ticks[i] for row i; rows beyond it unticked).
+  void SetTicks(const std::vector<bool>& ticks);
 
   // The channel's envelope and the grid of every envelope, as the scan left them.
   const std::vector<TValueRange>& Envelope(int row) const { return FRows[static_cast<size_t>(row)].envelope; }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeView>
@@ -16,6 +17,7 @@
 #include "app/window/ChannelModel.h"
 #include "app/window/ChannelPreview.h"
 #include "app/window/WindowRows.h"
+#include "engine/ChannelList.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 
@@ -63,6 +65,7 @@ TChannelPanel::TChannelPanel(QWidget* parent) : QWidget(parent) {
   connect(btnTickShown, &QToolButton::clicked, FModel, [this] { FModel->TickShown(true); });
   connect(btnUntickShown, &QToolButton::clicked, FModel, [this] { FModel->TickShown(false); });
   connect(btnInvertShown, &QToolButton::clicked, FModel, &TChannelModel::InvertShown);
+  connect(btnLastSelection, &QToolButton::clicked, this, &TChannelPanel::LastSelectionAsked);
   connect(btnPreview, &QToolButton::toggled, this, &TChannelPanel::PreviewToggled);
   connect(FModel, &TChannelModel::dataChanged, this, &TChannelPanel::ShowCount);
   connect(FModel, &TChannelModel::modelReset, this, &TChannelPanel::ShowRows);
@@ -114,13 +117,19 @@ void TChannelPanel::CreateFilterRow() {
   btnTickShown = Named(new QToolButton(PanelFilter), "btnTickShown");
   btnUntickShown = Named(new QToolButton(PanelFilter), "btnUntickShown");
   btnInvertShown = Named(new QToolButton(PanelFilter), "btnInvertShown");
+  btnLastSelection = Named(new QToolButton(PanelFilter), "btnLastSelection");
+  btnLastSelection->setEnabled(false);
   btnPreview = Named(new QToolButton(PanelFilter), "btnPreview");
   btnPreview->setCheckable(true);
   edtFilter->setMinimumWidth(Px(kListSideMargin * 10));
   lblTicked = Named(new QLabel(PanelFilter), "lblTicked");
-  lblTicked->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);  // the count is never cut
+  // The count is never cut, and its width changes only with the list (so
+  // the buttons before it stay where they are while ticks change).
+  lblTicked->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   row->addWidget(edtFilter, 1);
-  for (QToolButton* b : {btnTickShown, btnUntickShown, btnInvertShown, btnPreview}) row->addWidget(b);
+  for (QToolButton* b : {btnTickShown, btnUntickShown, btnInvertShown, btnLastSelection, btnPreview}) {
+    row->addWidget(b);
+  }
   row->addWidget(lblTicked);
 }
 
@@ -133,13 +142,35 @@ void TChannelPanel::LoadLanguageRes() {
   btnUntickShown->setText(Q(OwnText(otUntickShown)));
   btnInvertShown->setText(Q(OwnText(otInvertShown)));
   btnPreview->setText(Q(OwnText(otPreview)));
+  btnLastSelection->setText(Q(OwnText(otLastSelection)));
+  edtFilter->setToolTip(Q(OwnText(otTipFilter)));
+  btnTickShown->setToolTip(Q(OwnText(otTipTickShown)));
+  btnUntickShown->setToolTip(Q(OwnText(otTipUntickShown)));
+  btnInvertShown->setToolTip(Q(OwnText(otTipInvertShown)));
+  btnLastSelection->setToolTip(Q(OwnText(otLastSelectionTip)));
+  btnPreview->setToolTip(Q(OwnText(otTipPreview)));
 }
 
-void TChannelPanel::Fill(const TChannelList& job) { FModel->Fill(job); }
+void TChannelPanel::Fill(const TChannelList& job) {
+  chtPreview->SetRowSpan(job.FirstTime, job.LastTime);
+  FModel->Fill(job);
+  ShowPreview(ListView1->currentIndex().isValid() ? ListView1->currentIndex().row() : -1);
+}
 
+// The Preview button goes up with the plot: a new scan starts without it.
 void TChannelPanel::Clear() {
   FModel->Clear();
   chtPreview->Clear();
+  btnPreview->setChecked(false);
+  OfferLastSelection(false);
+}
+
+void TChannelPanel::SetTicks(const std::vector<bool>& ticks) { FModel->SetTicks(ticks); }
+
+void TChannelPanel::OfferLastSelection(bool bOffer) { btnLastSelection->setEnabled(bOffer); }
+
+void TChannelPanel::ShowRange(std::optional<double> fromSeconds, std::optional<double> toSeconds) {
+  chtPreview->SetBand(fromSeconds, toSeconds);
 }
 
 const TChannelPicker& TChannelPanel::Picker() const { return FModel->Picker(); }
@@ -150,9 +181,26 @@ void TChannelPanel::ShowRows() {
   ShowCount();
 }
 
+// "5 of 120 channels", and how many the filter shows while one is in force.
 void TChannelPanel::ShowCount() {
   const TChannelPicker& picker = FModel->Picker();
-  lblTicked->setText(picker.Count() > 0 ? Q(picker.CountText()) : QString());
+  const int count = picker.Count();
+  const auto text = [&](int ticked, int shown, bool bFiltered) {
+    if (count == 0) return QString();
+    if (!bFiltered) return Q(FormatOwnText(otTickedOf, {std::to_string(ticked), std::to_string(count)}));
+    return Q(FormatOwnText(otTickedShownOf, {std::to_string(ticked), std::to_string(count), std::to_string(shown)}));
+  };
+  // As wide as the widest text this list can give, filtered or not, so
+  // that it stays put.
+  const QFontMetrics metrics = lblTicked->fontMetrics();
+  int width = 0;
+  for (const bool bFiltered : {false, true}) {
+    const QString widest =
+        text(count, count, bFiltered).replace(QRegularExpression(QStringLiteral("\\d")), QStringLiteral("8"));
+    width = std::max(width, metrics.horizontalAdvance(widest));
+  }
+  lblTicked->setFixedWidth(width + lblTicked->margin() * 2 + 2);
+  lblTicked->setText(text(picker.TickedCount(), picker.ShownCount(), picker.ShownCount() < count));
 }
 
 // The row's module: tick or untick every one of its channels.

@@ -1,6 +1,7 @@
 // TChannelPanel: the window's channel list with its tools, between the
 // start-time row and the range row: the filter row (filter, All, None,
-// Invert, Preview and the count of ticked channels) and below it the list
+// Invert, Last selection, Preview and the count of ticked channels) and
+// below it the list
 // `ListView1` in a splitter above the preview plot, which is hidden until
 // Preview is on.
 //
@@ -16,7 +17,9 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -46,10 +49,20 @@ class TChannelPanel : public QWidget {
   void Clear();
   // Which channels are ticked and which the filter shows.
   const TChannelPicker& Picker() const;
+  // Every channel's tick at once (see TChannelModel::SetTicks).
+  void SetTicks(const std::vector<bool>& ticks);
+  // Whether Last selection is offered (after a scan: some channel of the
+  // last split is listed); Clear withdraws it.
+  void OfferLastSelection(bool bOffer);
+  // The time range chosen, shown on the preview plot: seconds since
+  // 2000-01-01, nothing for an end left open.
+  void ShowRange(std::optional<double> fromSeconds, std::optional<double> toSeconds);
 
  signals:
   // A drag across the preview plot: seconds since 2000-01-01, from < to.
   void RangePicked(double fromSeconds, double toSeconds);
+  // Last selection was pressed.
+  void LastSelectionAsked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +84,7 @@ class TChannelPanel : public QWidget {
   QToolButton* btnTickShown = nullptr;
   QToolButton* btnUntickShown = nullptr;
   QToolButton* btnInvertShown = nullptr;
+  QToolButton* btnLastSelection = nullptr;
   QToolButton* btnPreview = nullptr;  // checkable: shows the preview plot
   QLabel* lblTicked = nullptr;        // "5 of 120 channels"
   QSplitter* splChannels = nullptr;   // the list above the preview plot

@@ -7,6 +7,8 @@
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
+#include <QResizeEvent>
 #include <QRubberBand>
 #include <QValueAxis>
 
@@ -72,15 +74,36 @@ void TSparklineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, false);
   const bool bSelected = option.state & QStyle::State_Selected;
-  painter->setPen(QPen(option.palette.color(bSelected ? QPalette::HighlightedText : QPalette::Highlight), 1));
+  const QColor ink = option.palette.color(bSelected ? QPalette::HighlightedText : QPalette::Highlight);
+  QColor light = ink;
+  light.setAlphaF(0.35f);
   const double step = area.width() / static_cast<double>(points.size());
+  const auto x = [&](qsizetype b) { return area.left() + (static_cast<double>(b) + 0.5) * step; };
+  const auto y = [&](double v) { return area.bottom() - v * area.height(); };
+  painter->setPen(QPen(light, std::max(1.0, step)));
   for (qsizetype b = 0; b < points.size(); ++b) {
     const QPointF& p = points[b];
     if (std::isnan(p.x())) continue;
-    const double x = area.left() + (static_cast<double>(b) + 0.5) * step;
-    const double y1 = area.bottom() - p.x() * area.height(), y2 = area.bottom() - p.y() * area.height();
-    painter->drawLine(QPointF(x, y1), QPointF(x, std::min(y2, y1 - 0.5)));
+    painter->drawLine(QPointF(x(b), y(p.x())), QPointF(x(b), std::min(y(p.y()), y(p.x()) - 0.5)));
   }
+  // The middles, joined within each run of buckets with values.
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  painter->setPen(QPen(ink, 1));
+  QPolygonF line;
+  const auto drawLine = [&] {
+    if (line.size() > 1) painter->drawPolyline(line);
+    else if (line.size() == 1) painter->drawPoint(line.front());
+    line.clear();
+  };
+  for (qsizetype b = 0; b < points.size(); ++b) {
+    const QPointF& p = points[b];
+    if (std::isnan(p.x())) {
+      drawLine();
+      continue;
+    }
+    line.push_back(QPointF(x(b), y((p.x() + p.y()) / 2.0)));
+  }
+  drawLine();
   painter->restore();
 }
 
@@ -129,6 +152,64 @@ void TPreviewChart::Clear() {
   FPoints = 0;
 }
 
+void TPreviewChart::SetRowSpan(double firstSeconds, double lastSeconds) {
+  FFirst = firstSeconds;
+  FLast = lastSeconds;
+}
+
+void TPreviewChart::SetBand(std::optional<double> fromSeconds, std::optional<double> toSeconds) {
+  FBandFrom = fromSeconds;
+  FBandTo = toSeconds;
+  resetCachedContent();
+  viewport()->update();
+}
+
+// The band's edges in scene (chart) coordinates, clipped to the plot.
+std::optional<std::pair<qreal, qreal>> TPreviewChart::BandScene() const {
+  if ((!FBandFrom && !FBandTo) || chart()->series().isEmpty()) return std::nullopt;
+  const QRectF plot = chart()->plotArea();
+  const auto at = [&](const std::optional<double>& seconds, qreal open) {
+    if (!seconds) return open;
+    const qreal x = chart()->mapToPosition(QPointF(static_cast<qreal>(ChartMSecs(*seconds)), 0.0)).x();
+    return std::clamp(x, plot.left(), plot.right());
+  };
+  const qreal left = at(FBandFrom, plot.left()), right = at(FBandTo, plot.right());
+  if (right <= left) return std::nullopt;
+  return std::pair(left, right);
+}
+
+std::optional<std::pair<qreal, qreal>> TPreviewChart::BandEdges() const {
+  const auto band = BandScene();
+  if (!band) return std::nullopt;
+  return std::pair(mapFromScene(QPointF(band->first, 0)).x() + 0.0, mapFromScene(QPointF(band->second, 0)).x() + 0.0);
+}
+
+void TPreviewChart::drawForeground(QPainter* painter, const QRectF& rect) {
+  QChartView::drawForeground(painter, rect);
+  const auto band = BandScene();
+  if (!band) return;
+  const QRectF plot = chart()->plotArea();
+  QColor shade = palette().color(QPalette::Highlight);
+  shade.setAlphaF(0.18f);
+  painter->fillRect(QRectF(band->first, plot.top(), band->second - band->first, plot.height()), shade);
+}
+
+void TPreviewChart::resizeEvent(QResizeEvent* event) {
+  QChartView::resizeEvent(event);
+  FitTicks();
+}
+
+// As many date labels as the axis holds with room between them (2 to 7).
+void TPreviewChart::FitTicks() {
+  const QList<QAbstractAxis*> axes = chart()->axes(Qt::Horizontal);
+  if (axes.isEmpty()) return;
+  auto* axis = static_cast<QDateTimeAxis*>(axes.front());
+  const QString sample = QDateTime(QDate(2024, 12, 28), QTime(23, 58, 58)).toString(axis->format());
+  const int label = fontMetrics().horizontalAdvance(sample) * 3 / 2;
+  const int room = static_cast<int>(chart()->plotArea().width() > 0 ? chart()->plotArea().width() : width() * 0.8);
+  axis->setTickCount(std::clamp(room / std::max(1, label) + 1, 2, 7));
+}
+
 void TPreviewChart::ShowChannel(const std::string& sTitle, const std::string& sUnit, const TEnvelopeGrid& grid,
                                 const std::vector<TValueRange>& envelope) {
   Clear();
@@ -158,6 +239,9 @@ void TPreviewChart::ShowChannel(const std::string& sTitle, const std::string& sU
   chart()->addAxis(yAxis, Qt::AlignLeft);
   const QColor colour = palette().color(QPalette::Highlight);
   double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+  // The axis ends at the last row, not at its bucket's end.
+  const double end = grid.Start + grid.Width * static_cast<double>(envelope.size());
+  const double last = FLast && *FLast > grid.Start ? std::min(*FLast, end) : end;
   for (const auto& run : runs) {
     // The band owns its two lines (a QAreaSeries does not delete them).
     auto* band = new QAreaSeries;
@@ -168,7 +252,7 @@ void TPreviewChart::ShowChannel(const std::string& sTitle, const std::string& sU
       FiniteBucket(envelope[static_cast<size_t>(b)], lo, hi);
       // Each bucket as a step over its whole time.
       for (double edge : {0.0, 1.0}) {
-        const qreal x = static_cast<qreal>(ChartMSecs(grid.Start + (b + edge) * grid.Width));
+        const qreal x = static_cast<qreal>(ChartMSecs(std::min(grid.Start + (b + edge) * grid.Width, last)));
         upper->append(x, hi);
         lower->append(x, lo);
       }
@@ -184,12 +268,13 @@ void TPreviewChart::ShowChannel(const std::string& sTitle, const std::string& sU
     band->attachAxis(xAxis);
     band->attachAxis(yAxis);
   }
-  xAxis->setRange(
-      QDateTime::fromMSecsSinceEpoch(ChartMSecs(grid.Start)),
-      QDateTime::fromMSecsSinceEpoch(ChartMSecs(grid.Start + grid.Width * static_cast<double>(envelope.size()))));
+  xAxis->setRange(QDateTime::fromMSecsSinceEpoch(ChartMSecs(grid.Start)),
+                  QDateTime::fromMSecsSinceEpoch(ChartMSecs(last)));
   const double pad = highest > lowest ? (highest - lowest) * 0.05 : std::max(1.0, std::abs(highest) * 0.05);
   yAxis->setRange(lowest - pad, highest + pad);
   yAxis->applyNiceNumbers();
+  FitTicks();
+  resetCachedContent();
 }
 
 void TPreviewChart::mousePressEvent(QMouseEvent* event) {

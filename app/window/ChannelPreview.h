@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ChannelStats.h"
@@ -27,7 +28,10 @@ inline constexpr int kSparklineRole = Qt::UserRole + 1;
 // infinities only counts as empty), so the finite values keep their scale.
 QVariant SparklineData(const std::vector<TValueRange>& envelope);
 
-// Draws kSparklineRole as one vertical stroke from low to high per bucket.
+// Draws kSparklineRole: per bucket a light vertical stroke from low to high,
+// and over them a line through the buckets' middles, so that a noisy channel
+// still shows its shape (the scan keeps no mean: the middle of low and high
+// stands in for it).
 class TSparklineDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -41,8 +45,11 @@ qint64 ChartMSecs(double seconds);
 double RecordSeconds(qint64 msecs);
 
 // The preview plot: the selected channel's envelope as a band (low to high)
-// over a date axis and a value axis. Dragging across it picks a time range
-// (RangePicked, seconds since 2000-01-01, from < to).
+// over a date axis from the first to the last row and a value axis.
+// Dragging across it picks a time range (RangePicked, seconds since
+// 2000-01-01, from < to; the right edge gives the last row's time); the
+// range chosen is shaded over the plot (SetBand). The date axis has as
+// many labels as its width holds whole.
 class TPreviewChart : public QChartView {
   Q_OBJECT
 
@@ -53,6 +60,14 @@ class TPreviewChart : public QChartView {
   void ShowChannel(const std::string& sTitle, const std::string& sUnit, const TEnvelopeGrid& grid,
                    const std::vector<TValueRange>& envelope);
   void Clear();
+  // The recording's first and last row (seconds since 2000-01-01): where
+  // the date axis begins and ends. Before a ShowChannel.
+  void SetRowSpan(double firstSeconds, double lastSeconds);
+  // The range shaded over the plot; an open end reaches the plot's edge,
+  // both open shade nothing.
+  void SetBand(std::optional<double> fromSeconds, std::optional<double> toSeconds);
+  // The band's left and right edge in the view's pixels; nothing when none is shaded.
+  std::optional<std::pair<qreal, qreal>> BandEdges() const;
   // Points of the bands shown (for tests): pairs of low and high.
   int PointCount() const { return FPoints; }
   // The date axis's format: the time of day for a recording within a day,
@@ -66,8 +81,14 @@ class TPreviewChart : public QChartView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void drawForeground(QPainter* painter, const QRectF& rect) override;
 
  private:
+  void FitTicks();
+  std::optional<std::pair<qreal, qreal>> BandScene() const;
+  std::optional<double> FFirst, FLast;  // the row span, seconds since 2000-01-01
+  std::optional<double> FBandFrom, FBandTo;
   QRubberBand* FBand = nullptr;
   std::optional<int> FDragFrom;  // x in the view, while a drag runs
   int FPoints = 0;

@@ -10,8 +10,11 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
 #include <QShowEvent>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,6 +38,7 @@
 #include "settings/OwnText.h"
 #include "settings/SettingsRecord.h"
 #include "settings/StorageChoice.h"
+#include "storage/RecordFormat.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/ValidateEditX.h"
 #include "util/FileUtils.h"
@@ -46,9 +50,19 @@ uint32_t LastAnswer = 0;
 
 namespace {
 
-// The client area's design size (WindowRows.h).
+// The client area's design size (WindowRows.h): the family's, the least the
+// interactive window can be made.
 constexpr int kClientWidth = 617;
 constexpr int kClientHeight = 520;
+// The interactive window's size at its first start: the list shows at least
+// 12 rows and the statistics columns, the row span and the filter's hint
+// are whole. At most kScreenShare per cent of the screen's free room.
+constexpr int kRoomyWidth = 1100;
+constexpr int kRoomyHeight = 800;
+constexpr int kScreenShare = 90;
+// The window's size and place between runs: a file of this program's own,
+// never the family's settings.
+constexpr const char* kPlaceKey = "window/geometry";
 constexpr int kExitDelayMs = 1000;
 constexpr const char* kAppTitle = "Splitter ";
 constexpr const char* kToolName = "qel_splitter";  // in the lines on stderr
@@ -146,6 +160,11 @@ void TForm1::CreateChannelArea() {
   PanelChannels = new TChannelPanel(Panel6);
   PanelRange = new TRangeRow(Panel6);
   connect(PanelChannels, &TChannelPanel::RangePicked, PanelRange, &TRangeRow::SetRange);
+  connect(PanelRange, &TRangeRow::Checked, this, [this](bool, std::optional<double> from, std::optional<double> to) {
+    PanelChannels->ShowRange(from, to);
+    EnableContinue();
+  });
+  connect(PanelChannels, &TChannelPanel::LastSelectionAsked, this, &TForm1::TakeLastSelection);
 
   row = NewRow(Panel6, Panel3, "Panel3", kEditRowHeight);
   Label2 = AddLabel(row, "Label2");
@@ -166,6 +185,7 @@ void TForm1::FormCreate(const std::vector<std::string>& Params) {
   if (Params.size() != 2 && Params.size() != 3) {
     FAutoExit = 0;
     ShowFullLayout(true);
+    OpenRoomy();
     return;
   }
   FAutoExit = 1;
@@ -195,6 +215,16 @@ void TForm1::LoadLanguageRes() {
   btnContinue->setText(Q(LoadText(rsNext)));
   Label2->setText(Q(LoadText(rsLimit)));
   Label4->setText(Q(LoadText(rsStartTime)));
+  btnStart->setToolTip(Q(OwnText(otTipStart)));
+  btnExit->setToolTip(Q(OwnText(otTipExit)));
+  btnContinue->setToolTip(Q(OwnText(otTipContinue)));
+  edtStartTime->setToolTip(Q(OwnText(otTipStartTime)));
+  edtRowSpan->setToolTip(Q(OwnText(otTipRowSpan)));
+  // The start time needs no more than its text: the row span beside it
+  // takes the rest, so that it stays whole.
+  const QString sSample = Q(DateTimeToText(dkDateTime, kDateTimeOf2000 + 9000.5));
+  edtStartTime->setMaximumWidth(edtStartTime->fontMetrics().horizontalAdvance(sSample) + Px(24));
+  ValidateEditX1->setToolTip(Q(FormatOwnText(otTipLimit, {std::to_string(kMinRowLimit)})));
   Panel5->LoadLanguageRes();
   PanelRange->LoadLanguageRes();
   PanelChannels->LoadLanguageRes();
@@ -226,12 +256,37 @@ void TForm1::showEvent(QShowEvent* event) {
   }
 }
 
-void TForm1::FormShow() { setMinimumSize(size()); }
+// The family's window cannot shrink below the size it first appeared at.
+// The interactive window opens larger than the family's (OpenRoomy), and
+// may be made as small as the family's design size again.
+void TForm1::FormShow() {
+  if (FAutoExit > 0) setMinimumSize(size());
+  else setMinimumSize(Px(kClientWidth), Px(kClientHeight));
+}
+
+QString TForm1::PlaceFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/qel/qel_splitter-window.ini");
+}
+
+// The interactive window: at the place and size it had when it was last
+// closed, else roomy on the screen it opens on.
+void TForm1::OpenRoomy() {
+  const QSettings place(PlaceFile(), QSettings::IniFormat);
+  if (restoreGeometry(place.value(QLatin1String(kPlaceKey)).toByteArray())) return;
+  QSize roomy(Px(kRoomyWidth), Px(kRoomyHeight));
+  if (const QScreen* s = screen()) roomy = roomy.boundedTo(s->availableGeometry().size() * kScreenShare / 100);
+  resize(roomy.expandedTo(size()));
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   bool CanClose = true;
   FormCloseQuery(CanClose);
   event->setAccepted(CanClose);
+  if (CanClose && FAutoExit == 0) {
+    QSettings place(PlaceFile(), QSettings::IniFormat);
+    place.setValue(QLatin1String(kPlaceKey), saveGeometry());
+  }
 }
 
 // A close request while a worker runs asks it to stop and closes one timer
@@ -260,7 +315,8 @@ void TForm1::StartScan(const std::string& sFile) {
   FIn = sFile;
   ClearChannels();
   btnStart->setEnabled(false);
-  btnContinue->setEnabled(false);
+  FChannelsShown = false;
+  EnableContinue();
   TChannelList& job = FJob;
   job.Clear();
   job.sInpFile = sFile;
@@ -268,9 +324,16 @@ void TForm1::StartScan(const std::string& sFile) {
 }
 
 void TForm1::btnContinueClick() {
-  if (FSplitterThread) return;
+  if (FSplitterThread || !FChannelsShown) return;
   TTimeRange range;
   if (!PanelRange->Read(range)) return;  // the field in question is marked
+  // A limit that is no whole number would be read as 0 and raised to the
+  // least without a word: refused, the field marked (red by its own check).
+  if (!ValidateEditX1->IsValid()) {
+    Panel5->SetText(FormatOwnText(otLimitNotNumber, {ValidateEditX1->text().toStdString()}));
+    ValidateEditX1->setFocus();
+    return;
+  }
   std::string sFile;
   if (!ChooseOutputFile(FOut, sFile)) return;
   FOut = sFile;
@@ -286,8 +349,17 @@ void TForm1::btnContinueClick() {
   const TChannelPicker& picker = Picker();  // the ticks' one copy until the worker's
   for (int i = 0; i < picker.Count() && i < job.Count(); ++i) job.GetItem(i).bActive = picker.Ticked(i);
   job.MaxFileAmount = ValidateEditX1->IntValue();
+  // The split raises a smaller limit to the least: the field shows the limit used.
+  if (job.MaxFileAmount < kMinRowLimit) ValidateEditX1->SetIntValue(kMinRowLimit);
+  FSplitting = TLastSelection{};
+  for (int i = 0; i < picker.Count(); ++i) {
+    if (picker.Ticked(i)) FSplitting.channels.push_back({picker.Channel(i).sModul, picker.Channel(i).sName});
+  }
+  FSplitting.sFrom = range.from ? PanelRange->FromText() : std::string();
+  FSplitting.sTo = range.to ? PanelRange->ToText() : std::string();
   btnStart->setEnabled(false);
-  btnContinue->setEnabled(false);
+  FChannelsShown = false;
+  EnableContinue();
   StartWorker(TSplitMode::smSplit);
 }
 
@@ -319,11 +391,12 @@ void TForm1::StartWorker(TSplitMode Mode) {
 void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   LastAnswer = Index;
   if (Index == 0) {
-    Panel5->SetText(sText);
+    Panel5->SetPassText(sText);  // on screen a few dozen times a second, the last one always
     if (FSplitterThread) ShowProgress(&FSplitterThread->Stats());
     return;
   }
   btnStart->setEnabled(true);
+  Panel5->Flush();
   if (FSplitterThread) ShowPassOutcome(Index, FSplitterThread->Stats());  // valid while it waits here
   FSplitterThread = nullptr;                                              // it frees itself after this answer
   ShowProgress(nullptr);
@@ -331,9 +404,15 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
     PanelChannels->Fill(FJob);
     FillTimeRange();
     edtStartTime->setText(Q(DateTimeToText(dkDateTime, FJob.StartTime)));
-    btnContinue->setEnabled(true);
+    FChannelsShown = true;
+    EnableContinue();
+    const std::vector<bool> last = LastSelectionTicks();
+    PanelChannels->OfferLastSelection(std::find(last.begin(), last.end(), true) != last.end());
     return;
   }
+  if (Index == rcSplitDone && FAutoExit == 0) FLast = FSplitting;
+  FChannelsShown = false;
+  EnableContinue();
   edtStartTime->clear();
   ClearChannels();
   if (FAutoExit > 0) close();
@@ -349,6 +428,32 @@ void TForm1::FillTimeRange() {
                             : QString());
   edtRowSpan->setCursorPosition(0);  // a narrow window shows the text's start
   edtRowSpan->setToolTip(edtRowSpan->text());
+}
+
+// Next runs on listed channels and a range that holds rows.
+void TForm1::EnableContinue() { btnContinue->setEnabled(FChannelsShown && PanelRange->Acceptable()); }
+
+// Per channel listed now: whether the last split kept a channel of its
+// module and sensor.
+std::vector<bool> TForm1::LastSelectionTicks() const {
+  const TChannelPicker& picker = Picker();
+  std::vector<bool> ticks;
+  for (int i = 0; i < picker.Count(); ++i) {
+    const TChannelPicker::TChannel& c = picker.Channel(i);
+    ticks.push_back(std::find(FLast.channels.begin(), FLast.channels.end(), std::pair(c.sModul, c.sName)) !=
+                    FLast.channels.end());
+  }
+  return ticks;
+}
+
+// The last split's selection on the channels listed now: those of its
+// module and sensor ticked, every other one unticked; its range ends as it
+// gave them (an end it left open stays as the scan filled it).
+void TForm1::TakeLastSelection() {
+  if (!FChannelsShown) return;
+  PanelChannels->SetTicks(LastSelectionTicks());
+  PanelRange->SetTexts(FLast.sFrom.empty() ? PanelRange->FromFilled() : FLast.sFrom,
+                       FLast.sTo.empty() ? PanelRange->ToFilled() : FLast.sTo);
 }
 
 void TForm1::ClearChannels() {
@@ -413,6 +518,15 @@ void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
   } else if (!stats.OtherSeriesFiles.empty()) {
     sShort = OwnText(otShortOtherSeries);
     sDetail = ToolLine(std::string(), stats.OutFiles.front(), OtherSeriesText(stats));
+  } else if (Index == rcSplitDone && !stats.OutFiles.empty()) {
+    // Which files the split wrote: the first and the last, their number;
+    // every path on hover.
+    const auto& files = stats.OutFiles;
+    sShort = files.size() == 1 ? FormatOwnText(otFileWritten, {GetFileName(files.front())})
+                               : FormatOwnText(otFilesWritten, {std::to_string(files.size()),
+                                                                GetFileName(files.front()), GetFileName(files.back())});
+    for (const std::string& f : files) sDetail += (sDetail.empty() ? "" : "\n") + f;
+    icon = QStyle::SP_MessageBoxInformation;
   }
   if (sShort.empty()) Panel5->HideOutcome();
   else Panel5->ShowOutcome(icon, sShort, sDetail);

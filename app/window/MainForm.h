@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ChannelList.h"
@@ -104,6 +105,10 @@ class TForm1 : public QWidget {
   const TChannelPicker& Picker() const;
   // The job record; read it only while no worker runs, or inside an answer.
   const TChannelList& Job() const { return FJob; }
+  // The interactive window's size and place between runs: an INI file below
+  // the user's configuration folder (XDG_CONFIG_HOME), written when the
+  // window closes. Unattended windows neither read nor write it.
+  static QString PlaceFile();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -124,8 +129,12 @@ class TForm1 : public QWidget {
   void ExitTimerTimer();
   void LoadLanguageRes();
   void ShowFullLayout(bool bFull);
+  void OpenRoomy();
   void FillTimeRange();  // the range fields and the row span
   void ClearChannels();  // the list, the row span and the range fields
+  void EnableContinue();
+  std::vector<bool> LastSelectionTicks() const;
+  void TakeLastSelection();
   void ShowProgress(const TPassStats* stats);
   void ThreadAnswer(uint32_t Index, const std::string& sText);
   void StartWorker(TSplitMode Mode);
@@ -167,7 +176,17 @@ class TForm1 : public QWidget {
   bool FStartRejected = false;
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
   std::string FProblemLines;
-  QElapsedTimer FPassClock;  // since the running worker started
+  QElapsedTimer FPassClock;     // since the running worker started
+  bool FChannelsShown = false;  // a completed scan's channels are listed (Next may run)
+  // A split's selection, offered again after the next scans (the family's
+  // window clears the list after every split): the ticked channels by module
+  // and sensor, and the range's ends as typed ("" for an end left open).
+  struct TLastSelection {
+    std::vector<std::pair<std::string, std::string>> channels;
+    std::string sFrom, sTo;
+  };
+  TLastSelection FSplitting;  // of the split that runs
+  TLastSelection FLast;       // of the last split that completed
 };
 
 }  // namespace qel

@@ -5,14 +5,19 @@
 // A field left as the scan filled it, or empty, sets no end (so an untouched
 // "to" keeps the last row). A field reads the date notation in force (with or
 // without milliseconds), or the console tool's forms ("2024-03-05 14:07:09",
-// "+15m" from the first row). A field that reads as neither is marked until
-// it is edited again or filled anew.
+// "+15m" from the first row). The fields are checked as they change: a text
+// that reads as no time is marked, and so are both fields when the range
+// they ask for holds no row of the scan (from at or after to, from after the
+// last row, to at or before the first). Acceptable() tells the window
+// whether Next may run.
 //
 // Thread affinity: GUI thread only.
 #pragma once
 
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -41,20 +46,42 @@ class TRangeRow : public QWidget {
   // The fields as Fill left them.
   const std::string& FromFilled() const { return FFromFilled; }
   const std::string& ToFilled() const { return FToFilled; }
-  // A range picked on the preview plot: seconds since 2000-01-01.
+  // A range picked on the preview plot: seconds since 2000-01-01. An end at
+  // or beyond the last row gives the last row's time plus a millisecond (the
+  // end is not included), one at or before the first row the first row's.
   void SetRange(double fromSeconds, double toSeconds);
+  // Sets the fields' texts (a range carried over from an earlier split).
+  void SetTexts(const std::string& sFrom, const std::string& sTo);
+  // The fields' texts as they stand, trimmed.
+  std::string FromText() const;
+  std::string ToText() const;
   // The range the fields ask for; false, with the field marked and focused,
-  // when a text reads as no time.
+  // when a text reads as no time or the range is empty.
   bool Read(TTimeRange& Range);
+  // Whether both fields read and the range is not empty (always true before
+  // a scan filled the fields, when there is nothing to check against).
+  bool Acceptable() const { return FAcceptable; }
+
+ signals:
+  // The fields were checked anew: Acceptable() and the range as seconds
+  // since 2000-01-01 (nothing for an end the fields leave open).
+  void Checked(bool bAcceptable, std::optional<double> fromSeconds, std::optional<double> toSeconds);
 
  private:
-  void Show(const std::string& sFrom, const std::string& sTo);  // the fields unmarked
+  void Show(const std::string& sFrom, const std::string& sTo);
+  void Check();  // marks the fields, sets FAcceptable, emits Checked
+  // A field's end in ms since 2000-01-01: nothing for an open end; false
+  // when the text reads as no time.
+  bool End(const QLineEdit* edit, const std::string& sFilled, std::optional<int64_t>& ms) const;
 
   QLabel* lblFrom = nullptr;
   QLineEdit* edtFrom = nullptr;
   QLabel* lblTo = nullptr;
   QLineEdit* edtTo = nullptr;
   std::string FFromFilled, FToFilled;  // the fields as the scan filled them
+  bool FRows = false;                  // the scan found rows: the two below hold
+  int64_t FFirstMs = 0, FLastMs = 0;   // the first and the last row, ms since 2000-01-01
+  bool FAcceptable = true;
 };
 
 }  // namespace qel

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -89,8 +90,7 @@ bool ShootChannels(const QString& outDir, int language, const std::string& sampl
     sFile = sample;
     return true;
   };
-  form.show();
-  form.resize(1000, 560);
+  form.show();  // at the size it opens at
   form.findChild<QPushButton*>(QStringLiteral("btnStart"))->click();
   if (!ServeUntil([&] { return form.findChild<QPushButton*>(QStringLiteral("btnContinue"))->isEnabled(); })) {
     return false;
@@ -110,8 +110,12 @@ bool ShootChannels(const QString& outDir, int language, const std::string& sampl
     if (++ticked == 2) looked = channels->index(i, 0);
   }
   form.findChild<QAbstractButton*>(QStringLiteral("btnPreview"))->click();
-  form.resize(1000, 760);
+  // The preview grows the window; the screen bounds it.
+  form.resize(form.width(), std::min(form.height(), form.screen()->availableGeometry().height() - 40));
   if (looked.isValid()) list->setCurrentIndex(looked);
+  // A time range, shaded on the preview.
+  form.findChild<QLineEdit*>(QStringLiteral("edtFrom"))->setText(QStringLiteral("+6h"));
+  form.findChild<QLineEdit*>(QStringLiteral("edtTo"))->setText(QStringLiteral("+30h"));
   return Save(form, outDir + (language == 0 ? "/channels-de.png" : "/channels-en.png"));
 }
 

@@ -3,8 +3,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/window/WindowRows.h"
 #include "engine/Progress.h"
@@ -18,8 +20,8 @@ namespace {
 constexpr const char* kStatusInitial = "..";
 // Design sizes (WindowRows.h).
 constexpr int kOutcomeIconSize = 16;   // the icon beside the status line
-constexpr int kOutcomeMaxWidth = 260;  // its short line, elided beyond, and at most
-constexpr int kOutcomeMaxShare = 50;   // this percentage of the row beside the caption
+constexpr int kOutcomeMaxWidth = 420;  // its short line, elided beyond, and at most
+constexpr int kOutcomeMaxShare = 60;   // this percentage of the row beside the caption
 constexpr int kProgressWidth = 150;    // the progress bar
 constexpr int kProgressSteps = 1000;
 
@@ -47,15 +49,62 @@ TStatusRow::TStatusRow(QWidget* parent) : QWidget(parent) {
   bar->addWidget(barProgress);
   PanelProgress->hide();
   row->addWidget(PanelProgress);
+  FText = kStatusInitial;
+  FRepaintTimer = new QTimer(this);
+  FRepaintTimer->setSingleShot(true);
+  connect(FRepaintTimer, &QTimer::timeout, this, &TStatusRow::Flush);
 }
 
-void TStatusRow::LoadLanguageRes() { Label1->setText(Q(LoadText(rsStatus))); }
+void TStatusRow::LoadLanguageRes() {
+  Label1->setText(Q(LoadText(rsStatus)));
+  Edit1->setToolTip(Q(OwnText(otTipStatus)));
+  barProgress->setToolTip(Q(OwnText(otTipProgress)));
+}
 
-void TStatusRow::SetText(const std::string& sText) { Edit1->setText(Q(sText)); }
+void TStatusRow::SetText(const std::string& sText) {
+  FText = sText;
+  FTextWaits = true;
+  Flush();
+}
 
-std::string TStatusRow::Text() const { return Edit1->text().toStdString(); }
+void TStatusRow::SetPassText(const std::string& sText) {
+  FText = sText;
+  FTextWaits = true;
+  Update();
+}
 
-bool TStatusRow::TextShown() const { return Edit1->text() != QLatin1String(kStatusInitial); }
+void TStatusRow::Update() {
+  constexpr int kIntervalMs = 1000 / kRepaintPerSecond;
+  if (!FLastShown.isValid() || FLastShown.elapsed() >= kIntervalMs) {
+    Flush();
+  } else if (!FRepaintTimer->isActive()) {
+    FRepaintTimer->start(static_cast<int>(kIntervalMs - FLastShown.elapsed()));
+  }
+}
+
+void TStatusRow::Flush() {
+  FRepaintTimer->stop();
+  FLastShown.start();
+  if (FTextWaits) {
+    FTextWaits = false;
+    const QString text = Q(FText);
+    Edit1->setText(text);
+    Edit1->setCursorPosition(0);
+    // A text wider than the line is whole on hover.
+    const bool bCut = Edit1->fontMetrics().horizontalAdvance(text) > Edit1->contentsRect().width() - 8;
+    Edit1->setToolTip(bCut ? text : Q(OwnText(otTipStatus)));
+  }
+  if (FProgressWaits) {
+    FProgressWaits = false;
+    barProgress->setValue(FProgressValue);
+    barProgress->setFormat(FProgressText);
+    PanelProgress->show();
+  }
+}
+
+std::string TStatusRow::Text() const { return FText; }
+
+bool TStatusRow::TextShown() const { return FText != kStatusInitial; }
 
 void TStatusRow::ShowOutcome(QStyle::StandardPixmap icon, const std::string& sShort, const std::string& sDetail) {
   const int side = DesignPx(this, kOutcomeIconSize);
@@ -76,13 +125,28 @@ void TStatusRow::HideOutcome() {
 }
 
 void TStatusRow::ShowProgress(double share, std::optional<double> secondsLeft) {
-  barProgress->setValue(static_cast<int>(share * kProgressSteps));
-  const std::string percent = std::to_string(static_cast<int>(share * 100.0));
-  barProgress->setFormat(secondsLeft ? Q(FormatOwnText(otTimeLeft, {percent, DurationText(*secondsLeft)}))
-                                     : Q(percent + " %"));
-  PanelProgress->show();
+  const int value = static_cast<int>(share * kProgressSteps);
+  const int percent = static_cast<int>(share * 100.0);
+  const int64_t left = secondsLeft ? static_cast<int64_t>(std::llround(*secondsLeft)) : -1;
+  const bool bHidden = PanelProgress->isHidden() && !FProgressWaits;
+  if (value == FProgressValue && percent == FPercent && left == FSecondsLeft && !bHidden) return;
+  if (percent != FPercent || left != FSecondsLeft) {
+    const std::string sPercent = std::to_string(percent);
+    FProgressText = left >= 0 ? Q(FormatOwnText(otTimeLeft, {sPercent, DurationText(static_cast<double>(left))}))
+                              : Q(sPercent + " %");
+  }
+  FProgressValue = value;
+  FPercent = percent;
+  FSecondsLeft = left;
+  FProgressWaits = true;
+  Update();
 }
 
-void TStatusRow::HideProgress() { PanelProgress->hide(); }
+void TStatusRow::HideProgress() {
+  FProgressWaits = false;
+  FProgressValue = FPercent = -1;
+  FSecondsLeft = -2;
+  PanelProgress->hide();
+}
 
 }  // namespace qel

@@ -5,18 +5,28 @@
 // progress bar while a worker runs. Hidden, the outcome and the bar take no
 // room: the row is as designed.
 //
+// A worker answers once per block, thousands of times a second; a repaint
+// per answer would cost the pass as much time as its own work. So the texts
+// and the progress are taken at once (Text() answers the last one) but
+// reach the screen at most kRepaintPerSecond times a second, the last ones
+// always: a timer shows what is left over, and Flush shows it at once (the
+// window calls it at a pass's final answer).
+//
 // Thread affinity: GUI thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QStyle>
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QTimer;
 
 namespace qel {
 
@@ -30,19 +40,26 @@ class TStatusRow : public QWidget {
   // The caption before the status line (the window aligns the captions of its rows).
   QLabel* Caption() const { return Label1; }
 
-  // The status line (UTF-8); at first "..".
+  // Visible updates of the status line and the progress bar a second, at most.
+  static constexpr int kRepaintPerSecond = 25;
+
+  // The status line (UTF-8); at first "..". SetText shows it now;
+  // SetPassText (a worker's answers) within 1/kRepaintPerSecond s.
   void SetText(const std::string& sText);
+  void SetPassText(const std::string& sText);
+  // Shows the last text and progress now.
+  void Flush();
   std::string Text() const;
   // Whether the status line shows anything but its initial "..".
   bool TextShown() const;
 
   // The outcome beside the status line: sShort elided to the room the status
-  // line leaves (at most half the row beside the caption), sDetail on hover.
+  // line leaves (at most 60 % of the row beside the caption), sDetail on hover.
   void ShowOutcome(QStyle::StandardPixmap icon, const std::string& sShort, const std::string& sDetail);
   void HideOutcome();
 
   // The share of the input consumed (0..1) and, once it can be told, the
-  // seconds left.
+  // seconds left; shown like the status text.
   void ShowProgress(double share, std::optional<double> secondsLeft);
   void HideProgress();
 
@@ -53,6 +70,18 @@ class TStatusRow : public QWidget {
   QLabel* lblOutcome = nullptr;
   QWidget* PanelProgress = nullptr;
   QProgressBar* barProgress = nullptr;
+  QTimer* FRepaintTimer = nullptr;  // single shot: shows what waits
+  QElapsedTimer FLastShown;         // since the last visible update
+  std::string FText;                // the status line's text, maybe not yet shown
+  bool FTextWaits = false;
+  // The progress taken last: the bar's steps and its text, built only when
+  // the whole per cent or the whole seconds left change.
+  int FProgressValue = -1;
+  int FPercent = -1;
+  int64_t FSecondsLeft = -2;  // -1: not told yet
+  QString FProgressText;
+  bool FProgressWaits = false;
+  void Update();  // shows now, or arms the timer
 };
 
 }  // namespace qel

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "app/window/ChannelPreview.h"
@@ -64,6 +66,15 @@ class ChannelTools : public WindowTest {
   void Select(int row) const {
     List()->selectionModel()->select(Index(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
+  // A row a block: answers enough for the progress bar's updates, a few
+  // dozen a second, to be seen during a pass.
+  std::string ManyBlocks() {
+    TGenOptions o;
+    o.channels = 4;
+    o.rows = 20000;
+    o.rowsPerBlock = 1;
+    return GenerateRecordFile(Path("big.qel"), o).path;
+  }
   void Drop(const QList<QUrl>& urls) {
     QMimeData data;
     data.setUrls(urls);
@@ -81,18 +92,28 @@ TEST_F(ChannelTools, FilterUntickAllTickModuleAndSplit) {
   ASSERT_TRUE(Scan(Generate("in.qel", 24, 500)));  // modules 1..3, eight channels each
   ASSERT_EQ(Rows(), 24);
   EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedOf, {"24", "24"}));
+  // The buttons before the count stay where they are while it changes.
+  QCoreApplication::processEvents();
+  const int invertAt = Control<QWidget>("btnInvertShown")->x();
+  const auto invertStays = [&] {
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Control<QWidget>("btnInvertShown")->x(), invertAt);
+  };
 
   Filter()->setText(QStringLiteral("SUD"));  // "Halle Süd 2": channels 8..15
   EXPECT_EQ(ShownRows(), (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15}));
   Filter()->setText(QStringLiteral("sud temp"));
   EXPECT_EQ(ShownRows(), (std::vector<int>{8}));
+  invertStays();
   Filter()->clear();
   Control<QAbstractButton>("btnUntickShown")->click();
   EXPECT_TRUE(TickedRows().empty());
+  invertStays();
   Filter()->setText(QStringLiteral("druck"));  // one channel per module shown
   ModuleMenu(10, "actTickModule");             // row 10: "Druck ü 11" of module 2
   EXPECT_EQ(form->Picker().TickedCount(), 8);
-  EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedOf, {"8", "24"}));
+  EXPECT_EQ(Control<QLabel>("lblTicked")->text().toStdString(), FormatOwnText(otTickedShownOf, {"8", "24", "3"}));
+  invertStays();
   ModuleMenu(2, "actUntickModule");                     // module 1: nothing of it was ticked
   Control<QAbstractButton>("btnInvertShown")->click();  // the shown "Druck" rows: 2 and 18 on, 10 off
   Control<QAbstractButton>("btnInvertShown")->click();  // and back
@@ -155,8 +176,10 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   o.emptyShare = 0.1;
   ASSERT_TRUE(Scan(GenerateRecordFile(Path("in.qel"), o).path));
   const TChannelList& job = form->Job();
-  // At the design size the list keeps the family's columns only; a wider
-  // window shows filled, min, max and trend.
+  // At the family's design size the list keeps the family's columns only;
+  // a wider window shows filled, min, max and trend.
+  form->resize(form->minimumSize());
+  QCoreApplication::processEvents();
   for (int col = 5; col <= 8; ++col) EXPECT_TRUE(List()->isColumnHidden(col)) << col;
   form->resize(form->logicalDpiX() * 1300 / 120, form->height());
   QCoreApplication::processEvents();
@@ -197,9 +220,21 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   };
   ASSERT_TRUE(TextToDateTime(GetDateTimeFormat(dkDateTime), sFrom));
   ASSERT_TRUE(TextToDateTime(GetDateTimeFormat(dkDateTime), sTo));
-  const double span = job.Grid.Width * job.Grid.Buckets;
+  const double span = job.LastTime - job.Grid.Start;  // the axis ends at the last row
   EXPECT_NEAR(at(sFrom) - job.Grid.Start, span / 4, span / 20);
   EXPECT_NEAR(at(sTo) - job.Grid.Start, span * 3 / 4, span / 20);
+  // The range stays shaded on the plot where it was dragged.
+  QCoreApplication::processEvents();
+  const auto band = chart->BandEdges();
+  ASSERT_TRUE(band.has_value());
+  EXPECT_NEAR(band->first, from.x(), 2);
+  EXPECT_NEAR(band->second, to.x(), 2);
+  // The figures' headings stand as their numbers do.
+  for (int col = 5; col <= 7; ++col) {
+    EXPECT_EQ(List()->model()->headerData(col, Qt::Horizontal, Qt::TextAlignmentRole),
+              Index(0, col).data(Qt::TextAlignmentRole))
+        << col;
+  }
 
   output = Path("part.qel");  // the split keeps the dragged range
   ASSERT_TRUE(ClickAndServe("btnContinue"));
@@ -208,11 +243,147 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   EXPECT_EQ(Status(), FormatText(rsConverted, std::to_string(rows * 8)));
 }
 
+// The axis ends at the last row; a drag past the right edge sets "to" the
+// last row's time plus a millisecond, so that the last row is kept.
+TEST_F(ChannelTools, DragToTheRightEdgeKeepsTheLastRow) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 3, 1000)));
+  const TChannelList& job = form->Job();
+  Control<QAbstractButton>("btnPreview")->click();
+  List()->setCurrentIndex(Index(0));
+  QCoreApplication::processEvents();
+  auto* chart = Control<TPreviewChart>("chtPreview");
+  auto* axis = static_cast<QDateTimeAxis*>(chart->chart()->axes(Qt::Horizontal).front());
+  EXPECT_EQ(axis->max().toMSecsSinceEpoch(), ChartMSecs(job.LastTime));
+  const QRectF plot = chart->chart()->plotArea();
+  const int y = static_cast<int>(plot.center().y());
+  const QPoint from(static_cast<int>(plot.center().x()), y), to(static_cast<int>(plot.right()) + 20, y);
+  QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(chart->viewport(), to);
+  QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, to);
+  EXPECT_EQ(Control<QLineEdit>("edtTo")->text().toStdString(),
+            DateTimeToText(dkDateTimeMs, kDateTimeOf2000 + (job.LastTime + 0.001) / 86400.0));
+  const std::string sFrom = Control<QLineEdit>("edtFrom")->text().toStdString();
+  const int64_t first =
+      std::llround((*TextToDateTime(GetDateTimeFormat(dkDateTime), sFrom) - kDateTimeOf2000) * 86400.0 -
+                   job.FirstTime);  // rows before it, one a second
+  output = Path("tail.qel");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  ASSERT_EQ(LastAnswer, rcSplitDone);
+  EXPECT_EQ(Status(), FormatText(rsConverted, std::to_string((1000 - first) * 3)));
+}
+
+// From and To are checked as they change: a text that reads as no time, or
+// a range without a row of the recording, marks its field and keeps Next
+// off. The recording: 1000 rows, a second apart, from 2024-03-05 14:07:09.
+TEST_F(ChannelTools, TimeRangeCheckedAsItChanges) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 2, 1000)));
+  QLineEdit* from = Control<QLineEdit>("edtFrom");
+  QLineEdit* to = Control<QLineEdit>("edtTo");
+  const QColor plain = Control<QLineEdit>("edtFilter")->palette().color(QPalette::Base);
+  struct Case {
+    const char* from;
+    const char* to;
+    bool bFromMarked, bToMarked;
+  };
+  for (const Case& c :
+       {Case{nullptr, nullptr, false, false},  // as the scan filled them
+        Case{"+10s", "", false, false}, Case{"2024-03-05 14:07:19.500", "+20m", false, false},
+        Case{"+2h", "+1h", true, true},                                                // empty: from after to
+        Case{"+1m", "+1m", true, true}, Case{"2030-01-01 00:00:00", "", true, false},  // after the last row
+        Case{"", "2020-01-01 00:00:00", false, true},                                  // before the first row
+        Case{"in a while", "", true, false}, Case{"", "14:07", false, true}}) {
+    SCOPED_TRACE(std::string(c.from ? c.from : "filled") + " / " + (c.to ? c.to : "filled"));
+    const TChannelList& job = form->Job();
+    from->setText(c.from
+                      ? QString::fromUtf8(c.from)
+                      : QString::fromStdString(DateTimeToText(dkDateTime, kDateTimeOf2000 + job.FirstTime / 86400.0)));
+    to->setText(c.to ? QString::fromUtf8(c.to)
+                     : QString::fromStdString(DateTimeToText(dkDateTime, kDateTimeOf2000 + job.LastTime / 86400.0)));
+    EXPECT_EQ(from->palette().color(QPalette::Base) != plain, c.bFromMarked);
+    EXPECT_EQ(to->palette().color(QPalette::Base) != plain, c.bToMarked);
+    EXPECT_EQ(ContinueOn(), !c.bFromMarked && !c.bToMarked);
+  }
+}
+
+// After a split the list is cleared, as the family's; the next scan offers
+// the split's channels (by module and sensor) and range in one step, and
+// the status row says which files the split wrote.
+TEST_F(ChannelTools, LastSelectionCarriesOverToTheNextScan) {
+  Open();
+  auto* last = Control<QAbstractButton>("btnLastSelection");
+  EXPECT_FALSE(last->isEnabled());
+  ASSERT_TRUE(Scan(Generate("monday.qel", 6, 300)));
+  EXPECT_FALSE(last->isEnabled());  // no split yet
+  SetTick(1, false);
+  SetTick(4, false);
+  Control<QLineEdit>("edtFrom")->setText(QStringLiteral("+10s"));
+  output = Path("monday-out.qel");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  ASSERT_EQ(LastAnswer, rcSplitDone);
+  EXPECT_EQ(Rows(), 0);
+  EXPECT_EQ(Control<QLabel>("lblOutcome")->toolTip().toStdString(), output);
+
+  // Another file of the same channels and more: every row ticked first.
+  ASSERT_TRUE(Scan(Generate("tuesday.qel", 8, 300)));
+  EXPECT_EQ(TickedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  ASSERT_TRUE(last->isEnabled());
+  last->click();
+  EXPECT_EQ(TickedRows(), (std::vector<int>{0, 2, 3, 5}));
+  EXPECT_EQ(Control<QLineEdit>("edtFrom")->text().toStdString(), "+10s");
+  // The end the split left open stays as this scan filled it.
+  EXPECT_EQ(Control<QLineEdit>("edtTo")->text().toStdString(),
+            DateTimeToText(dkDateTime, kDateTimeOf2000 + form->Job().LastTime / 86400.0));
+
+  // A split of one channel into several files; then a file without that
+  // channel offers nothing.
+  TGenOptions o;
+  o.channels = 2;
+  o.rows = 2 * kMinRowLimit + 10;
+  o.emptyShare = 0.0;
+  ASSERT_TRUE(Scan(GenerateRecordFile(Path("long.qel"), o).path));
+  SetTick(0, false);
+  output = Path("long-out.qel");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  ASSERT_EQ(LastAnswer, rcSplitDone);
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString())) {
+    if (e.path().filename().string().rfind("long-out", 0) == 0) written.push_back(e.path().filename().string());
+  }
+  std::sort(written.begin(), written.end());
+  ASSERT_GE(written.size(), 2u);
+  // The line as it stands beside the status, elided where the row is short;
+  // every path on hover.
+  const QString line = Control<QLabel>("lblOutcome")->text();
+  const QString whole = QString::fromStdString(
+      FormatOwnText(otFilesWritten, {std::to_string(written.size()), written.front(), written.back()}));
+  EXPECT_TRUE(line == whole || (line.endsWith(QChar(0x2026)) && whole.startsWith(line.chopped(1))))
+      << line.toStdString();
+  const std::string paths = Control<QLabel>("lblOutcome")->toolTip().toStdString();
+  EXPECT_EQ(paths.rfind(Path(written.front()), 0), 0u);
+  EXPECT_NE(paths.find(Path(written.back())), std::string::npos);
+  ASSERT_TRUE(Scan(Generate("small.qel", 1, 100)));
+  EXPECT_FALSE(last->isEnabled());
+}
+
+// A new scan starts with the preview plot put away and its button up.
+TEST_F(ChannelTools, PreviewButtonUpAfterANewScan) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 3, 300)));
+  auto* preview = Control<QAbstractButton>("btnPreview");
+  preview->click();
+  ASSERT_TRUE(preview->isChecked());
+  ASSERT_TRUE(Scan(Path("in.qel")));
+  EXPECT_FALSE(preview->isChecked());
+  EXPECT_FALSE(Control<QWidget>("chtPreview")->isVisible());
+}
+
 TEST_F(ChannelTools, ProgressBarDuringAPassOnly) {
   Open();
   auto* bar = Control<QProgressBar>("barProgress");
   EXPECT_FALSE(bar->isVisible());
-  input = Generate("big.qel", 4, 20000);
+  input = ManyBlocks();
   Button("btnStart")->click();
   ASSERT_TRUE(ServeUntil([&] { return bar->isVisible() && bar->value() > 0; }));
   EXPECT_LE(bar->value(), bar->maximum());
@@ -222,7 +393,7 @@ TEST_F(ChannelTools, ProgressBarDuringAPassOnly) {
 }
 
 TEST_F(ChannelTools, UnattendedWindowShowsTheProgressBar) {
-  Open({Generate("big.qel", 4, 20000), Path("out.qel")});
+  Open({ManyBlocks(), Path("out.qel")});
   auto* bar = Control<QProgressBar>("barProgress");
   ASSERT_TRUE(ServeUntil([&] { return bar->isVisible() && bar->value() > 0; }));
   EXPECT_EQ(form->height(), Control<QWidget>("Panel1")->height() + Control<QWidget>("Panel5")->height());

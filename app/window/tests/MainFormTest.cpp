@@ -1,7 +1,9 @@
 // The main window in-process: the interactive road, its states after every
 // kind of end, close requests while a worker runs, the unattended window.
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScreen>
 
 #include <cerrno>
 #include <cstring>
@@ -64,7 +66,8 @@ TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
   ASSERT_TRUE(ServeUntil([&] { return StartOn(); }));
   EXPECT_EQ(LastAnswer, rcSplitDone);
   EXPECT_EQ(Status(), FormatText(rsConverted, "4000"));
-  EXPECT_FALSE(ContinueOn());  // a split always needs a fresh Start
+  EXPECT_EQ(StatusOnScreen(), Status());  // the last text is on screen at the end
+  EXPECT_FALSE(ContinueOn());             // a split always needs a fresh Start
   EXPECT_EQ(Rows(), 0);
   EXPECT_EQ(StartTime(), "");
 
@@ -194,10 +197,10 @@ TEST_F(WindowTest, TimeRangeFieldsAndCsvExport) {
 
   to->setText(QStringLiteral("in a while"));
   output = Path("never.qel");
+  EXPECT_FALSE(ContinueOn());  // checked as it changed
   Button("btnContinue")->click();
   EXPECT_TRUE(outputStarts.empty());  // not asked for a file
   EXPECT_NE(to->palette().color(QPalette::Base), from->palette().color(QPalette::Base));
-  EXPECT_TRUE(ContinueOn());
 
   from->setText(QStringLiteral("2024-03-05 14:07:19"));
   to->setText(QStringLiteral("+20s"));
@@ -356,15 +359,20 @@ TEST_F(WindowTest, NextRefusesAFileReplacedSinceItsScan) {
   (void)w;
 }
 
+// The family's design sizes, scaled; the interactive window opens larger
+// (bounded by the screen) and shrinks no further than the family's size.
 TEST_F(WindowTest, DesignSizesAreScaledAndTheWindowCannotShrink) {
   TForm1& w = Open();
   const double scale = w.logicalDpiY() / 120.0;
   const auto px = [&](int design) { return static_cast<int>(std::lround(design * scale)); };
-  EXPECT_EQ(w.size(), QSize(px(617), px(520)));
+  EXPECT_EQ(w.minimumSize(), QSize(px(617), px(520)));
   if (w.logicalDpiY() == 96) {
-    EXPECT_EQ(w.size(), QSize(494, 416));
+    EXPECT_EQ(w.minimumSize(), QSize(494, 416));
   }
-  EXPECT_EQ(w.minimumSize(), w.size());
+  const QSize room = w.screen()->availableGeometry().size() * 9 / 10;
+  EXPECT_EQ(w.size(), QSize(px(1100), px(800)).boundedTo(room).expandedTo(w.minimumSize()));
+  w.resize(w.minimumSize());
+  QCoreApplication::processEvents();
   EXPECT_EQ(Button("btnStart")->size(), QSize(px(120), px(38)));
   EXPECT_EQ(Control<QWidget>("Panel1")->height(), px(46));
   EXPECT_EQ(Control<QWidget>("Panel5")->height(), px(33));
@@ -381,6 +389,57 @@ TEST_F(WindowTest, DesignSizesAreScaledAndTheWindowCannotShrink) {
   EXPECT_GT(list->columnWidth(1), 3 * list->columnWidth(0));
 }
 
+// At its first start the window opens large enough for a list of 12 rows
+// and the row span whole; closed, it keeps its size and place for the next
+// start. The unattended window neither reads nor writes them.
+TEST_F(WindowTest, OpensRoomyAndWhereItWasClosed) {
+  TForm1& w = Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 20, 500)));
+  QCoreApplication::processEvents();
+  const int rowHeight = List()->visualRect(Index(0)).height();
+  ASSERT_GT(rowHeight, 0);
+  EXPECT_GE(List()->viewport()->height() / rowHeight, 12);
+  const QLineEdit* span = Control<QLineEdit>("edtRowSpan");
+  EXPECT_LE(span->fontMetrics().horizontalAdvance(span->text()), span->contentsRect().width());
+
+  const QSize size = w.size() + QSize(37, 23);
+  w.resize(size);
+  EXPECT_TRUE(w.close());
+  ASSERT_TRUE(QFile::exists(TForm1::PlaceFile()));
+  TForm1& again = Open();
+  EXPECT_EQ(again.size(), size);
+
+  QFile::remove(TForm1::PlaceFile());
+  form.reset();  // gone before the next window's worker starts (a window waits for every worker)
+  Open({Generate("small.qel", 2, 100), Path("out.qel")});
+  ASSERT_TRUE(ServeUntil([&] { return !form->isVisible(); }));
+  EXPECT_EQ(LastAnswer, rcSplitDone);
+  EXPECT_FALSE(QFile::exists(TForm1::PlaceFile()));
+}
+
+// The limit as the validating edit holds it: a text that is no whole number
+// (pasted: the edit swallows letters as they are typed) is refused with the
+// reason, nothing asked; a number below the least runs, and the field shows
+// the least, which the split uses.
+TEST_F(WindowTest, LimitThatIsNoNumberIsRefusedOneBelowTheLeastShown) {
+  Open();
+  auto* limit = Control<TValidateEditX>("ValidateEditX1");
+  ASSERT_TRUE(Scan(Generate("in.qel", 2, 100)));
+  limit->setText(QStringLiteral("abc"));
+  output = Path("never.qel");
+  Button("btnContinue")->click();
+  EXPECT_TRUE(outputStarts.empty());
+  EXPECT_EQ(Status(), FormatOwnText(otLimitNotNumber, {"abc"}));
+  EXPECT_NE(limit->palette().color(QPalette::Base), Control<QLineEdit>("edtFrom")->palette().color(QPalette::Base));
+  EXPECT_TRUE(ContinueOn());
+
+  limit->setText(QStringLiteral("5"));
+  output = Path("out.qel");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  EXPECT_EQ(LastAnswer, rcSplitDone);
+  EXPECT_EQ(Text(limit->text()), std::to_string(kMinRowLimit));
+}
+
 // Captions in the language in force, the window caption from the texts and
 // the version.
 TEST_F(WindowTest, CaptionsFollowTheLanguage) {
@@ -395,6 +454,14 @@ TEST_F(WindowTest, CaptionsFollowTheLanguage) {
                         Case{1, "&Exit", "Limitation parameter", "Measurement parameter"}}) {
     SetLanguage(LanguageRes(), c.language, 0);
     TForm1& w = Open();
+    // Every control says on hover what it does, in the language in force.
+    for (const char* name : {"btnStart", "btnExit", "btnContinue", "edtStartTime", "edtRowSpan", "edtFilter",
+                             "btnTickShown", "btnUntickShown", "btnInvertShown", "btnLastSelection", "btnPreview",
+                             "edtFrom", "edtTo", "ValidateEditX1", "chtPreview", "Edit1", "barProgress"}) {
+      EXPECT_FALSE(Control<QWidget>(name)->toolTip().isEmpty()) << name;
+    }
+    EXPECT_EQ(Text(Button("btnStart")->toolTip()), OwnText(otTipStart));
+    EXPECT_NE(Text(Control<QWidget>("edtTo")->toolTip()).find("+15m"), std::string::npos);
     EXPECT_EQ(Text(w.windowTitle()), "QEL Splitter V" + version + " [64]");
     EXPECT_EQ(Text(Button("btnExit")->text()), c.exit);
     EXPECT_EQ(Text(Control<QLabel>("Label2")->text()), c.limit);

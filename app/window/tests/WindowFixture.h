@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -67,6 +68,8 @@ class WindowTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     LastAnswer = 0;
+    // Each test's window opens as at a first start (the file is in the sandbox).
+    QFile::remove(TForm1::PlaceFile());
   }
   void TearDown() override {
     form.reset();
@@ -120,7 +123,10 @@ class WindowTest : public ::testing::Test {
   void SetTick(int row, bool bTicked) const {
     ASSERT_TRUE(List()->model()->setData(Index(row), bTicked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
   }
-  std::string Status() const { return Control<QLineEdit>("Edit1")->text().toStdString(); }
+  // The status line's last text: what the line shows within a 1/25 s (at
+  // once after a final answer and for the window's own messages).
+  std::string Status() const { return form->StatusText(); }
+  std::string StatusOnScreen() const { return Control<QLineEdit>("Edit1")->text().toStdString(); }
   std::string StartTime() const { return Control<QLineEdit>("edtStartTime")->text().toStdString(); }
   bool StartOn() const { return Button("btnStart")->isEnabled(); }
   bool ContinueOn() const { return Button("btnContinue")->isEnabled(); }
