@@ -1,12 +1,6 @@
 // The Win32 side of Console.h: the console control handler for the stop
 // request, the console mode for the terminal test.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/Win32.h"
 // After windows.h, which it needs.
 #include <tlhelp32.h>
 

@@ -2,13 +2,7 @@
 // UTF-16; error numbers are the system's (GetLastError), their texts its own
 // (FormatMessageW), in UTF-8. The identity of a file is its volume's serial
 // number and its file index.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/Win32.h"
 // After windows.h, which they need.
 #include <bcrypt.h>
 #include <knownfolders.h>

@@ -2,13 +2,7 @@
 // stdout and stderr, the pipes read by PeekNamedPipe (anonymous pipes cannot
 // be polled), Ctrl-Break as the stop request (the child leads a process
 // group of its own for it).
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/Win32.h"
 
 #include <algorithm>
 #include <chrono>

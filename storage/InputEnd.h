@@ -20,6 +20,19 @@ enum class TInputEndKind : uint8_t {
                 // (set by the passes, never by the reader)
 };
 
+// The kind's name for machines (the console's JSON, the Python package):
+// "complete", "cut_off", "damaged", "read_error", "definitions"; "" for None.
+inline const char* InputEndKindName(TInputEndKind kind) {
+  switch (kind) {
+    case TInputEndKind::Complete: return "complete";
+    case TInputEndKind::CutOff: return "cut_off";
+    case TInputEndKind::Damaged: return "damaged";
+    case TInputEndKind::ReadError: return "read_error";
+    case TInputEndKind::Definitions: return "definitions";
+    default: return "";
+  }
+}
+
 struct TInputEnd {
   TInputEndKind kind = TInputEndKind::None;
   // Compressed bytes of the file used when the end was found: the stream's

@@ -14,17 +14,6 @@ namespace {
 
 using nlohmann::json;
 
-const char* KindName(TInputEndKind kind) {
-  switch (kind) {
-    case TInputEndKind::Complete: return "complete";
-    case TInputEndKind::CutOff: return "cut_off";
-    case TInputEndKind::Damaged: return "damaged";
-    case TInputEndKind::ReadError: return "read_error";
-    case TInputEndKind::Definitions: return "definitions";
-    default: return "";
-  }
-}
-
 // The fields both objects share: the cause of a failure and how the input
 // ended (null when the pass did not read to its end).
 void AddCauseAndEnd(json& j, const TPassStats& stats, TJsonNames& names) {
@@ -38,7 +27,7 @@ void AddCauseAndEnd(json& j, const TPassStats& stats, TJsonNames& names) {
     return;
   }
   j["input_end"] = {
-      {"kind", KindName(end.kind)},
+      {"kind", InputEndKindName(end.kind)},
       {"compressed_offset", end.compressedOffset},
       {"file_size", end.fileSize},
       {"blocks", stats.BlocksRead},

@@ -55,17 +55,6 @@ std::optional<TTimeBound> BoundOf(const TBoundArg& arg) {
   return TTimeBound{arg->first, arg->second};
 }
 
-const char* KindName(TInputEndKind kind) {
-  switch (kind) {
-    case TInputEndKind::Complete: return "complete";
-    case TInputEndKind::CutOff: return "cut_off";
-    case TInputEndKind::Damaged: return "damaged";
-    case TInputEndKind::ReadError: return "read_error";
-    case TInputEndKind::Definitions: return "definitions";
-    default: return "";
-  }
-}
-
 // Whether a failed pass's cause says the input is not a record file (the
 // language's text of otNotARecordFile up to its argument).
 bool NotARecordFile(const std::string& sError) {
@@ -96,7 +85,7 @@ py::dict ResultDict(const TWorkerResult& run) {
     d["input_end"] = py::none();
   } else {
     py::dict end;
-    end["kind"] = KindName(s.InputEnd.kind);
+    end["kind"] = InputEndKindName(s.InputEnd.kind);
     end["offset"] = s.InputEnd.compressedOffset;
     end["file_size"] = s.InputEnd.fileSize;
     end["trailing_bytes"] = s.InputEnd.trailingBytes;
