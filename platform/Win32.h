@@ -10,3 +10,14 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+namespace qel::os {
+
+// UTF-8 to UTF-16 for the wide API, and back (Win32Files.cpp).
+std::wstring Wide(const std::string& s);
+std::string Utf8(const wchar_t* w, size_t len);
+
+}  // namespace qel::os

@@ -23,14 +23,6 @@ HANDLE H(TFileHandle file) { return reinterpret_cast<HANDLE>(file); }
 std::mutex gChildrenMutex;
 std::map<long, HANDLE> gChildren;
 
-std::wstring Wide(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(std::max(n, 0)), L'\0');
-  if (n > 0) ::MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
 // One argument as CommandLineToArgvW reads it back: quoted when it holds a
 // blank or a quote, backslashes before a quote doubled.
 void AppendQuoted(std::wstring& line, const std::wstring& arg) {
