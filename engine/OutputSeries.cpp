@@ -53,7 +53,7 @@ bool InSeries(const std::string& sFirst, bool bSeries, const std::string& sName)
   const auto [folder, stem] = FolderAndStem(sFirst);
   if (sName.compare(0, folder.size(), folder) != 0) return false;
   const std::string rest = sName.substr(folder.size());
-  return rest.find('/') == std::string::npos && ContinuationNumber(stem, rest) > 0;
+  return GetFileName(rest) == rest && ContinuationNumber(stem, rest) > 0;
 }
 
 }  // namespace

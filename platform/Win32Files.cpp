@@ -69,6 +69,8 @@ std::string ErrorText(int err) {
       ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, static_cast<DWORD>(err), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string s = n > 0 ? Utf8(text, n) : "error " + std::to_string(err);
+  // Older systems and wine have no text for it: the system's own words.
+  if (n == 0 && err == kErrIsFolder) s = "An operation is not supported on a directory";
   if (text != nullptr) ::LocalFree(text);
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
   return s;

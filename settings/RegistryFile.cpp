@@ -574,6 +574,19 @@ void TRegistryFile::SetDWord(std::string_view sKey, std::string_view sValueName,
   SetValueLines(sKey, sName, {NamePart(sName) + "=" + data});
 }
 
+TRegistryFile TRegistryFile::FromUserRegistry(const std::vector<os::TUserRegKey>& Keys) {
+  // Every value in the hex(N) form, which holds each type byte for byte.
+  std::string text = "Windows Registry Editor Version 5.00\n";
+  for (const os::TUserRegKey& key : Keys) {
+    text += "\n[HKEY_CURRENT_USER\\" + key.sPath + "]\n";
+    for (const os::TUserRegValue& v : key.Values) {
+      const std::string_view bytes(reinterpret_cast<const char*>(v.Data.data()), v.Data.size());
+      for (const std::string& line : HexLines(v.sName, v.iType, bytes)) text += line + "\n";
+    }
+  }
+  return FromBytes(text);
+}
+
 // ---- Saving -----------------------------------------------------------------
 
 std::string TRegistryFile::ToBytes() const {

@@ -41,6 +41,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Registry.h"
+
 namespace qel {
 
 // Registry value types, numbered as in the export format's hex(N) form.
@@ -92,6 +94,9 @@ class TRegistryFile {
   static TRegistryFile Load(const std::string& sFile, bool* bOk = nullptr, TRegLoadProblem* problem = nullptr);
   // Interprets the bytes of a file.
   static TRegistryFile FromBytes(std::string_view sBytes);
+  // The keys of the system's registry (os::ReadUserRegTree) as an export of
+  // them would hold them, below HKEY_CURRENT_USER.
+  static TRegistryFile FromUserRegistry(const std::vector<os::TUserRegKey>& Keys);
 
   // Key paths are full paths from the hive, e.g.
   // "HKEY_CURRENT_USER\Software\Varentiks\QEL"; empty components are ignored.

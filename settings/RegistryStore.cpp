@@ -1,13 +1,12 @@
 #include "settings/RegistryStore.h"
 
-#include <ini.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #include "platform/Files.h"
+#include "platform/Registry.h"
 #include "util/FileUtils.h"
 
 namespace qel {
@@ -35,35 +34,13 @@ std::string UserConfigDir() {
   return home.empty() ? std::string() : AddPathDelim(home) + ".config";
 }
 
-namespace {
-
-struct TIniSearch {
-  std::string sValue;
-  bool bFound = false;
-};
-
-// Whether a and b are equal but for the case of ASCII letters (the INI
-// file's section and key names; other bytes compare as they are).
-bool SameAsciiName(std::string_view a, std::string_view b) {
-  const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return fold(x) == fold(y); });
-}
-
-int OnIniEntry(void* user, const char* section, const char* name, const char* value) {
-  auto* search = static_cast<TIniSearch*>(user);
-  if (!search->bFound && section && name && value && SameAsciiName(section, "Settings") && SameAsciiName(name, "Key")) {
-    search->sValue = value;
-    search->bFound = true;
-  }
-  return 1;  // go on: a later syntax error must not hide an earlier key
-}
-
-}  // namespace
-
 const std::string& RegRoot = gRegRoot;
+
+bool UsesSystemRegistry() { return os::HasUserRegistry() && Env("QEL_REGISTRY_FILE").empty(); }
 
 std::string RegistryFilePath() {
   if (std::string file = Env("QEL_REGISTRY_FILE"); !file.empty()) return file;
+  if (os::HasUserRegistry()) return std::string(kCurrentUserHive) + kSystemRegistryTop;
   const std::string config = UserConfigDir();
   return config.empty() ? std::string() : AddPathDelim(config) + "Varentiks/registry.reg";
 }
@@ -87,14 +64,8 @@ void SelectRegRoot(const std::string& sExeName) {
 
     // A candidate that can be neither found nor created keeps the standard
     // root: the program still starts, with the ordinary settings.
-    const std::string file = RegistryFilePath();
-    bool bReadable = false;
-    TRegistryFile reg = TRegistryFile::Load(file, &bReadable);
-    if (!reg.KeyExists(full)) {
-      if (!bReadable) return;  // never overwrite a file that could not be read
-      reg.CreateKey(full);
-      if (!reg.Save(file)) return;
-    }
+    TQELRegistry reg;
+    if (!reg.KeyExistsAt(full) && !reg.CreateKeyAt(full)) return;
     gRegRoot = candidate;
   } catch (...) {
     gRegRoot = kStandardRegRoot;
@@ -102,28 +73,73 @@ void SelectRegRoot(const std::string& sExeName) {
 }
 
 std::string ReadPrototypeKey(const std::string& sIniFile) {
-  TIniSearch search;
-  ::ini_parse(sIniFile.c_str(), &OnIniEntry, &search);
-  return search.sValue.empty() ? std::string("unknown") : search.sValue;
+  const std::string key = os::ReadIniValue(sIniFile, "Settings", "Key").value_or("");
+  return key.empty() ? std::string("unknown") : key;
 }
 
 // ---- TQELRegistry -------------------------------------------------------------
 
+namespace {
+
+// A full key path ("HKEY_CURRENT_USER\\Software\\...", empty components
+// allowed) as the system's registry names it below the hive.
+std::string SystemKeyPath(std::string_view sFullKey) {
+  std::string path;
+  size_t start = 0;
+  bool bHive = true;
+  while (start <= sFullKey.size()) {
+    size_t end = sFullKey.find('\\', start);
+    if (end == std::string_view::npos) end = sFullKey.size();
+    const std::string_view part = sFullKey.substr(start, end - start);
+    if (!part.empty()) {
+      if (!bHive) path += (path.empty() ? "" : "\\") + std::string(part);
+      bHive = false;
+    }
+    start = end + 1;
+  }
+  return path;
+}
+
+}  // namespace
+
 TQELRegistry::TQELRegistry() {
   try {
+    FSystem = UsesSystemRegistry();
     FFileName = RegistryFilePath();
-    FFile = TRegistryFile::Load(FFileName, nullptr, &FProblem);
+    FFile = Load(nullptr, &FProblem);
   } catch (...) {
     FFile = TRegistryFile();
   }
+}
+
+TRegistryFile TQELRegistry::Load(bool* bOk, TRegLoadProblem* problem) const {
+  if (!FSystem) return TRegistryFile::Load(FFileName, bOk, problem);
+  int err = 0;
+  const auto keys = os::ReadUserRegTree(SystemKeyPath(kSystemRegistryTop), err);
+  if (bOk) *bOk = keys.has_value();
+  if (problem) {
+    *problem = TRegLoadProblem{};
+    if (!keys) {
+      problem->kind = TRegLoadProblem::TKind::Unreadable;
+      problem->iErrno = err;
+    }
+  }
+  return keys ? TRegistryFile::FromUserRegistry(*keys) : TRegistryFile();
 }
 
 std::string TQELRegistry::FullKey(const std::string& sKey) {
   return std::string(kCurrentUserHive) + "\\" + RegRoot + "\\" + sKey;
 }
 
-template <typename TChange>
-bool TQELRegistry::Change(TChange change) {
+template <typename TChange, typename TSystemChange>
+bool TQELRegistry::Change(TChange change, TSystemChange systemChange) {
+  if (FSystem) {
+    // The system applies the change; the picture is read again, as others
+    // may have changed other values meanwhile.
+    if (systemChange() != 0) return false;
+    FFile = Load(nullptr, nullptr);
+    return true;
+  }
   bool bReadable = false;
   TRegistryFile fresh = TRegistryFile::Load(FFileName, &bReadable);
   if (!bReadable) return false;  // never overwrite a file that could not be read
@@ -157,19 +173,23 @@ void TQELRegistry::CloseKey() {
   FWritable = false;
 }
 
-bool TQELRegistry::KeyExists(const std::string& sKey) const {
+bool TQELRegistry::KeyExists(const std::string& sKey) const { return KeyExistsAt(FullKey(sKey)); }
+
+bool TQELRegistry::CreateKey(const std::string& sKey) { return CreateKeyAt(FullKey(sKey)); }
+
+bool TQELRegistry::KeyExistsAt(const std::string& sFullKey) const {
   try {
-    return FFile.KeyExists(FullKey(sKey));
+    return FFile.KeyExists(sFullKey);
   } catch (...) {
     return false;
   }
 }
 
-bool TQELRegistry::CreateKey(const std::string& sKey) {
+bool TQELRegistry::CreateKeyAt(const std::string& sFullKey) {
   try {
-    const std::string full = FullKey(sKey);
-    if (FFile.KeyExists(full)) return true;
-    return Change([&](TRegistryFile& f) { f.CreateKey(full); });
+    if (FFile.KeyExists(sFullKey)) return true;
+    return Change([&](TRegistryFile& f) { f.CreateKey(sFullKey); },
+                  [&] { return os::CreateUserRegKey(SystemKeyPath(sFullKey)); });
   } catch (...) {
     return false;
   }
@@ -210,7 +230,8 @@ void TQELRegistry::WriteI(const std::string& sValue, int iContents) {
   try {
     if (!FOpenKey || !FWritable) return;
     const std::string key = *FOpenKey;
-    Change([&](TRegistryFile& f) { f.SetDWord(key, sValue, static_cast<uint32_t>(iContents)); });
+    Change([&](TRegistryFile& f) { f.SetDWord(key, sValue, static_cast<uint32_t>(iContents)); },
+           [&] { return os::SetUserRegDWord(SystemKeyPath(key), sValue, static_cast<uint32_t>(iContents)); });
   } catch (...) {
   }
 }
@@ -219,7 +240,8 @@ void TQELRegistry::WriteS(const std::string& sValue, const std::string& sContent
   try {
     if (!FOpenKey || !FWritable) return;
     const std::string key = *FOpenKey;
-    Change([&](TRegistryFile& f) { f.SetString(key, sValue, sContents); });
+    Change([&](TRegistryFile& f) { f.SetString(key, sValue, sContents); },
+           [&] { return os::SetUserRegString(SystemKeyPath(key), sValue, sContents); });
   } catch (...) {
   }
 }

@@ -9,7 +9,9 @@
 //   \Software\Varentiks\QEL_VAL                   validated installations
 //   \Software\Varentiks\QEL_Prototypes\<name>     redirected by "qel_reg.ini"
 //                                                 beside the executable
-// The current user's registry is the file RegistryFilePath() (see RegistryFile.h).
+// The current user's registry is the system's on Windows (HKEY_CURRENT_USER),
+// unless $QEL_REGISTRY_FILE names a file; elsewhere it is always a file,
+// RegistryFilePath() (see RegistryFile.h).
 //
 // Thread affinity: SelectRegRoot and TQELRegistry run on the main thread
 // during start-up; RegRoot is read-only afterwards.
@@ -28,6 +30,8 @@ inline constexpr const char* kValidatedRegRoot = "\\Software\\Varentiks\\QEL_VAL
 inline constexpr const char* kPrototypeRegRoot = "\\Software\\Varentiks\\QEL_Prototypes\\";
 inline constexpr const char* kCurrentUserHive = "HKEY_CURRENT_USER";
 inline constexpr const char* kPrototypeFileName = "qel_reg.ini";
+// The part of the system's registry that is read: every root lies below it.
+inline constexpr const char* kSystemRegistryTop = "\\Software\\Varentiks";
 
 // The user's home folder ($HOME, else the password database) and
 // configuration folder ($XDG_CONFIG_HOME when absolute, else ~/.config);
@@ -35,9 +39,14 @@ inline constexpr const char* kPrototypeFileName = "qel_reg.ini";
 std::string UserHomeDir();
 std::string UserConfigDir();
 
-// The file that holds the current user's registry: $QEL_REGISTRY_FILE when
-// set, else registry.reg in the folder Varentiks of the user's configuration
-// folder ($XDG_CONFIG_HOME, else ~/.config). "" when no home folder is known.
+// Whether the current user's registry is the system's: on Windows, when
+// $QEL_REGISTRY_FILE is not set.
+bool UsesSystemRegistry();
+
+// Where the current user's registry is: $QEL_REGISTRY_FILE when set; else on
+// Windows the system's, "HKEY_CURRENT_USER\Software\Varentiks"; else the file
+// registry.reg in the folder Varentiks of the user's configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config), "" when no home folder is known.
 std::string RegistryFilePath();
 
 // The root key of the settings tree; the standard root until SelectRegRoot
@@ -61,7 +70,8 @@ std::string ReadPrototypeKey(const std::string& sIniFile);
 // below RegRoot, values are named relative to the open key, and nothing is
 // ever thrown to the caller. Reads return the caller's default when the value
 // is missing, of another type, or no key is open. Writes go straight to the
-// file; a failed write changes nothing and is not reported.
+// file or the system's registry; a failed write changes nothing and is not
+// reported. The system's registry is read below kSystemRegistryTop only.
 class TQELRegistry {
  public:
   // Reads the registry file as it is now.
@@ -79,6 +89,9 @@ class TQELRegistry {
   // Creates RegRoot + sKey (and the keys above it); true when it exists
   // afterwards.
   bool CreateKey(const std::string& sKey);
+  // The same for a full path from the hive, "HKEY_CURRENT_USER\Software\...".
+  bool KeyExistsAt(const std::string& sFullKey) const;
+  bool CreateKeyAt(const std::string& sFullKey);
 
   // A double-word value as a signed 32-bit number.
   int ReadI(const std::string& sValue, int iDefContents) const;
@@ -91,8 +104,9 @@ class TQELRegistry {
   void WriteS(const std::string& sValue, const std::string& sContents);
   void WriteB(const std::string& sValue, bool bContents);
 
-  // The file read at construction, and why it was not read when it exists
-  // but was not (kind None otherwise). Such a file is never written.
+  // The file read at construction (RegistryFilePath()), and why it was not
+  // read when it exists but was not (kind None otherwise). Such a file is
+  // never written.
   const std::string& FileName() const { return FFileName; }
   const TRegLoadProblem& LoadProblem() const { return FProblem; }
 
@@ -103,15 +117,20 @@ class TQELRegistry {
  private:
   static std::string FullKey(const std::string& sKey);
   const TRegValue* Find(const std::string& sValue) const;
-  // Re-reads the file, applies the change, saves; keeps the result when saved.
-  template <typename TChange>
-  bool Change(TChange change);
+  // The file, or the system's registry below kSystemRegistryTop.
+  TRegistryFile Load(bool* bOk, TRegLoadProblem* problem) const;
+  // Re-reads the file, applies the change, saves; keeps the result when
+  // saved. With the system's registry, systemChange() applies it (0 or the
+  // system's error number).
+  template <typename TChange, typename TSystemChange>
+  bool Change(TChange change, TSystemChange systemChange);
 
   std::string FFileName;
   TRegistryFile FFile;
   TRegLoadProblem FProblem;
   std::optional<std::string> FOpenKey;  // full path of the open key
   bool FWritable = false;
+  bool FSystem = false;  // the system's registry instead of FFileName
 };
 
 }  // namespace qel

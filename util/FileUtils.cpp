@@ -39,7 +39,7 @@ bool MakeDir(const std::string& sDir) {
 
 bool IsPathDelim(char c) {
 #ifdef _WIN32
-  return c == '\\' || c == ':';
+  return c == '\\' || c == '/' || c == ':';
 #else
   return c == '/';
 #endif
@@ -58,14 +58,21 @@ bool DirExist(const std::string& sPath) {
   return os::InfoOf(sPath, true, info) == 0 && info.type == os::kTypeFolder;
 }
 
+namespace {
+
+// A delimiter that separates folders: not a drive's ':'.
+bool IsSlash(char c) { return c == kPathDelim || c == '/'; }
+
+}  // namespace
+
 std::string AddPathDelim(std::string_view sPath) {
   std::string s(sPath);
-  if (s.empty() || s.back() != kPathDelim) s += kPathDelim;
+  if (s.empty() || !IsSlash(s.back())) s += kPathDelim;
   return s;
 }
 
 std::string RemovePathDelim(std::string_view sPath) {
-  if (!sPath.empty() && sPath.back() == kPathDelim) sPath.remove_suffix(1);
+  if (!sPath.empty() && IsSlash(sPath.back())) sPath.remove_suffix(1);
   return std::string(sPath);
 }
 

@@ -1,7 +1,8 @@
 // Path and file helpers shared by the family's programs.
 //
 // Paths are texts (UTF-8) in this platform's form. A delimiter is '/' on POSIX;
-// a Windows build uses '\' and ':' (drive) instead. The path helpers work on
+// a Windows build takes '\', '/' (which the system takes as '\') and ':'
+// (drive), and adds '\'. The path helpers work on
 // the text alone and never fail; FileExist, DirExist and ForceDir ask the
 // file system.
 #pragma once
@@ -27,7 +28,7 @@ bool DirExist(const std::string& sPath);
 
 // Appends the delimiter when the last character is not one; "" gives the delimiter.
 std::string AddPathDelim(std::string_view sPath);
-// Drops a trailing delimiter (only the path delimiter, not ':').
+// Drops a trailing delimiter (a slash, not ':').
 std::string RemovePathDelim(std::string_view sPath);
 // Text up to and including the last delimiter, then AddPathDelim.
 std::string GetFileDir(std::string_view sPath);

@@ -6,6 +6,8 @@
 
 #include "engine/PassReport.h"
 #include "engine/tests/EngineFixture.h"
+#include "platform/Files.h"
+#include "platform/tests/TestSystem.h"
 #include "settings/OwnText.h"
 
 namespace qel::test {
@@ -67,15 +69,15 @@ TEST_F(CauseTest, EveryEndKeepsItsCauseBesideTheResultCode) {
       {"cut to a fifth", cut, out, rcScanDone, rcSplitDone, "", "", TInputEndKind::CutOff},
       {"7 trailing bytes", trailing, out, rcScanDone, rcSplitDone, "", "", TInputEndKind::Complete},
       {"text file", text, out, rcNoResult, rcNoResult, text, NotARecordFile(otNoHeaderBlock), TInputEndKind::Damaged},
-      {"folder", dir / "folder", out, rcInputFailed, rcInputFailed, dir / "folder", std::strerror(EISDIR),
+      {"folder", dir / "folder", out, rcInputFailed, rcInputFailed, dir / "folder", os::ErrorText(os::kErrIsFolder),
        TInputEndKind::None},
-      {"missing", dir / "missing.qel", out, rcInputFailed, rcInputFailed, dir / "missing.qel", std::strerror(ENOENT),
-       TInputEndKind::None},
+      {"missing", dir / "missing.qel", out, rcInputFailed, rcInputFailed, dir / "missing.qel",
+       os::ErrorText(test::kErrNoFile), TInputEndKind::None},
       {"row past its block", pastBlock, out, rcNoResult, rcNoResult, pastBlock,
        FormatOwnText(otDamagedBlock, {"3", std::to_string(btData)}), TInputEndKind::None},
       {"same file", gen.path, gen.path, 0, rcSameFile, gen.path, OwnText(otIsTheInput), TInputEndKind::None},
       {"output folder missing", gen.path, dir / "none/out.qel", 0, rcOutputFailed, dir / "none/out.qel",
-       std::strerror(ENOENT), TInputEndKind::None},
+       os::ErrorText(test::kErrNoFolder), TInputEndKind::None},
   };
   for (const auto& c : cases) {
     for (TSplitMode mode : {TSplitMode::smRead, TSplitMode::smAutoSplit}) {
@@ -131,7 +133,7 @@ TEST_F(CauseTest, CutOffEndsLikeACompleteFileAndSaysWhere) {
 // A full device: the write error's system text reaches the figures, with the
 // family's "FEHLER !" and rcNoResult unchanged.
 TEST_F(CauseTest, FullDeviceNamesTheSystemsText) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!test::kLinuxDevices || !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const TGenResult gen = Recording();
   EXPECT_EQ(Pass(TSplitMode::smAutoSplit, gen.path, "/dev/full"), rcNoResult);
   EXPECT_EQ(LastText(), LoadText(rsError));

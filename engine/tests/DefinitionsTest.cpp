@@ -3,8 +3,10 @@
 // the rows, the rows end there with a warning; the split's output reads back
 // with the rows it wrote. And a split of the channels a scan listed reads the
 // file that was scanned, or none.
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -251,14 +253,14 @@ TEST_F(DefinitionsTest, ASplitReadsTheFileThatWasScannedOrNone) {
          fs::rename(dir / "new.qel", in);
        },
        rcNoResult, OwnText(otInputReplaced)},
-      {"rewritten in place with other channels",
-       [&] { fs::copy_file(other, in, fs::copy_options::overwrite_existing); }, rcNoResult, OwnText(otInputRedefined)},
-      {"rewritten in place with the same channels",
-       [&] { fs::copy_file(same, in, fs::copy_options::overwrite_existing); }, rcSplitDone, ""},
+      {"rewritten in place with other channels", [&] { WriteAll(in, ReadAll(other)); }, rcNoResult,
+       OwnText(otInputRedefined)},
+      {"rewritten in place with the same channels", [&] { WriteAll(in, ReadAll(same)); }, rcSplitDone, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::copy_file(same, in, fs::copy_options::overwrite_existing);
+    fs::remove(in);
+    fs::copy_file(same, in);
     WriteAll(out, Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r'});
     ASSERT_EQ(Pass(TSplitMode::smRead, in), rcScanDone);
     job().GetItem(1).bActive = true;
@@ -274,6 +276,7 @@ TEST_F(DefinitionsTest, ASplitReadsTheFileThatWasScannedOrNone) {
   }
 }
 
+#ifndef _WIN32
 // A FIFO as input is refused at once, not read (which would wait for a
 // writer for ever).
 TEST_F(DefinitionsTest, AnInputThatIsNotARegularFileIsRefused) {
@@ -285,6 +288,7 @@ TEST_F(DefinitionsTest, AnInputThatIsNotARegularFileIsRefused) {
     EXPECT_FALSE(fs::exists(dir / "out.qel"));
   }
 }
+#endif
 
 }  // namespace
 }  // namespace qel::test

@@ -10,6 +10,8 @@
 
 #include "engine/tests/EngineFixture.h"
 #include "notation/TimeText.h"
+#include "platform/Files.h"
+#include "platform/tests/TestSystem.h"
 
 namespace qel::test {
 namespace {
@@ -171,7 +173,8 @@ TEST_F(RangeAndExportTest, CsvFailuresEndAsTheSplitsDo) {
   EXPECT_EQ(LastText(), LoadText(rsSameFile));
   EXPECT_EQ(Process(in, dir / "no/such/out.csv", {}, TOutputFormat::Csv), rcOutputFailed);
   EXPECT_EQ(LastText(), FormatText(rsCannotOpenOutput, dir / "no/such/out.csv"));
-  EXPECT_EQ(stats.sError, std::strerror(ENOENT));
+  EXPECT_EQ(stats.sError, os::ErrorText(test::kErrNoFolder));
+  if (!test::kLinuxDevices) return;
   EXPECT_EQ(Process(in, "/dev/full", {}, TOutputFormat::Csv), rcNoResult);
   EXPECT_EQ(LastText(), LoadText(rsError));
   EXPECT_EQ(stats.sError, std::strerror(ENOSPC));

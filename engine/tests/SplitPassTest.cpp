@@ -1,6 +1,4 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <latch>
@@ -214,12 +212,20 @@ TEST_F(SplitPassTest, OpeningFailures) {
 TEST_F(SplitPassTest, TheInputUnderAnotherNameIsRefusedAndKept) {
   const TGenResult gen = Generate("in.qel");
   const Bytes original = ReadAll(gen.path);
-  fs::create_symlink(gen.path, dir / "link.qel");
   fs::create_hard_link(gen.path, dir / "hard.qel");
-  const std::string cwd = fs::current_path();
+  std::vector<std::string> outs = {"in.qel", "./in.qel", dir / "hard.qel", dir / "sub/../in.qel"};
+#ifdef _WIN32
+  // The same name in other spellings: letter case, either slash, ".\", "x\..".
+  std::string backslashed = dir / "sub\\..\\IN.qel";
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  outs.insert(outs.end(), {"IN.QEL", ".\\in.qel", backslashed});
+#else
+  fs::create_symlink(gen.path, dir / "link.qel");
+  outs.push_back(dir / "link.qel");
+#endif
+  const fs::path cwd = fs::current_path();
   fs::current_path(dir.path());
-  for (const std::string& out :
-       {std::string("in.qel"), std::string("./in.qel"), dir / "link.qel", dir / "hard.qel", dir / "sub/../in.qel"}) {
+  for (const std::string& out : outs) {
     SCOPED_TRACE(out);
     fs::create_directories(dir / "sub");
     EXPECT_EQ(Split(gen.path, out), rcSameFile);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/tests/TestSystem.h"
+
 #include <cstdlib>
 
 #include "notation/DateTimeText.h"
@@ -123,10 +125,10 @@ TEST(ReadLocaleDataTest, ALocaleThatIsNotInstalled) {
 }
 
 TEST(ReadLocaleDataTest, UserLocaleFallsBackToCForACategoryThatIsNotInstalled) {
-  ::setenv("LC_ALL", "xx_NOWHERE.UTF-8", 1);
+  qel::test::SetEnv("LC_ALL", "xx_NOWHERE.UTF-8");
   TLocaleData d;
   const bool bRead = ReadLocaleData("", d);
-  ::setenv("LC_ALL", "C", 1);
+  qel::test::SetEnv("LC_ALL", "C");
   ASSERT_TRUE(bRead);
   EXPECT_EQ(d.sDateFmt, "%m/%d/%y");
 }

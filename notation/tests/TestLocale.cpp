@@ -2,6 +2,8 @@
 // or CI's environment says, so that the locale-derived fields are known.
 #include <gtest/gtest.h>
 
+#include "platform/tests/TestSystem.h"
+
 #include <cstdlib>
 
 namespace {
@@ -9,11 +11,11 @@ namespace {
 class TCLocaleEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    ::setenv("LC_ALL", "C", 1);
-    ::unsetenv("LC_TIME");
-    ::unsetenv("LC_NUMERIC");
-    ::unsetenv("LC_MONETARY");
-    ::unsetenv("LANG");
+    qel::test::SetEnv("LC_ALL", "C");
+    qel::test::UnsetEnv("LC_TIME");
+    qel::test::UnsetEnv("LC_NUMERIC");
+    qel::test::UnsetEnv("LC_MONETARY");
+    qel::test::UnsetEnv("LANG");
   }
 };
 

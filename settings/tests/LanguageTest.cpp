@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/TestSystem.h"
+
 #include <cstdlib>
 
 #include "notation/DateTimeText.h"
@@ -18,9 +20,9 @@ void SetLocaleEnv(const char* sAll, const char* sMessages, const char* sLang) {
   const std::pair<const char*, const char*> vars[] = {{"LC_ALL", sAll}, {"LC_MESSAGES", sMessages}, {"LANG", sLang}};
   for (const auto& [name, value] : vars) {
     if (value) {
-      ::setenv(name, value, 1);
+      qel::test::SetEnv(name, value);
     } else {
-      ::unsetenv(name);
+      qel::test::UnsetEnv(name);
     }
   }
 }

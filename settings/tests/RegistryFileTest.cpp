@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstring>
@@ -112,6 +114,32 @@ TEST(RegistryFileTest, ReadsAUtf16FileWithByteOrderMarkAndCrLf) {
       TRegistryFile::FromBytes("\xFF\xFE" + Utf16(text + "[HKEY_CURRENT_USER\\A]\n\"G\"=\"Grüße\"\n"));
   ExpectEveryForm(f);
   EXPECT_EQ(f.FindValue("HKEY_CURRENT_USER\\A", "G")->sText, "Grüße");
+}
+
+TEST(RegistryFileTest, TheSystemsRegistryReadsAsItsExportWould) {
+  auto bytes = [](std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  const std::vector<os::TUserRegKey> keys = {
+      {"Software\\Varentiks\\QEL",
+       {{"Language", 4, {2, 0, 0, 0}},
+        {"FileDir", 1, bytes(Utf16("D:\\Daten \"München\"") + std::string(2, '\0'))},
+        {"Path", 2, bytes(Utf16("%T%") + std::string(2, '\0') + Utf16("junk"))},  // cut at the NUL
+        {"", 1, bytes(Utf16("default") + std::string(2, '\0'))},
+        {"Blob", 3, {1, 2, 3}},
+        {"Short", 4, {1, 2}},  // no number: binary
+        {"Empty", 1, {}}}},
+      {"Software\\Varentiks\\QEL\\Prototype", {{"VersionPC", 4, {0x10, 0x27, 0, 0}}}},
+  };
+  const TRegistryFile f = TRegistryFile::FromUserRegistry(keys);
+  EXPECT_EQ(f.FindValue(kQel, "language")->iDWord, 2u);
+  EXPECT_EQ(f.FindValue(kQel, "FileDir")->sText, "D:\\Daten \"München\"");
+  EXPECT_EQ(f.FindValue(kQel, "Path")->iType, rvExpandString);
+  EXPECT_EQ(f.FindValue(kQel, "Path")->sText, "%T%");
+  EXPECT_EQ(f.FindValue(kQel, "")->sText, "default");
+  EXPECT_EQ(f.FindValue(kQel, "Blob")->Data, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(f.FindValue(kQel, "Short")->iType, rvBinary);
+  EXPECT_EQ(f.FindValue(kQel, "Empty")->sText, "");
+  EXPECT_EQ(f.FindValue(std::string(kQel) + "\\Prototype", "VersionPC")->iDWord, 10000u);
+  EXPECT_EQ(f.SubkeyNames(kQel), std::vector<std::string>{"Prototype"});
 }
 
 TEST(RegistryFileTest, ReadsARegedit4FileInTheWindowsCodePage) {
@@ -227,6 +255,7 @@ TEST_F(RegistryFileSaveTest, SaveCreatesTheFolderAndLeavesNoTemporaryFile) {
   EXPECT_EQ(entries, 1u);
 }
 
+#ifndef _WIN32  // a symbolic link needs a privilege there
 TEST_F(RegistryFileSaveTest, LoadOfAMissingFileIsAnEmptyRegistryAndSaveReplacesThroughALink) {
   bool bOk = false;
   TRegistryFile f = TRegistryFile::Load(Box.Path("missing.reg"), &bOk);
@@ -241,6 +270,7 @@ TEST_F(RegistryFileSaveTest, LoadOfAMissingFileIsAnEmptyRegistryAndSaveReplacesT
   EXPECT_TRUE(std::filesystem::is_symlink(Box.Path("link.reg")));
   EXPECT_EQ(test::ReadFile(Box.Path("real.reg")), "REGEDIT4\n\n[HKEY_CURRENT_USER\\K]\n\n");
 }
+#endif
 
 TEST_F(RegistryFileSaveTest, AnUnreadableFileIsReportedAsSuch) {
   std::filesystem::create_directories(Box.Path("dir.reg"));
@@ -357,6 +387,7 @@ TEST_F(RegistryFileSaveTest, AFileAboveTheBoundIsNotReadAndNeverWritten) {
   }
 }
 
+#ifndef _WIN32  // named pipes, sockets and devices of POSIX
 TEST_F(RegistryFileSaveTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
   ASSERT_EQ(::mkfifo(Box.Path("fifo.reg").c_str(), 0600), 0);
   std::filesystem::create_directories(Box.Path("folder.reg"));
@@ -399,6 +430,7 @@ TEST_F(RegistryFileSaveTest, WhatIsNotARegularFileIsRefusedWithoutBlocking) {
   }
   ::close(sock);
 }
+#endif
 
 }  // namespace
 }  // namespace qel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tests/TestSystem.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -137,12 +139,20 @@ TEST_F(RegistryStoreTest, APrototypeKeyThatCannotBeCreatedKeepsTheStandardRoot) 
 TEST(RegistryFilePathTest, EnvironmentDecidesWhereTheFileIs) {
   test::TSandbox box;
   EXPECT_EQ(RegistryFilePath(), box.RegistryFile());
-  ::unsetenv("QEL_REGISTRY_FILE");
+  EXPECT_FALSE(UsesSystemRegistry());
+  qel::test::UnsetEnv("QEL_REGISTRY_FILE");
+#ifdef _WIN32
+  // The system's registry, whatever the folders say.
+  EXPECT_TRUE(UsesSystemRegistry());
+  EXPECT_EQ(RegistryFilePath(), "HKEY_CURRENT_USER\\Software\\Varentiks");
+#else
+  EXPECT_FALSE(UsesSystemRegistry());
   EXPECT_EQ(RegistryFilePath(), box.Home() + "/.config/Varentiks/registry.reg");
-  ::setenv("XDG_CONFIG_HOME", "/cfg", 1);
+  qel::test::SetEnv("XDG_CONFIG_HOME", "/cfg");
   EXPECT_EQ(RegistryFilePath(), "/cfg/Varentiks/registry.reg");
-  ::setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+  qel::test::SetEnv("XDG_CONFIG_HOME", "relative");  // not absolute: ignored
   EXPECT_EQ(RegistryFilePath(), box.Home() + "/.config/Varentiks/registry.reg");
+#endif
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+
+#include "platform/tests/TestSystem.h"
 
 namespace qel::test {
 namespace {
@@ -26,9 +29,15 @@ class TProcessSandbox : public ::testing::Environment {
 }  // namespace
 
 TSandbox::TSandbox() {
-  std::string pattern = (fs::temp_directory_path() / "qel-settings-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a sandbox folder");
-  FRoot = pattern;
+  // A new folder of this process's own: create_directory is false for one
+  // that is there already.
+  std::random_device random;
+  for (int attempt = 0; FRoot.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("cannot create a sandbox folder");
+    const fs::path candidate = fs::temp_directory_path() / ("qel-settings-test-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) FRoot = candidate.string();
+  }
   FHome = Path("home");
   FRegistry = Path("registry.reg");
   fs::create_directories(FHome);
@@ -49,9 +58,9 @@ TSandbox::TSandbox() {
     const char* old = std::getenv(name);
     FSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     if (value) {
-      ::setenv(name, value->c_str(), 1);
+      qel::test::SetEnv(name, value->c_str());
     } else {
-      ::unsetenv(name);
+      qel::test::UnsetEnv(name);
     }
   }
 }
@@ -59,9 +68,9 @@ TSandbox::TSandbox() {
 TSandbox::~TSandbox() {
   for (const auto& [name, old] : FSaved) {
     if (old) {
-      ::setenv(name.c_str(), old->c_str(), 1);
+      qel::test::SetEnv(name.c_str(), old->c_str());
     } else {
-      ::unsetenv(name.c_str());
+      qel::test::UnsetEnv(name.c_str());
     }
   }
   std::error_code ec;

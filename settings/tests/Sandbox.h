@@ -32,6 +32,17 @@ class TSandbox {
   std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
 };
 
+// A path in one form for comparing: on Windows, where '\\' and '/' are the
+// same delimiter, every '\\' becomes '/'; elsewhere it stays as it is.
+inline std::string SamePath(std::string s) {
+#ifdef _WIN32
+  for (char& c : s) {
+    if (c == '\\') c = '/';
+  }
+#endif
+  return s;
+}
+
 // Fixture base: a fresh sandbox for every test.
 class SandboxTest : public ::testing::Test {
  protected:

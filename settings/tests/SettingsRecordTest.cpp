@@ -46,7 +46,7 @@ TEST_F(ReadRegSettingsTest, AnEmptyRegistryGivesTheDefaultsAndCreatesTheDataFold
   EXPECT_EQ(RegSettings.sRegTemplateExt, ".qtp");
   EXPECT_EQ(RegSettings.sQEL, "QEL");
   EXPECT_EQ(RegSettings.sRegValReportFirma, "QEL Electronics GmbH");
-  EXPECT_EQ(RegSettings.sRegFileDir, DataDir());
+  EXPECT_EQ(test::SamePath(RegSettings.sRegFileDir), test::SamePath(DataDir()));
   EXPECT_TRUE(fs::is_directory(DataDir()));
   EXPECT_EQ(RegSettings.sRegTemplateFile, ChangeExt(GetExeName(), ".qtp"));
   EXPECT_EQ(RegPrototype.VersionPC, -1);
@@ -96,7 +96,7 @@ TEST_F(ReadRegSettingsTest, WorkingFolderIsKeptOnlyWhenItExists) {
     for (char ch : c.sStored) value += (ch == '\\' || ch == '"') ? std::string("\\") + ch : std::string(1, ch);
     const std::string registry = RootValues("\"FileDir\"=\"" + value + "\"\n");
     Load(registry);
-    EXPECT_EQ(RegSettings.sRegFileDir, c.sExpected) << c.sStored;
+    EXPECT_EQ(test::SamePath(RegSettings.sRegFileDir), test::SamePath(c.sExpected)) << c.sStored;
     EXPECT_EQ(test::ReadFile(Box.RegistryFile()), registry);  // the stored value is not changed
   }
 }
@@ -114,7 +114,7 @@ TEST_F(ReadRegSettingsTest, DocumentsFolderComesFromUserDirs) {
   test::WriteFile(Box.Home() + "/.config/user-dirs.dirs",
                   "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
   ReadRegSettings(kProgramName);
-  EXPECT_EQ(RegSettings.sRegFileDir, Box.Home() + "/Dokumente/QEL/data/");
+  EXPECT_EQ(test::SamePath(RegSettings.sRegFileDir), test::SamePath(Box.Home() + "/Dokumente/QEL/data/"));
   EXPECT_TRUE(fs::is_directory(RegSettings.sRegFileDir));
 }
 
@@ -168,8 +168,10 @@ TEST_F(ReadRegSettingsTest, AFileThatIsNotReadGivesTheDefaultsAWarningAndStaysAs
        FormatOwnText(otSettingsTooLarge, {std::to_string(kMaxRegistryFileSize), std::to_string(large.size())})},
       {"a folder", [](const std::string& f) { fs::create_directories(f); },
        FormatOwnText(otNotRegularFile, {OwnText(otKindFolder)})},
+#ifndef _WIN32
       {"a named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
        FormatOwnText(otNotRegularFile, {OwnText(otKindFifo)})},
+#endif
   };
   for (const TCase& c : cases) {
     fs::remove_all(Box.RegistryFile());

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 
+#include "platform/Files.h"
+#include "platform/tests/TestSystem.h"
 #include "storage/DataFile.h"
 #include "storage/Errors.h"
 #include "storage/RecordFormat.h"
@@ -253,13 +255,13 @@ TEST_F(InputEndTest, RefusedHeaders) {
 // A read that fails: /proc/self/mem at offset 0 answers EIO. The system's
 // text is kept; the offset is the bytes read before (none).
 TEST_F(InputEndTest, ReadErrorKeepsTheSystemText) {
-  if (!std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
+  if (!test::kLinuxDevices || !std::filesystem::exists("/proc/self/mem")) GTEST_SKIP() << "no /proc/self/mem";
   for (const Reader& reader : Readers()) {
     SCOPED_TRACE(Name(reader));
     const Read r = ReadFile("/proc/self/mem", reader);
     EXPECT_FALSE(r.bHeaderOk);
     EXPECT_EQ(r.end.kind, TInputEndKind::ReadError);
-    EXPECT_EQ(r.end.sCause, std::strerror(EIO));
+    EXPECT_EQ(r.end.sCause, os::ErrorText(EIO));
     EXPECT_EQ(r.end.compressedOffset, 0u);
   }
 }
@@ -276,11 +278,11 @@ TEST_F(InputEndTest, StorageErrorsKeepFileAndCause) {
   const std::string folder = dir.path().string();
   const std::string noFolder = dir / "none/out.qel";
   std::vector<Case> cases = {
-      {"missing input", [&] { TDataFile::CreateLoad(missing); }, missing, ENOENT},
-      {"folder as input", [&] { TDataFile::CreateLoad(folder); }, folder, EISDIR},
-      {"output in a missing folder", [&] { TDataFile::CreateSave(noFolder); }, noFolder, ENOENT},
+      {"missing input", [&] { TDataFile::CreateLoad(missing); }, missing, test::kErrNoFile},
+      {"folder as input", [&] { TDataFile::CreateLoad(folder); }, folder, os::kErrIsFolder},
+      {"output in a missing folder", [&] { TDataFile::CreateSave(noFolder); }, noFolder, test::kErrNoFolder},
   };
-  if (std::filesystem::exists("/dev/full")) {
+  if (test::kLinuxDevices && std::filesystem::exists("/dev/full")) {
     // The failure met on a writer's thread, raised on the caller's.
     const struct {
       const char* what;
@@ -305,7 +307,7 @@ TEST_F(InputEndTest, StorageErrorsKeepFileAndCause) {
       ADD_FAILURE() << "no error";
     } catch (const EQelError& e) {
       EXPECT_EQ(e.FileName(), c.file);
-      EXPECT_EQ(e.Cause(), std::strerror(c.err));
+      EXPECT_EQ(e.Cause(), os::ErrorText(c.err));
       EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos);  // the whole message as before
     }
   }

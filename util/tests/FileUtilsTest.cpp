@@ -17,7 +17,12 @@ namespace {
 TEST(FileUtilsWin, WindowsPathRules) {
   EXPECT_TRUE(IsPathDelim('\\'));
   EXPECT_TRUE(IsPathDelim(':'));
-  EXPECT_FALSE(IsPathDelim('/'));
+  // The system takes '/' as '\\': a continuation of "a.b/run.qel" stays in a.b.
+  EXPECT_TRUE(IsPathDelim('/'));
+  EXPECT_EQ(GetFileDir("C:/data/run.qel"), "C:/data/");
+  EXPECT_EQ(ChangeExt("C:/a.b/c", ".qtp"), "C:/a.b/c.qtp");
+  EXPECT_EQ(RemovePathDelim("C:/x/"), "C:/x");
+  EXPECT_EQ(AddPathDelim("C:/x/"), "C:/x/");
   EXPECT_EQ(GetFileDir("C:\\data\\run.qel"), "C:\\data\\");
   EXPECT_EQ(GetFileDir("C:\\data"), "C:\\");
   EXPECT_EQ(GetFileDir("run.qel"), "\\");

@@ -16,7 +16,6 @@
 
 #include "app/console/ConsoleApp.h"
 #include "app/console/JsonName.h"
-#include "engine/ChannelSpec.h"
 #include "engine/tests/EngineFixture.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
@@ -646,27 +645,6 @@ TEST_F(ConsoleTest, BatchAfterTheEndOfOptions) {
   EXPECT_EQ(j[1]["values_written"], 900);
 }
 
-TEST(JsonName, BytesThatAreNotUtf8BecomeLoneSurrogates) {
-  const struct {
-    std::string name, literal;
-  } cases[] = {
-      {"a.qel", "\"a.qel\""},
-      {"\xC3\xA4.qel", "\"\xC3\xA4.qel\""},                      // valid UTF-8 stays
-      {"n\xFFx.qel", "\"n\\udcffx.qel\""},                       // Latin-1 byte
-      {"\xE2\x82.qel", "\"\\udce2\\udc82.qel\""},                // a cut-off sequence
-      {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},             // an encoded surrogate
-      {"\xC0\xAF", "\"\\udcc0\\udcaf\""},                        // overlong
-      {"\xF4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // beyond U+10FFFF
-      {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
-      {"q\"b\\s\n\x01", "\"q\\\"b\\\\s\\n\\u0001\""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(JsonNameLiteral(c.name), c.literal) << c.name;
-  // Names in an object: only the invalid ones take the place-holder's way.
-  TJsonNames names;
-  const nlohmann::json j = {{"a", names.Name("n\xFF")}, {"b", names.Names({"ok", "\x80"})}, {"c", "x\x01"}};
-  EXPECT_EQ(names.Dump(j, -1), "{\"a\":\"n\\udcff\",\"b\":[\"ok\",\"\\udc80\"],\"c\":\"x\\u0001\"}");
-}
-
 // Every file name in the JSON keeps its bytes, in one run and in a batch.
 TEST_F(ConsoleTest, FileNamesInTheJsonKeepTheirBytes) {
   const std::string a = Generate("a.qel", 2, 300);
@@ -751,31 +729,6 @@ TEST_F(ConsoleTest, KilledBatchLeavesNoChildAndNoDamagedFile) {
     EXPECT_EQ(f->InputEnd().kind, TInputEndKind::Complete) << name;
   }
   EXPECT_GE(files, 2u);
-}
-
-TEST(ChannelSpec, GlobMatch) {
-  const struct {
-    const char* pattern;
-    const char* text;
-    bool match;
-  } cases[] = {
-      {"Kessel 1/Temp*", "Kessel 1/Temperatur 1", true},
-      {"kessel 1/temp*", "KESSEL 1/TEMPERATUR", true},
-      {"*/Druck?", "Halle/Druck1", true},
-      {"*/Druck?", "Halle/Druck", false},
-      {"*/druck ü*", "K/Druck Ü 3", true},
-      {"süd/*", "SÜD/x", true},
-      {"*", "", true},
-      {"?", "ü", true},
-      {"a*b*c", "aXXbYYc", true},
-      {"a*b*c", "aXXbYY", false},
-      {"*x", "xxxxxxxxxxxxxxxxxxxxy", false},
-      {"", "a", false},
-      {"*", "*m", true},
-      {"a*", "a*b", true},  // a '*' in the name
-  };
-  for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
-  EXPECT_EQ(MatchChannels({"*/b*", "x/*"}, {"x/a", "y/b", "y/c", "z/bb"}), (std::vector<int>{0, 1, 3}));
 }
 
 // A recording built block by block with a full flush after each block, so
@@ -1038,15 +991,6 @@ TEST_F(ConsoleTest, StrictAndTheNewExitStatusAreInTheHelp) {
     EXPECT_NE(help.out.find("--strict"), std::string::npos) << verb;
   }
   EXPECT_NE(Tool("--help").out.find("6 the input ended early"), std::string::npos);
-}
-
-TEST(ChannelSpec, Parsing) {
-  std::string err;
-  EXPECT_EQ(ParseChannelSpec("1,3,5-8", 8, err), (std::vector<int>{0, 2, 4, 5, 6, 7}));
-  EXPECT_EQ(ParseChannelSpec("3, 1,1-2", 8, err), (std::vector<int>{0, 1, 2}));
-  for (const char* bad : {"", "0", "9", "1,", "2-1", "a", "1-", "-3", "1;2"}) {
-    EXPECT_FALSE(ParseChannelSpec(bad, 8, err)) << bad;
-  }
 }
 
 }  // namespace
