@@ -73,9 +73,9 @@ std::vector<std::string> OtherSeriesFiles(const std::string& sFirst, const std::
   const auto [folder, stem] = FolderAndStem(sFirst);
   std::vector<std::pair<int32_t, std::string>> found;
   std::error_code ec;
-  const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : std::filesystem::path(folder);
+  const std::filesystem::path where = FsPath(folder.empty() ? std::string(".") : folder);
   for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = FsName(it->path().filename());
     const int32_t number = ContinuationNumber(stem, name);
     if (number <= 0) continue;
     const std::string path = folder + name;

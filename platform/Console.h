@@ -4,7 +4,31 @@
 // PosixConsole.cpp holds the POSIX side, Win32Console.cpp the Windows one.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace qel::os {
+
+// The program's arguments in UTF-8. On Windows they are read again from the
+// wide command line (GetCommandLineW, CommandLineToArgvW), since main's argv
+// there holds the ANSI code page's approximation of any other name. There, too,
+// a console then shows UTF-8 output as such (SetConsoleOutputCP), and stdout
+// and stderr write their bytes as they are ("\n", not "\r\n": the same
+// output as elsewhere, and a batch's children hand over what they print
+// unchanged). Elsewhere argv as it is. Lives as long as the arguments are used.
+class TProgramArguments {
+ public:
+  TProgramArguments(int argc, char** argv);
+  TProgramArguments(const TProgramArguments&) = delete;
+  TProgramArguments& operator=(const TProgramArguments&) = delete;
+  int Count() const { return static_cast<int>(FValues.size()); }
+  // argv's form, ending in a null pointer.
+  char** Values() { return FPointers.data(); }
+
+ private:
+  std::vector<std::string> FValues;
+  std::vector<char*> FPointers;
+};
 
 enum class TStdStream : unsigned char { Out, Err };
 

@@ -7,6 +7,11 @@
 #include "platform/Console.h"
 
 namespace qel::os {
+
+TProgramArguments::TProgramArguments(int argc, char** argv) : FValues(argv, argv + argc) {
+  for (std::string& value : FValues) FPointers.push_back(value.data());
+  FPointers.push_back(nullptr);
+}
 namespace {
 
 std::atomic<void (*)()> gOnStop{nullptr};

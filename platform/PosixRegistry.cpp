@@ -43,6 +43,7 @@ std::optional<std::vector<TUserRegKey>> ReadUserRegTree(const std::string&, int&
 int CreateUserRegKey(const std::string&) { return kNoRegistry; }
 int SetUserRegString(const std::string&, const std::string&, const std::string&) { return kNoRegistry; }
 int SetUserRegDWord(const std::string&, const std::string&, uint32_t) { return kNoRegistry; }
+int RemoveUserRegTree(const std::string&) { return kNoRegistry; }
 
 std::optional<std::string> ReadIniValue(const std::string& sFile, const std::string& sSection,
                                         const std::string& sKey) {

@@ -22,9 +22,9 @@ namespace qel::os {
 bool HasUserRegistry();
 
 struct TUserRegValue {
-  std::string sName;           // "" is the key's default value
-  uint32_t iType = 0;          // the system's value type (REG_SZ 1, REG_DWORD 4, ...)
-  std::vector<uint8_t> Data;   // the value's bytes as stored; strings in UTF-16LE
+  std::string sName;          // "" is the key's default value
+  uint32_t iType = 0;         // the system's value type (REG_SZ 1, REG_DWORD 4, ...)
+  std::vector<uint8_t> Data;  // the value's bytes as stored; strings in UTF-16LE
 };
 
 struct TUserRegKey {
@@ -43,11 +43,13 @@ int CreateUserRegKey(const std::string& sPath);
 // double word as REG_DWORD. 0 or the system's error number.
 int SetUserRegString(const std::string& sPath, const std::string& sName, const std::string& sText);
 int SetUserRegDWord(const std::string& sPath, const std::string& sName, uint32_t iValue);
+// Removes sPath with every key and value below it; 0 or the system's error
+// number.
+int RemoveUserRegTree(const std::string& sPath);
 
 // The value of sKey in section sSection of the INI file sFile, both names
 // without regard to ASCII case; the first one when there are several. nullopt
 // when the file, the section or the key is missing.
-std::optional<std::string> ReadIniValue(const std::string& sFile, const std::string& sSection,
-                                        const std::string& sKey);
+std::optional<std::string> ReadIniValue(const std::string& sFile, const std::string& sSection, const std::string& sKey);
 
 }  // namespace qel::os

@@ -2,6 +2,9 @@
 // request, the console mode for the terminal test.
 #include "platform/Win32.h"
 // After windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <atomic>
@@ -28,6 +31,22 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }
 
 }  // namespace
+
+TProgramArguments::TProgramArguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    for (int i = 0; i < count; ++i) FValues.push_back(Utf8(wide[i], std::char_traits<wchar_t>::length(wide[i])));
+    ::LocalFree(wide);
+  } else {
+    FValues.assign(argv, argv + argc);
+  }
+  for (std::string& value : FValues) FPointers.push_back(value.data());
+  FPointers.push_back(nullptr);
+  ::SetConsoleOutputCP(CP_UTF8);
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
+}
 
 bool IsTerminal(TStdStream stream) {
   DWORD mode = 0;

@@ -24,7 +24,7 @@ void CLocale(TLocaleData& d) {
                   "July",    "August",   "September", "October", "November", "December"};
   d.ShortDays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   d.LongDays = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-  d.sDecimalPoint.assign(1, '.');  // not = ".", which GCC 12 warns of wrongly (-Wrestrict)
+  d.sDecimalPoint = ".";
 }
 
 bool IsCName(const std::string& s) { return s == "C" || s == "POSIX" || s.starts_with("C."); }

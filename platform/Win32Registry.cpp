@@ -92,8 +92,8 @@ std::optional<std::vector<TUserRegKey>> ReadUserRegTree(const std::string& sPath
 
 int CreateUserRegKey(const std::string& sPath) {
   TKey key;
-  return static_cast<int>(::RegCreateKeyExW(HKEY_CURRENT_USER, Wide(sPath).c_str(), 0, nullptr,
-                                            REG_OPTION_NON_VOLATILE, KEY_READ, nullptr, key.Out(), nullptr));
+  return static_cast<int>(::RegCreateKeyExW(HKEY_CURRENT_USER, Wide(sPath).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                            KEY_READ, nullptr, key.Out(), nullptr));
 }
 
 int SetUserRegString(const std::string& sPath, const std::string& sName, const std::string& sText) {
@@ -104,6 +104,10 @@ int SetUserRegString(const std::string& sPath, const std::string& sName, const s
 int SetUserRegDWord(const std::string& sPath, const std::string& sName, uint32_t iValue) {
   const DWORD value = iValue;
   return SetValue(sPath, sName, REG_DWORD, &value, sizeof value);
+}
+
+int RemoveUserRegTree(const std::string& sPath) {
+  return static_cast<int>(::RegDeleteTreeW(HKEY_CURRENT_USER, Wide(sPath).c_str()));
 }
 
 std::optional<std::string> ReadIniValue(const std::string& sFile, const std::string& sSection,

@@ -115,7 +115,7 @@ TQELRegistry::TQELRegistry() {
 TRegistryFile TQELRegistry::Load(bool* bOk, TRegLoadProblem* problem) const {
   if (!FSystem) return TRegistryFile::Load(FFileName, bOk, problem);
   int err = 0;
-  const auto keys = os::ReadUserRegTree(SystemKeyPath(kSystemRegistryTop), err);
+  const auto keys = os::ReadUserRegTree(SystemKeyPath(std::string(kCurrentUserHive) + kSystemRegistryTop), err);
   if (bOk) *bOk = keys.has_value();
   if (problem) {
     *problem = TRegLoadProblem{};

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "BuildConfig.h"
+#include "platform/Console.h"
 #include "tools/RecordGen.h"
 #include "util/DecimalText.h"
 #include "util/TextEscape.h"
@@ -95,8 +96,9 @@ int main(int argc, char** argv) {
   app.add_flag("--smooth", options.bSmooth,
                "Smoother values (no noise, rounded to a tenth), like a plant's temperatures");
 
+  qel::os::TProgramArguments args(argc, argv);
   try {
-    app.parse(argc, argv);
+    app.parse(args.Count(), args.Values());
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return 0;

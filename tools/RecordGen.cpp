@@ -15,6 +15,7 @@
 #include "storage/DataFile.h"
 #include "storage/RecordFormat.h"
 #include "util/Ansi.h"
+#include "util/FileUtils.h"
 #include "util/Values.h"
 
 namespace qel {
@@ -387,11 +388,11 @@ TGenResult GenerateRecordFile(const std::string& path, const TGenOptions& option
   } catch (...) {
     file.reset();  // never throws
     std::error_code ec;
-    std::filesystem::remove(path, ec);
+    std::filesystem::remove(FsPath(path), ec);
     throw;
   }
   file.reset();
-  result.compressedBytes = std::filesystem::file_size(path);
+  result.compressedBytes = std::filesystem::file_size(FsPath(path));
   return result;
 }
 

@@ -37,6 +37,23 @@ bool MakeDir(const std::string& sDir) {
 
 }  // namespace
 
+std::filesystem::path FsPath(const std::string& sName) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(sName.begin(), sName.end()));
+#else
+  return std::filesystem::path(sName);
+#endif
+}
+
+std::string FsName(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const std::u8string name = path.u8string();
+  return std::string(name.begin(), name.end());
+#else
+  return path.string();
+#endif
+}
+
 bool IsPathDelim(char c) {
 #ifdef _WIN32
   return c == '\\' || c == '/' || c == ':';

@@ -7,6 +7,7 @@
 // file system.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,12 @@ inline constexpr char kPathDelim = '\\';
 #else
 inline constexpr char kPathDelim = '/';
 #endif
+
+// A name (UTF-8) as std::filesystem takes it, and back. On Windows through
+// UTF-8, since a plain std::string is taken there in the ANSI code page;
+// elsewhere the bytes as they are (a name need not be UTF-8 there).
+std::filesystem::path FsPath(const std::string& sName);
+std::string FsName(const std::filesystem::path& path);
 
 // True for a delimiter character of this platform.
 bool IsPathDelim(char c);

@@ -64,8 +64,8 @@ std::string SharedName(const std::string& sA, bool bSeriesA, const std::string& 
 bool SeriesHoldsInput(const std::string& sOutput, bool bSeries, const std::string& sInput) {
   if (IsSameFile(sInput, sOutput)) return true;
   std::error_code ec;
-  const std::filesystem::path inFolder = std::filesystem::path(sInput).parent_path();
-  const std::filesystem::path outFolder = std::filesystem::path(sOutput).parent_path();
+  const std::filesystem::path inFolder = FsPath(sInput).parent_path();
+  const std::filesystem::path outFolder = FsPath(sOutput).parent_path();
   if (!std::filesystem::equivalent(inFolder.empty() ? "." : inFolder, outFolder.empty() ? "." : outFolder, ec)) {
     return false;
   }
@@ -99,8 +99,8 @@ int CheckOutputs(const TConsoleOptions& options) {
     byName.emplace(GetFileName(outputs[i]), i);
     if (bSeries) byStem.emplace(ChangeExt(GetFileName(outputs[i]), ""), i);
   }
-  for (std::filesystem::directory_iterator it(options.sOutDir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+  for (std::filesystem::directory_iterator it(FsPath(options.sOutDir), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = FsName(it->path().filename());
     auto owner = byName.find(name);
     if (owner == byName.end() && bSeries) {
       const size_t mark = name.rfind("_E");
@@ -153,8 +153,12 @@ void PrintFinished(const TConsoleOptions& options, const TChild& child) {
 // the exact bytes (JsonName.h); a child that printed no whole object (it
 // crashed) gets one of its input and status.
 std::string ChildObject(const TConsoleOptions& options, const TChild& child) {
+  // A child's lines end in "\r\n" on Windows.
+  const auto trimEnd = [](std::string& t) {
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
+  };
   std::string text = child.sOut;
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  trimEnd(text);
   // The parser holds no lone surrogate; one of the same length stands in to check the form.
   std::string check = text;
   for (size_t at = check.find("\\udc"); at != std::string::npos; at = check.find("\\udc", at))
@@ -168,7 +172,7 @@ std::string ChildObject(const TConsoleOptions& options, const TChild& child) {
     text = names.Dump(one);
   } else {
     text.pop_back();  // the closing brace
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    trimEnd(text);
     text += ",\n  \"exit_status\": " + std::to_string(child.status) + "\n}";
   }
   std::string indented = "  ";
@@ -184,13 +188,13 @@ std::string ChildObject(const TConsoleOptions& options, const TChild& child) {
 std::string BatchOutput(const TConsoleOptions& options, const std::string& sInput) {
   const std::string name = GetFileName(sInput);
   const std::string file = options.verb == TConsoleOptions::TVerb::Export ? ChangeExt(name, ".csv") : name;
-  return (std::filesystem::path(options.sOutDir) / file).string();
+  return FsName(FsPath(options.sOutDir) / FsPath(file));
 }
 
 int RunBatch(const TConsoleOptions& options, int argc, char** argv) {
   if (const int status = CheckOutputs(options); status != exOk) return status;
   std::error_code ec;
-  std::filesystem::create_directories(options.sOutDir, ec);
+  std::filesystem::create_directories(FsPath(options.sOutDir), ec);
   if (ec) {
     std::cerr << ToolLine(kConsoleProgram, options.sOutDir, ec.message()) << '\n';
     return exOutputFailed;

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
   // A failure outside the passes (which end in a result code of their own)
   // ends with the documented status 1 and its cause, never in an abort.
   try {
-    return qel::RunConsole(argc, argv);
+    qel::os::TProgramArguments args(argc, argv);
+    return qel::RunConsole(args.Count(), args.Values());
   } catch (const std::bad_alloc&) {
     std::cerr << qel::kConsoleProgram << ": " << std::strerror(ENOMEM) << '\n';
   } catch (const std::exception& e) {

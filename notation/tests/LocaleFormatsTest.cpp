@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/tests/TestSystem.h"
-
 #include <cstdlib>
 
 #include "notation/DateTimeText.h"
 #include "notation/FormatSettings.h"
+#include "platform/tests/TestSystem.h"
 
 namespace qel {
 namespace {

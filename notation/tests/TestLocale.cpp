@@ -2,9 +2,9 @@
 // or CI's environment says, so that the locale-derived fields are known.
 #include <gtest/gtest.h>
 
-#include "platform/tests/TestSystem.h"
-
 #include <cstdlib>
+
+#include "platform/tests/TestSystem.h"
 
 namespace {
 

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/TestSystem.h"
-
 #include <cstdlib>
 
 #include "notation/DateTimeText.h"
+#include "platform/tests/TestSystem.h"
 #include "settings/RegistryStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/tests/Sandbox.h"

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/tests/TestSystem.h"
-
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <random>
 
+#include "platform/Registry.h"
+#include "platform/tests/TestSystem.h"
 #include "settings/tests/Sandbox.h"
 
 namespace qel {
@@ -135,6 +138,47 @@ TEST_F(RegistryStoreTest, APrototypeKeyThatCannotBeCreatedKeepsTheStandardRoot) 
   SelectRegRoot(Exe());
   EXPECT_EQ(RegRoot, "\\Software\\Varentiks\\QEL");
 }
+
+#ifdef _WIN32
+// Without QEL_REGISTRY_FILE the settings are the system's registry: what is
+// written is there for the next reader, in the family's value types. Only a
+// key of the test's own below the root is touched.
+TEST_F(RegistryStoreTest, TheSystemsRegistryIsReadAndWritten) {
+  qel::test::UnsetEnv("QEL_REGISTRY_FILE");
+  ASSERT_TRUE(UsesSystemRegistry());
+  const std::string key = "QEL_Test_" + std::to_string(std::random_device()());
+  const std::string systemKey = "Software\\Varentiks\\QEL\\" + key;
+  {
+    TQELRegistry reg;
+    EXPECT_FALSE(reg.KeyExists(key));
+    reg.OpenKeyWrite(key);
+    reg.WriteI("Language", 2);
+    reg.WriteS("FileDir", "C:\\Daten München\\");
+    reg.WriteB("ShowTools", true);
+  }
+  int err = 0;
+  const auto keys = os::ReadUserRegTree(systemKey, err);
+  ASSERT_TRUE(keys && keys->size() == 1) << err;
+  std::map<std::string, uint32_t> types;  // the system's order of values is its own
+  for (const os::TUserRegValue& v : (*keys)[0].Values) types[v.sName] = v.iType;
+  EXPECT_EQ(types,
+            (std::map<std::string, uint32_t>{{"FileDir", rvString}, {"Language", rvDWord}, {"ShowTools", rvDWord}}));
+
+  TQELRegistry reg;
+  EXPECT_EQ(reg.FileName(), "HKEY_CURRENT_USER\\Software\\Varentiks");
+  EXPECT_EQ(reg.LoadProblem().kind, TRegLoadProblem::TKind::None);
+  reg.OpenKeyRead(key);
+  EXPECT_EQ(reg.ReadI("Language", -1), 2);
+  EXPECT_EQ(reg.ReadS("FileDir", ""), "C:\\Daten München\\");
+  EXPECT_TRUE(reg.ReadB("ShowTools", false));
+  EXPECT_EQ(reg.ReadS("Language", "default"), "default");  // another type
+  std::vector<std::string> names;
+  reg.GetValueNames(names);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"FileDir", "Language", "ShowTools"}));
+  EXPECT_EQ(os::RemoveUserRegTree(systemKey), 0);
+}
+#endif
 
 TEST(RegistryFilePathTest, EnvironmentDecidesWhereTheFileIs) {
   test::TSandbox box;
