@@ -1,13 +1,21 @@
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#endif
+
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <filesystem>
-#include <latch>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "engine/OutputSeries.h"
 #include "engine/PassReport.h"
 #include "engine/tests/EngineFixture.h"
+#include "platform/Files.h"
 #include "settings/OwnText.h"
 #include "storage/RecordFormat.h"
 #include "util/FileUtils.h"
@@ -208,6 +216,30 @@ TEST_F(SplitPassTest, OpeningFailures) {
   }
   EXPECT_FALSE(fs::exists(dir / "o.qel"));
 }
+
+#ifdef _WIN32
+// An output that another program holds open without sharing (as a viewer
+// that locks its file): the new file, written beside it, cannot take its
+// place. The split fails with the system's text and says so, the file keeps
+// its bytes and nothing else is left in the folder.
+TEST_F(SplitPassTest, ALockedOutputFailsAndStaysAsItWas) {
+  const TGenResult gen = Generate("in.qel");
+  const std::string locked = dir / "locked.qel";
+  WriteAll(locked, Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+  int fd = -1;
+  ASSERT_EQ(::_wsopen_s(&fd, fs::path(locked).c_str(), _O_RDONLY | _O_BINARY, _SH_DENYRW, 0), 0);
+  const uint32_t code = Split(gen.path, locked);
+  const std::string error = stats.sError;
+  ::_close(fd);
+  EXPECT_EQ(code, rcNoResult);
+  EXPECT_EQ(error, os::ErrorText(5) + "; " + FormatOwnText(otNotWritten, {locked}));  // ERROR_ACCESS_DENIED
+  EXPECT_EQ(ReadAll(locked), (Bytes{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"in.qel", "locked.qel"}));
+}
+#endif
 
 TEST_F(SplitPassTest, TheInputUnderAnotherNameIsRefusedAndKept) {
   const TGenResult gen = Generate("in.qel");
@@ -515,9 +547,19 @@ TEST_F(SplitPassTest, PassesOnDifferentJobsRunAtOnceAsAlone) {
     if (!job.out.empty()) fs::remove(job.out);
   }
 
-  std::latch begun(3);
+  // A latch of a mutex and a condition: std::latch of mingw-w64's GCC 12
+  // library (an emulated atomic wait, no futex there) now and then missed the
+  // last arrival under wine and hung this test; this one never did.
+  std::mutex mutex;
+  std::condition_variable allBegun;
+  int begun = 0;
+  const auto arriveAndWait = [&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (++begun == 3) allBegun.notify_all();
+    allBegun.wait(lock, [&] { return begun == 3; });
+  };
   std::vector<std::thread> threads;
-  for (Job& job : jobs) threads.emplace_back([&] { run(job, [&] { begun.arrive_and_wait(); }); });
+  for (Job& job : jobs) threads.emplace_back([&] { run(job, arriveAndWait); });
   for (std::thread& t : threads) t.join();
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
