@@ -45,8 +45,11 @@ void OnStopRequest(void (*onStop)());
 // A write to a pipe whose reader is gone fails (EPIPE) instead of ending the
 // process (SIGPIPE ignored).
 void IgnoreBrokenPipe();
-// Asks the system to send this process the stop request (SIGTERM) when its
-// parent process ends; false where the system offers no such tie.
+// Ties this process, a batch's child, to its parent: the stop request comes
+// when the parent ends (SIGTERM through prctl here). On Windows a thread of
+// its own waits for the parent to end or to signal the batch's stop event
+// (InterruptChild), since a Ctrl-Break reaches a child only through a console
+// they share. False where the tie cannot be made.
 bool StopWithParent();
 
 // This process's id and its parent's.

@@ -30,8 +30,9 @@ bool DrainPipe(TFileHandle& pipe, std::string& into);
 // Waits until one of the pipes holds something or ends, at most ms
 // milliseconds.
 void WaitForPipes(const std::vector<TFileHandle>& pipes, int ms);
-// Sends the child the stop request a Ctrl-C sends (SIGINT; Ctrl-Break to
-// its process group on Windows).
+// Sends the child the stop request a Ctrl-C sends (SIGINT; on Windows the
+// batch's stop event, which every child tied by StopWithParent waits for, and
+// Ctrl-Break to its process group).
 void InterruptChild(long id);
 // Waits for the child to end; its exit status in status (here 128 + the
 // signal's number for one that a signal ended; on Windows its exit code).

@@ -20,4 +20,9 @@ namespace qel::os {
 std::wstring Wide(const std::string& s);
 std::string Utf8(const wchar_t* w, size_t len);
 
+// The manual-reset event by which the batch of process batchId stops its
+// children (Win32Process.cpp): created by whichever side comes first, never
+// closed before the process ends. Null when it cannot be had.
+HANDLE BatchStopEvent(DWORD batchId);
+
 }  // namespace qel::os

@@ -8,6 +8,7 @@
 #include <tlhelp32.h>
 
 #include <atomic>
+#include <thread>
 
 #include "platform/Console.h"
 
@@ -61,8 +62,24 @@ void OnStopRequest(void (*onStop)()) {
 // Windows has no SIGPIPE: a write to a pipe whose reader is gone fails.
 void IgnoreBrokenPipe() {}
 
-// No such tie here yet (a job object would give one).
-bool StopWithParent() { return false; }
+bool StopWithParent() {
+  const auto parentId = static_cast<DWORD>(ParentProcessId());
+  const HANDLE parent = parentId != 0 ? ::OpenProcess(SYNCHRONIZE, FALSE, parentId) : nullptr;
+  const HANDLE stop = parentId != 0 ? BatchStopEvent(parentId) : nullptr;
+  if (parent == nullptr || stop == nullptr) {
+    if (parent != nullptr) ::CloseHandle(parent);
+    if (stop != nullptr) ::CloseHandle(stop);
+    return false;
+  }
+  // Lives as long as the process; both handles with it.
+  std::thread([parent, stop] {
+    const HANDLE both[] = {parent, stop};
+    if (::WaitForMultipleObjects(2, both, FALSE, INFINITE) != WAIT_FAILED) {
+      if (void (*onStop)() = gOnStop.load()) onStop();
+    }
+  }).detach();
+  return true;
+}
 
 long ProcessId() { return static_cast<long>(::GetCurrentProcessId()); }
 

@@ -59,6 +59,11 @@ void MakePipe(HANDLE& ours, HANDLE& theirs) {
 
 }  // namespace
 
+HANDLE BatchStopEvent(DWORD batchId) {
+  const std::wstring name = L"Local\\qel-split-batch-stop-" + std::to_wstring(batchId);
+  return ::CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+}
+
 TChildProcess StartProgramAgain(const std::vector<std::string>& args) {
   std::wstring program(MAX_PATH, L'\0');
   const DWORD n = ::GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
@@ -130,7 +135,11 @@ void WaitForPipes(const std::vector<TFileHandle>& pipes, int ms) {
   }
 }
 
-void InterruptChild(long id) { ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(id)); }
+void InterruptChild(long id) {
+  static const HANDLE stop = BatchStopEvent(::GetCurrentProcessId());
+  if (stop != nullptr) ::SetEvent(stop);
+  ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(id));
+}
 
 bool WaitForChild(long id, int& status) {
   HANDLE process = nullptr;
