@@ -109,5 +109,9 @@ void RandomBytes(uint8_t* bytes, size_t n);
 // The home folder of the user running the program, by the system's user
 // database (not the environment); "" when it has none.
 std::string UserHomeFromSystem();
+// The user's documents folder as the system keeps it: on Windows the known
+// folder Documents, wherever the user has moved it; "" where the system keeps
+// none (POSIX: the XDG user-dirs file names it, which settings/ reads).
+std::string DocumentsFolderFromSystem();
 
 }  // namespace qel::os

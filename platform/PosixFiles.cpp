@@ -180,4 +180,6 @@ std::string UserHomeFromSystem() {
   return "";
 }
 
+std::string DocumentsFolderFromSystem() { return std::string(); }
+
 }  // namespace qel::os

@@ -253,14 +253,22 @@ void RandomBytes(uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(v >> (i * 5));
 }
 
-std::string UserHomeFromSystem() {
+namespace {
+
+std::string KnownFolder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
-  std::string home;
-  if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &path)) && path != nullptr) {
-    home = Utf8(path, std::wcslen(path));
+  std::string folder;
+  if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &path)) && path != nullptr) {
+    folder = Utf8(path, std::wcslen(path));
   }
   ::CoTaskMemFree(path);
-  return home;
+  return folder;
 }
+
+}  // namespace
+
+std::string UserHomeFromSystem() { return KnownFolder(FOLDERID_Profile); }
+
+std::string DocumentsFolderFromSystem() { return KnownFolder(FOLDERID_Documents); }
 
 }  // namespace qel::os

@@ -151,6 +151,7 @@ std::string SettingsFileWarning() {
 }
 
 std::string GetDocumentsDir() {
+  if (std::string docs = os::DocumentsFolderFromSystem(); !docs.empty()) return docs;
   const std::string home = UserHomeDir();
   if (home.empty()) return "";
   const std::string docs = DocumentsDirFromUserDirs(home);

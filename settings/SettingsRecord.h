@@ -89,8 +89,10 @@ const TRegLoadProblem& SettingsFileProblem();
 // print it beside the file's name once at start-up.
 std::string SettingsFileWarning();
 
-// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in the
-// configuration folder, else ~/Documents. "" when no home folder is known.
+// The user's documents folder: on Windows the system's (its known folder
+// Documents, wherever the user has moved it); elsewhere XDG_DOCUMENTS_DIR of
+// user-dirs.dirs in the configuration folder, else ~/Documents. "" when no
+// home folder is known.
 std::string GetDocumentsDir();
 
 // The data folder (documents folder + "QEL/data") with a trailing delimiter,

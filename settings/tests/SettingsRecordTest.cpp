@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/Files.h"
 #include "settings/OwnText.h"
 #include "settings/RegistryStore.h"
 #include "settings/tests/Sandbox.h"
@@ -30,7 +31,15 @@ class ReadRegSettingsTest : public test::SandboxTest {
     test::WriteFile(Box.RegistryFile(), sRegistry);
     ReadRegSettings(kProgramName);
   }
-  std::string DataDir() const { return Box.Home() + "/Documents/QEL/data/"; }
+  // The data folder below the documents folder: the sandbox's on Linux; the
+  // system's known folder on Windows, which no environment variable moves.
+  std::string DataDir() const {
+#ifdef _WIN32
+    return os::DocumentsFolderFromSystem() + "/QEL/data/";
+#else
+    return Box.Home() + "/Documents/QEL/data/";
+#endif
+  }
 };
 
 TEST_F(ReadRegSettingsTest, AnEmptyRegistryGivesTheDefaultsAndCreatesTheDataFolder) {
@@ -110,6 +119,7 @@ TEST_F(ReadRegSettingsTest, TemplateFileIsKeptOnlyWhenItExists) {
   EXPECT_EQ(RegSettings.sRegTemplateFile, ChangeExt(GetExeName(), ".qtp"));
 }
 
+#ifndef _WIN32  // the XDG user-dirs file and ~/Documents
 TEST_F(ReadRegSettingsTest, DocumentsFolderComesFromUserDirs) {
   test::WriteFile(Box.Home() + "/.config/user-dirs.dirs",
                   "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
@@ -123,6 +133,7 @@ TEST_F(ReadRegSettingsTest, NoUsableDocumentsFolderGivesAnEmptyWorkingFolder) {
   ReadRegSettings(kProgramName);
   EXPECT_EQ(RegSettings.sRegFileDir, "");
 }
+#endif
 
 TEST_F(ReadRegSettingsTest, InternalModeExactlyForTheInternalModeCode) {
   Load(RootValues("\"intern\"=dword:" + [] {
