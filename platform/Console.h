@@ -11,7 +11,10 @@ namespace qel::os {
 
 // The program's arguments in UTF-8. On Windows they are read again from the
 // wide command line (GetCommandLineW, CommandLineToArgvW), since main's argv
-// there holds the ANSI code page's approximation of any other name. There, too,
+// there holds the ANSI code page's approximation of any other name; an
+// unquoted argument with * or ? in its last part stands there for the names
+// it matches (the shell leaves that to the program), sorted, and stays as it
+// is when it matches none. There, too,
 // a console then shows UTF-8 output as such (SetConsoleOutputCP), and stdout
 // and stderr write their bytes as they are ("\n", not "\r\n": the same
 // output as elsewhere, and a batch's children hand over what they print

@@ -24,10 +24,11 @@ std::mutex gChildrenMutex;
 std::map<long, HANDLE> gChildren;
 
 // One argument as CommandLineToArgvW reads it back: quoted when it holds a
-// blank or a quote, backslashes before a quote doubled.
+// blank or a quote, backslashes before a quote doubled; quoted too when it
+// holds a wildcard, so that the child keeps it as it is (TProgramArguments).
 void AppendQuoted(std::wstring& line, const std::wstring& arg) {
   if (!line.empty()) line += L' ';
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"*?") == std::wstring::npos) {
     line += arg;
     return;
   }
