@@ -14,11 +14,12 @@ namespace qel::os {
 // there holds the ANSI code page's approximation of any other name; an
 // unquoted argument with * or ? in its last part stands there for the names
 // it matches (the shell leaves that to the program), sorted, and stays as it
-// is when it matches none. There, too,
-// a console then shows UTF-8 output as such (SetConsoleOutputCP), and stdout
-// and stderr write their bytes as they are ("\n", not "\r\n": the same
-// output as elsewhere, and a batch's children hand over what they print
-// unchanged). Elsewhere argv as it is. Lives as long as the arguments are used.
+// is when it matches none. There, too, a console then shows UTF-8 output as
+// such (SetConsoleOutputCP) and takes the progress line's escape sequences
+// (virtual terminal mode), and stdout and stderr write their bytes as they
+// are ("\n", not "\r\n": the same output as elsewhere, and a batch's children
+// hand over what they print unchanged). Elsewhere argv as it is. Lives as
+// long as the arguments are used.
 class TProgramArguments {
  public:
   TProgramArguments(int argc, char** argv);

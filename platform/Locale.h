@@ -1,8 +1,8 @@
 // The user's locale as the system tells it: the names of months and days,
 // the date and time formats, separators and the currency. PosixLocale.cpp
 // reads the C library's locale data (newlocale, nl_langinfo_l, iconv);
-// Win32Locale.cpp stands in on Windows and finds no locale yet, so that the
-// notation keeps its defaults there.
+// Win32Locale.cpp reads the system's (GetLocaleInfoEx) on Windows and turns
+// its date and time pictures into the same strftime formats.
 #pragma once
 
 #include <array>
@@ -27,7 +27,8 @@ struct TLocaleData {
 };
 
 // Reads a locale through newlocale (the process's global locale is neither
-// used nor changed). "" is the user's default from LC_ALL, LC_* and LANG; a
+// used nor changed; on Windows: "C", or a locale name such as "de_DE" or
+// "de-DE" the system knows). "" is the user's default from LC_ALL, LC_* and LANG; a
 // category whose locale is not installed falls back to "C" there, as the C
 // library itself would run. A named locale that is not installed gives false.
 bool ReadLocaleData(const std::string& sLocale, TLocaleData& Data);

@@ -134,6 +134,14 @@ TProgramArguments::TProgramArguments(int argc, char** argv) {
   ::SetConsoleOutputCP(CP_UTF8);
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
+  // The progress line is redrawn with "\r" and "\033[K", which a console
+  // takes as such only in this mode (Windows 10 and later; elsewhere it
+  // cannot be set and nothing changes).
+  for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    const HANDLE handle = ::GetStdHandle(stream);
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode)) ::SetConsoleMode(handle, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  }
 }
 
 bool IsTerminal(TStdStream stream) {
