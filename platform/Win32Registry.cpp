@@ -36,16 +36,15 @@ LONG ReadTree(const std::wstring& path, std::vector<TUserRegKey>& Keys) {
   TUserRegKey entry;
   entry.sPath = Utf8(path.data(), path.size());
   std::wstring name(maxNameLen + 1, L'\0');
+  std::vector<uint8_t> data(maxDataLen);  // one buffer for all: each value takes only its own size
   for (DWORD i = 0; i < nValues; ++i) {
     DWORD nameLen = static_cast<DWORD>(name.size());
     DWORD type = 0;
     DWORD dataLen = maxDataLen;
-    std::vector<uint8_t> data(maxDataLen);
     rc = ::RegEnumValueW(key.Get(), i, name.data(), &nameLen, nullptr, &type, data.data(), &dataLen);
     if (rc == ERROR_NO_MORE_ITEMS) break;
     if (rc != ERROR_SUCCESS) return rc;  // also ERROR_MORE_DATA: the key changed while read
-    data.resize(dataLen);
-    entry.Values.push_back(TUserRegValue{Utf8(name.data(), nameLen), type, std::move(data)});
+    entry.Values.push_back(TUserRegValue{Utf8(name.data(), nameLen), type, {data.begin(), data.begin() + dataLen}});
   }
   Keys.push_back(std::move(entry));
 
