@@ -46,23 +46,6 @@ std::string_view TrimRight(std::string_view s) {
 
 std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
 
-// Components joined by single backslashes; empty components dropped.
-std::string NormalizeKey(std::string_view sKey) {
-  std::string out;
-  size_t start = 0;
-  while (start <= sKey.size()) {
-    size_t end = sKey.find('\\', start);
-    if (end == std::string_view::npos) end = sKey.size();
-    const std::string_view part = Trim(sKey.substr(start, end - start));
-    if (!part.empty()) {
-      if (!out.empty()) out += '\\';
-      out += part;
-    }
-    start = end + 1;
-  }
-  return out;
-}
-
 bool IsValidUtf8(std::string_view s) {
   size_t i = 0;
   uint32_t cp = 0;
@@ -318,6 +301,22 @@ bool ReadWholeFile(const std::string& sFile, std::string& out, bool& bMissing, T
 }
 
 }  // namespace
+
+std::string NormalizeKey(std::string_view sKey) {
+  std::string out;
+  size_t start = 0;
+  while (start <= sKey.size()) {
+    size_t end = sKey.find('\\', start);
+    if (end == std::string_view::npos) end = sKey.size();
+    const std::string_view part = Trim(sKey.substr(start, end - start));
+    if (!part.empty()) {
+      if (!out.empty()) out += '\\';
+      out += part;
+    }
+    start = end + 1;
+  }
+  return out;
+}
 
 // ---- Loading ----------------------------------------------------------------
 

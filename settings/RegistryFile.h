@@ -81,6 +81,10 @@ struct TRegValue {
   std::vector<uint8_t> Data;  // every other type: the bytes as stored
 };
 
+// A key path as the file names its keys: each component trimmed of blanks,
+// empty ones dropped, joined by single backslashes.
+std::string NormalizeKey(std::string_view sKey);
+
 class TRegistryFile {
  public:
   enum class TEncoding { Utf8, Utf8Bom, Utf16LE, Ansi };

@@ -84,20 +84,9 @@ namespace {
 // A full key path ("HKEY_CURRENT_USER\\Software\\...", empty components
 // allowed) as the system's registry names it below the hive.
 std::string SystemKeyPath(std::string_view sFullKey) {
-  std::string path;
-  size_t start = 0;
-  bool bHive = true;
-  while (start <= sFullKey.size()) {
-    size_t end = sFullKey.find('\\', start);
-    if (end == std::string_view::npos) end = sFullKey.size();
-    const std::string_view part = sFullKey.substr(start, end - start);
-    if (!part.empty()) {
-      if (!bHive) path += (path.empty() ? "" : "\\") + std::string(part);
-      bHive = false;
-    }
-    start = end + 1;
-  }
-  return path;
+  const std::string key = NormalizeKey(sFullKey);
+  const size_t hive = key.find('\\');
+  return hive == std::string::npos ? std::string() : key.substr(hive + 1);
 }
 
 }  // namespace

@@ -153,9 +153,8 @@ void PrintFinished(const TConsoleOptions& options, const TChild& child) {
 // the exact bytes (JsonName.h); a child that printed no whole object (it
 // crashed) gets one of its input and status.
 std::string ChildObject(const TConsoleOptions& options, const TChild& child) {
-  // A child's lines end in "\r\n" on Windows.
   const auto trimEnd = [](std::string& t) {
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    while (!t.empty() && (t.back() == '\n' || t.back() == ' ')) t.pop_back();
   };
   std::string text = child.sOut;
   trimEnd(text);
