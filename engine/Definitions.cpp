@@ -3,20 +3,58 @@
 #include <algorithm>
 
 #include "settings/OwnText.h"
+#include "storage/ByteOrder.h"
 #include "storage/DataFile.h"
 #include "storage/Errors.h"
 #include "storage/RecordFormat.h"
 
 namespace qel {
 
+bool TRepeatRule::IsRepeat(uint16_t type, std::span<const uint8_t> payload) const {
+  if (type >= FLast.size() || !FSeen[type]) return false;
+  const std::vector<uint8_t>& last = FLast[type];
+  return std::equal(last.begin(), last.end(), payload.begin(), payload.end());
+}
+
+void TRepeatRule::Note(uint16_t type, std::span<const uint8_t> payload) {
+  if (type >= FLast.size()) return;
+  FLast[type].assign(payload.begin(), payload.end());
+  FSeen[type] = true;
+}
+
+namespace {
+
+// Whether the data block's payload reads as whole rows of `width` values, to
+// its last byte but one, with plausible times in order. Rows read at the
+// wrong width take values for times: those are rarely all plausible, and
+// hardly ever in order.
+bool RowsReadWhole(const TMemoryStream& payload, int width) {
+  const size_t rowBytes = sizeof(double) + static_cast<size_t>(width) * sizeof(float);
+  const size_t size = payload.Size();
+  double last = 0.0;
+  for (size_t pos = 0; EntryFollows(static_cast<uint16_t>(pos), static_cast<uint16_t>(size)); pos += rowBytes) {
+    if (size - pos < rowBytes) return false;
+    const double t = LoadLittle<double>(payload.Data() + pos);
+    if (!IsPlausibleTime(t) || t < last) return false;
+    last = t;
+  }
+  return true;
+}
+
+}  // namespace
+
 TDefinitions::TDefinitions(TChannelList& target, bool bActivate, std::string sInput)
     : FTarget(target), FActivate(bActivate), FInput(std::move(sInput)) {}
 
 TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
   const uint16_t type = input.BlockType();
-  const TMemoryStream& payload = input.Buffer();
-  std::vector<uint8_t>& last = FLast[type];
-  if (FSeen[type] && last.size() == payload.Size() && std::equal(last.begin(), last.end(), payload.Data())) {
+  const std::span<const uint8_t> payload(input.Buffer().Data(), input.Buffer().Size());
+  if (FRepeats.IsRepeat(type, payload)) {
+    if (type == btModules && !FRowsBegun) {
+      // Read once; the first data block tells whether the rows agree.
+      for (; input.EntryFollows(); ++FRepeatedModules) input.ReadString();
+      input.RestartBlock();
+    }
     return TTake::Repeat;
   }
 
@@ -50,15 +88,23 @@ TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
     if (bNames) FSensorNames = i;
   }
   input.RestartBlock();
-  last.assign(payload.Data(), payload.Data() + payload.Size());
-  FSeen[type] = true;
+  FRepeats.Note(type, payload);
   return TTake::Taken;
 }
 
-bool TDefinitions::RowsFit() {
+bool TDefinitions::RowsFit(const TDataFile& input) {
+  const bool bFirstRows = !FRowsBegun;
   FRowsBegun = true;
+  const int wider = Width() + FRepeatedModules;
   if (FSensorNames && *FSensorNames != Width()) {
-    FFault = FormatOwnText(otWidthDisagrees, {std::to_string(Width()), std::to_string(*FSensorNames)});
+    FFault = FRepeatedModules > 0 && *FSensorNames == wider
+                 ? FormatOwnText(otModulesTwiceByNames, {std::to_string(Width()), std::to_string(wider)})
+                 : FormatOwnText(otWidthDisagrees, {std::to_string(Width()), std::to_string(*FSensorNames)});
+    return false;
+  }
+  if (bFirstRows && FRepeatedModules > 0 && !RowsReadWhole(input.Buffer(), Width()) &&
+      RowsReadWhole(input.Buffer(), wider)) {
+    FFault = FormatOwnText(otModulesTwiceByRows, {std::to_string(Width()), std::to_string(wider)});
     return false;
   }
   return true;

@@ -6,7 +6,14 @@
 // - A per-channel block that repeats, byte for byte, the last block of its
 //   type repeats what is known: it adds no channel and changes nothing, and a
 //   split does not write it again (a logger that writes its definitions
-//   again, before or between the data blocks).
+//   again, before or between the data blocks). TRepeatRule is that rule; a
+//   split asks it of the blocks it writes too, so that a new modules block of
+//   its own is never one a reader skips.
+// - A modules block taken as a repeat before the rows may have meant more
+//   channels: where the sensor names count them, or the first data block's
+//   rows read whole and in time order only at the width with its entries,
+//   the rows end there and the fault says so, rather than being read at the
+//   narrower width.
 // - Another modules block adds channels before the first data block (the
 //   family's reading); once rows of values were read it would change their
 //   width under them, so the rows end there (Take answers Fault).
@@ -28,6 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,6 +52,23 @@ class EInputChanged : public EQelError {
 };
 
 class TDataFile;
+
+// Which per-channel blocks repeat the last block of their type byte for byte.
+// Readers skip a repeat; for every type but the modules that changes
+// nothing, since the same entries set the same names again, while a modules
+// block appends its entries as channels. So a writer whose new modules block
+// would be a repeat must write it otherwise (TSplitPass adds the one byte
+// after the last entry that every reader ignores).
+class TRepeatRule {
+ public:
+  bool IsRepeat(uint16_t type, std::span<const uint8_t> payload) const;
+  // The block of that type now in force.
+  void Note(uint16_t type, std::span<const uint8_t> payload);
+
+ private:
+  std::array<std::vector<uint8_t>, 14> FLast;
+  std::array<bool, 14> FSeen{};
+};
 
 class TDefinitions {
  public:
@@ -71,9 +96,10 @@ class TDefinitions {
   // Whether a data block's rows have channels to belong to (else the block
   // is skipped as an orphan).
   bool RowsHaveChannels() const { return Width() > 0; }
-  // Before the rows of a data block: true when they can be read at Width();
-  // false when the pass must end its rows here (Fault() says why).
-  bool RowsFit();
+  // Before the rows of the data block at `input`: true when they can be read
+  // at Width(); false when the pass must end its rows here (Fault() says
+  // why). Leaves the block's position at 0.
+  bool RowsFit(const TDataFile& input);
   const std::string& Fault() const { return FFault; }
 
   int Width() const { return FTarget.Count(); }
@@ -93,11 +119,11 @@ class TDefinitions {
   bool FRowsBegun = false;
   int FFirstEntry = 0;
   std::optional<int> FSensorNames;  // entries of the last sensor-names block
+  // Entries of the modules blocks taken as repeats before the rows began.
+  int FRepeatedModules = 0;
   size_t FTextBytes = 0;
   std::string FFault;
-  // The last payload of each per-channel type, to recognise a repeat.
-  std::array<std::vector<uint8_t>, 14> FLast;
-  std::array<bool, 14> FSeen{};
+  TRepeatRule FRepeats;
 };
 
 }  // namespace qel

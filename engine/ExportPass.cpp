@@ -44,18 +44,23 @@ bool TExportPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
     FHeaderWritten = true;
   }
   const TCsvFormat& format = FJob.Csv;
-  ForEachKeptRow(input, definitions.Width(), [&](double t, std::span<const float> values) {
-    FLine.clear();
-    AppendTimeText(FLine, RowTimeMs(t), format.cDecimal);
-    for (const float value : values) {
-      FLine += format.cDelimiter;
-      if (IsValidValue(value)) AppendFloatText(FLine, value, format.cDecimal);
+  // A block's lines go out together, once its rows were read: after a
+  // damaged row the file holds the rows of the blocks before, as a split's.
+  FLines.clear();
+  int64_t rows = 0, values = 0;
+  ForEachKeptRow(input, definitions.Width(), [&](double t, std::span<const float> kept) {
+    AppendTimeText(FLines, RowTimeMs(t), format.cDecimal);
+    for (const float value : kept) {
+      FLines += format.cDelimiter;
+      if (IsValidValue(value)) AppendFloatText(FLines, value, format.cDecimal);
     }
-    FLine += "\r\n";
-    FCsv->Append(FLine);
-    FStats.Values += static_cast<int64_t>(values.size());
-    ++FStats.RowsWritten;
+    FLines += "\r\n";
+    values += static_cast<int64_t>(kept.size());
+    ++rows;
   });
+  FCsv->Append(FLines);
+  FStats.Values += values;
+  FStats.RowsWritten += rows;
   return true;
 }
 

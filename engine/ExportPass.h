@@ -32,7 +32,7 @@ class TExportPass final : public TWritingPass {
 
   std::unique_ptr<TCsvFile> FCsv;
   bool FHeaderWritten = false;
-  std::string FLine;  // the line being built, its room kept from row to row
+  std::string FLines;  // the lines of the block at hand, their room kept from block to block
 };
 
 }  // namespace qel

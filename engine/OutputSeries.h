@@ -81,7 +81,7 @@ class TOutputSeries {
   // created (the system's text, or that it is the input file).
   const std::string& FailureCause() const { return FFailureCause; }
   int64_t RowsInFile() const { return FRowsInFile; }
-  void CountRow() { ++FRowsInFile; }
+  void CountRows(int64_t rows) { FRowsInFile += rows; }
 
   // Appends the block composed in File() to the header store, then writes it.
   // The store must not grow with the input: past kMaxHeaderStore bytes the

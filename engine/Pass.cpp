@@ -157,7 +157,13 @@ TPass::TBlockStep TPass::CheckDefinitions(TDataFile& input, TDefinitions& defini
     }
     if (!bCompared) CompareWithScan(definitions);
     bCompared = true;
-    if (definitions.RowsFit()) return TBlockStep::Write;
+    if (definitions.RowsFit(input)) return TBlockStep::Write;
+  } else if (type == btStartTime) {
+    // One rule for every pass: the block holds a Double, as the scan reads
+    // it; a shorter one is a damaged block (the read error), not copied.
+    input.ReadDouble();
+    input.RestartBlock();
+    return TBlockStep::Write;
   } else {
     return TBlockStep::Write;
   }

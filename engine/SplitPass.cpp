@@ -2,7 +2,9 @@
 
 #include "engine/Definitions.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
 #include "storage/DataFile.h"
+#include "storage/Errors.h"
 #include "storage/RecordFormat.h"
 #include "util/Ansi.h"
 #include "util/FileUtils.h"
@@ -114,6 +116,21 @@ void TSplitPass::CopyChannelEntries(TDataFile& input, int firstEntry) {
       }
     }
   }
+  if (out.Buffer().Size() > 0) {
+    // The entries kept of two different modules blocks can be the same bytes
+    // ([A,B] and [A,C] keeping A), and a reader takes such a block for a
+    // repeat, dropping its channels. One byte after the last entry, which no
+    // reader reads, makes it new: the channels and the rows read back as
+    // written. Only a block of 65535 bytes has no room for it (all of a
+    // full input block kept, the same bytes kept before it): the split ends
+    // then rather than write what reads back wrong.
+    const auto written = [&out] { return std::span<const uint8_t>(out.Buffer().Data(), out.Buffer().Size()); };
+    if (type == btModules && FWritten.IsRepeat(type, written())) {
+      if (out.Buffer().Size() >= kMaxBlockSize) throw EWriteError(OwnText(otModulesUnwritable));
+      out.WriteByte(0);
+    }
+    FWritten.Note(type, written());
+  }
   FOutput.WriteRepeatedBlock();  // a block without entries is neither stored nor written
 }
 
@@ -129,14 +146,19 @@ bool TSplitPass::SplitDataBlock(TDataFile& input, int width) {
 
   TDataFile& out = FOutput.File();
   out.NewBlock(btData);
-  ForEachKeptRow(input, width, [&](double t, std::span<const float> values) {
+  int64_t rows = 0, values = 0;
+  ForEachKeptRow(input, width, [&](double t, std::span<const float> kept) {
     out.WriteDouble(t);
-    for (const float value : values) out.WriteSingle(value);
-    FStats.Values += static_cast<int64_t>(values.size());
-    ++FStats.RowsWritten;
-    FOutput.CountRow();
+    for (const float value : kept) out.WriteSingle(value);
+    values += static_cast<int64_t>(kept.size());
+    ++rows;
   });
   out.WriteBlock();  // data blocks never go into the header store
+  // Counted once written: the rows of a block cut short by a damaged row are
+  // lost with it, and the figures say what the files hold.
+  FStats.Values += values;
+  FStats.RowsWritten += rows;
+  FOutput.CountRows(rows);
   return true;
 }
 

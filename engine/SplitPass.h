@@ -6,6 +6,7 @@
 // engine.
 #pragma once
 
+#include "engine/Definitions.h"
 #include "engine/OutputSeries.h"
 #include "engine/WritingPass.h"
 
@@ -31,6 +32,7 @@ class TSplitPass final : public TWritingPass {
   bool SplitDataBlock(TDataFile& input, int width);
 
   TOutputSeries FOutput;
+  TRepeatRule FWritten;          // the per-channel blocks written, as a reader of the output will judge them
   bool FCreatorWritten = false;  // this program's creator blocks stand where the input's first one stood
 };
 

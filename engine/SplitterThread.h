@@ -52,6 +52,8 @@ inline constexpr int32_t kDefaultRowLimit = 200000;
 using TAnswerProc = std::function<void(uint32_t Index, const std::string& sText)>;
 
 // Figures of the pass; valid to read inside any answer (the worker waits).
+enum class TOutputAtFailure { None, Kept, Removed, Unfinished };
+
 struct TPassStats {
   int64_t BlocksRead = 0;
   int64_t Values = 0;                 // counted (scan) or written (split)
@@ -86,6 +88,13 @@ struct TPassStats {
   // files this run wrote but were not written by it (an earlier run's), by
   // number. They are named, never removed.
   std::vector<std::string> OtherSeriesFiles;
+  // Split, export: what became of the file being written when the pass
+  // failed inside its loop. Kept: the input failed (a damaged block); the
+  // file was finished with the rows before and is in OutFiles. Removed: the
+  // writing failed; the file is gone and its name keeps what it held.
+  // Unfinished: the same for an output written directly (a device, a pipe),
+  // which holds the bytes written until then.
+  TOutputAtFailure OutputAtFailure = TOutputAtFailure::None;
 };
 
 // How a pass runs beyond its mode.

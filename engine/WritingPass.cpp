@@ -1,11 +1,13 @@
 #include "engine/WritingPass.h"
 
 #include <memory>
+#include <stdexcept>
 
 #include "engine/Definitions.h"
 #include "engine/OutputSeries.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
+#include "storage/Errors.h"
 #include "storage/OutputFile.h"
 
 namespace qel {
@@ -43,12 +45,18 @@ void TWritingPass::Run() {
     CloseOutput();
   } catch (...) {
     FResult = rcNoResult;
+    const bool bInputFault = IsInputFault();
     NoteFailure(input.get(), OutputName());
-    // A pass that fails leaves no part of a file under an output's name: the
-    // file being written is removed (its name keeps what it held before);
-    // the files finished before it stay, and the cause says so.
-    AbandonOutput();
-    NoteNotWritten(OutputName(), WritesSeries());
+    if (bInputFault) {
+      KeepOutput();
+    } else {
+      // A pass whose writing failed leaves no part of a file under an
+      // output's name: the file being written is removed (its name keeps what
+      // it held before); the files finished before it stay, and the cause
+      // says so.
+      AbandonOutput();
+      NoteNotWritten(OutputName(), WritesSeries());
+    }
   }
   AfterOutput();
   EndOfPassReport(rcSplitDone, rsConverted);
@@ -65,8 +73,60 @@ bool TWritingPass::NextBlock(TDataFile& input) {
   return true;
 }
 
+// Call inside a catch. The input's own fault: a value that runs past its
+// block, definitions past the bounds. What was written before it is sound.
+bool TWritingPass::IsInputFault() const {
+  try {
+    throw;
+  } catch (const EReadError&) {
+    return true;
+  } catch (const std::length_error&) {
+    return true;  // more channels than a list holds
+  } catch (const EInputChanged&) {
+    return false;  // another file than the one listed: nothing of it is wanted
+  } catch (const EQelError& e) {
+    return !e.FileName().empty() && e.FileName() == FJob.sInpFile;  // definitions past the names' bound
+  } catch (...) {
+    return false;
+  }
+}
+
+// After a fault of the input: the file being written is finished with the
+// rows of the blocks before the damaged one, as the family's program closes
+// its outputs "as far as written", and the cause says what the files hold.
+// Finishing can fail in turn (a full disk); the file is then removed as
+// after any write error.
+void TWritingPass::KeepOutput() {
+  const size_t before = FStats.OutFiles.size();
+  try {
+    CloseOutput();
+  } catch (...) {
+    std::string sCause = FStats.sError;
+    const std::string sFile = FStats.sErrorFile;
+    NoteFailure(nullptr, OutputName());
+    AbandonOutput();
+    NoteNotWritten(OutputName(), WritesSeries());
+    NoteError(sFile, sCause + "; " + FStats.sError);
+    return;
+  }
+  if (FStats.OutFiles.size() == before) return;  // no file was open (the rows handed to a reader)
+  FStats.OutputAtFailure = TOutputAtFailure::Kept;
+  const std::string rows = std::to_string(FStats.RowsWritten), block = std::to_string(FStats.BlocksRead);
+  const std::vector<std::string>& files = FStats.OutFiles;
+  const std::string note =
+      files.size() == 1
+          ? FormatOwnText(otKeptRows, {files.front(), rows, block})
+          : FormatOwnText(otKeptRowsSeries, {files.front(), files.back(), std::to_string(files.size()), rows, block});
+  FStats.sError += "; " + note;
+}
+
 void TWritingPass::NoteNotWritten(const std::string& sOutFile, bool bSeries) {
-  if (WrittenDirectly(sOutFile, FStats.OutFiles.empty() ? TNameOrigin::Given : TNameOrigin::Derived)) return;
+  if (sOutFile.empty()) return;  // no file (the rows handed to a reader)
+  if (WrittenDirectly(sOutFile, FStats.OutFiles.empty() ? TNameOrigin::Given : TNameOrigin::Derived)) {
+    FStats.OutputAtFailure = TOutputAtFailure::Unfinished;
+    return;
+  }
+  FStats.OutputAtFailure = TOutputAtFailure::Removed;
   std::string note = FormatOwnText(otNotWritten, {sOutFile});
   if (bSeries && !FStats.OutFiles.empty()) {
     note += "; " + FormatOwnText(otFinishedBefore, {std::to_string(FStats.OutFiles.size())});

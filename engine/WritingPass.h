@@ -1,8 +1,10 @@
 // TWritingPass: the frame of the passes that write what they read, the split
 // (record files, TSplitPass) and the export (CSV, TExportPass). The frame
 // refuses an output that is the input, opens the input and the output, reads
-// the definitions and the blocks to the end of the input or a stop, and on a
-// failure inside the loop leaves no part of a file under an output's name.
+// the definitions and the blocks to the end of the input or a stop. When its
+// writing fails inside the loop it leaves no part of a file under an output's
+// name; when the input fails (a damaged block) it finishes the output with
+// the rows of the blocks before, as the family's program does.
 // The rows a split keeps (the ticked channels, a row with a value in one of
 // them, the time range) are read here for both. Private to the engine.
 //
@@ -63,6 +65,12 @@ class TWritingPass : public TPass {
   // pass is done: rcSplitDone and how the input ended are noted) and on a
   // stop.
   bool NextBlock(TDataFile& input);
+  // Inside a catch: whether the failure is the input's (a damaged block,
+  // definitions past the bounds), after which what was written is kept.
+  bool IsInputFault() const;
+  // After a fault of the input: finishes the output being written (the rows
+  // of the blocks before the fault) and says so in the cause.
+  void KeepOutput();
   // After a failure that removed the output being written: the cause goes
   // on to say that its name was not written (a device written directly
   // excepted) and, for a series, how many files before it are complete.

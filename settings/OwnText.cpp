@@ -155,6 +155,24 @@ constexpr TOwnRow kOwnTexts[] = {
      "(%2)"},
     {otShortOtherSeries, "Ältere Dateien der Reihe daneben", "Older files of the series beside it",
      "Fichiers plus anciens de la série à côté"},
+    {otModulesTwiceByNames,
+     "ein Modulblock kam zweimal gleich und wurde einmal gelesen (%1 Kanäle); die Sensornamen zählen %2 Kanäle",
+     "a modules block came twice, byte for byte, and was read once (%1 channels); the sensor names count %2 "
+     "channels",
+     "un bloc de modules est venu deux fois à l'identique et a été lu une fois (%1 voies) ; les noms de capteurs "
+     "comptent %2 voies"},
+    {otModulesTwiceByRows,
+     "ein Modulblock kam zweimal gleich und wurde einmal gelesen (%1 Kanäle); die Zeilen haben die Breite von %2 "
+     "Kanälen",
+     "a modules block came twice, byte for byte, and was read once (%1 channels); the rows are %2 channels wide",
+     "un bloc de modules est venu deux fois à l'identique et a été lu une fois (%1 voies) ; les lignes ont la "
+     "largeur de %2 voies"},
+    {otModulesUnwritable,
+     "ein voller Modulblock gliche dem vorigen und würde als Wiederholung gelesen; er kann so nicht geschrieben "
+     "werden",
+     "a full modules block would equal the one before and be read as a repeat; it cannot be written so",
+     "un bloc de modules plein serait identique au précédent et lu comme une répétition ; il ne peut pas être "
+     "écrit ainsi"},
     // Settings file bounds and text hygiene (700..799).
     {otSettingsNotRead, "Einstellungen nicht gelesen (%1); es gelten die Voreinstellungen",
      "settings not read (%1); the defaults are in force",
@@ -174,6 +192,11 @@ constexpr TOwnRow kOwnTexts[] = {
      "%1 non écrit ; un fichier antérieur de ce nom reste intact"},
     {otFinishedBefore, "davor fertiggestellte Dateien: %1", "files finished before it: %1",
      "fichiers terminés avant : %1"},
+    {otKeptRows, "%1 enthält die %2 Zeilen vor Block %3", "%1 holds the %2 rows before block %3",
+     "%1 contient les %2 lignes avant le bloc %3"},
+    {otKeptRowsSeries, "%1 … %2 (%3 Dateien) enthalten die %4 Zeilen vor Block %5",
+     "%1 … %2 (%3 files) hold the %4 rows before block %5",
+     "%1 … %2 (%3 fichiers) contiennent les %4 lignes avant le bloc %5"},
     {otOutputsMeet, "%1 und %2 würden beide %3 schreiben", "%1 and %2 would both write %3",
      "%1 et %2 écriraient tous deux %3"},
     {otInputInOutputs, "die Ausgabe von %2 würde die Eingabe %1 überschreiben",

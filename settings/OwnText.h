@@ -90,6 +90,11 @@ enum TOwnText : uint32_t {
   otBeforeChannels = 510,       // %1 blocks before the module block
   otOtherSeriesFiles = 511,     // %1 how many, %2 their names
   otShortOtherSeries = 512,     // the window's short line for them
+  // A modules block read once as a repeat that the sensor names or the rows
+  // show to have been meant twice: %1 channels read, %2 with it twice.
+  otModulesTwiceByNames = 513,
+  otModulesTwiceByRows = 514,
+  otModulesUnwritable = 515,  // a full modules block that would read back as a repeat
   // 700..799: settings file bounds and text hygiene.
   otSettingsNotRead = 700,   // %1 why the settings file was not read
   otSettingsTooLarge = 701,  // %1 the most bytes read, %2 the file's size in bytes
@@ -103,6 +108,8 @@ enum TOwnText : uint32_t {
   otNotWritten = 600,      // %1 an output that failed: not moved to its name
   otFinishedBefore = 601,  // %1 the number of output files finished before it
   otOutputsMeet = 602,     // %1 and %2 inputs whose outputs share the name %3
+  otKeptRows = 604,        // %1 the output kept, %2 its rows, %3 the damaged block
+  otKeptRowsSeries = 605,  // %1 the first, %2 the last output, %3 how many, %4 rows, %5 block
   otInputInOutputs = 603,  // %1 an input that the output series of %2 would overwrite
   // 400..499: packaging and installation.
   // 800..849: the window's room, checked input, carried-over selection, tips.

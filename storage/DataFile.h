@@ -132,6 +132,9 @@ class TDataFile {
   void WriteWord(uint16_t wsData) { WriteValue(wsData); }
   void WriteSingle(float dData) { WriteValue(std::bit_cast<uint32_t>(dData)); }
   void WriteDouble(double dData) { WriteValue(std::bit_cast<uint64_t>(dData)); }
+  // One byte; after the last entry of a per-channel block it is read by no
+  // reader (an entry needs two bytes to start).
+  void WriteByte(uint8_t bData) { WriteValue(bData); }
   // Raw 8-bit text; throws EWriteError above 65535 bytes.
   void WriteString(std::string_view sData);
 

@@ -63,6 +63,20 @@ json UnixTime(double seconds) {
   return static_cast<double>(std::llround((seconds + k1970To2000) * 1000.0)) / 1000.0;
 }
 
+// What became of the file being written when the pass failed: "kept"
+// (finished with the rows before a damaged block of the input), "removed"
+// (its writing failed), "unfinished" (the same for a device or a pipe
+// written directly), null when nothing failed inside the loop.
+json OutputAtFailureJson(TOutputAtFailure what) {
+  switch (what) {
+    case TOutputAtFailure::Kept: return "kept";
+    case TOutputAtFailure::Removed: return "removed";
+    case TOutputAtFailure::Unfinished: return "unfinished";
+    case TOutputAtFailure::None: break;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
@@ -120,6 +134,7 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
       {"blocks", run.stats.BlocksRead},
       {"files", names.Names(run.stats.OutFiles)},
       {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
+      {"output_at_failure", OutputAtFailureJson(run.stats.OutputAtFailure)},
   };
   if (job.OutFormat == TOutputFormat::Csv) j.erase("limit");  // an export writes one file whatever the rows
   AddCauseAndEnd(j, run.stats, names);

@@ -85,9 +85,9 @@ TEST_F(CauseTest, EveryEndKeepsItsCauseBesideTheResultCode) {
       if (expected == 0) continue;
       SCOPED_TRACE(std::string(c.what) + (mode == TSplitMode::smRead ? ", scan" : ", split"));
       EXPECT_EQ(Pass(mode, c.in, c.out), expected);
-      // A split that fails inside its loop says too that its output was not written.
-      const bool bDropped = mode != TSplitMode::smRead && std::string(c.what) == "row past its block";
-      EXPECT_EQ(stats.sError, bDropped ? c.cause + "; " + FormatOwnText(otNotWritten, {c.out}) : c.cause);
+      // A split ended by a damaged block says too what its output holds.
+      const bool bKept = mode != TSplitMode::smRead && std::string(c.what) == "row past its block";
+      EXPECT_EQ(stats.sError, bKept ? c.cause + "; " + FormatOwnText(otKeptRows, {c.out, "0", "3"}) : c.cause);
       EXPECT_EQ(stats.sErrorFile, c.errorFile);
       EXPECT_EQ(stats.InputEnd.kind, c.kind);
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include <bit>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -133,6 +134,18 @@ TEST_F(DefinitionsTest, EveryPassReadsTheRowsAtOneWidth) {
        6,
        TInputEndKind::Definitions,
        FormatOwnText(otChannelsChange, {"3", "5"})},
+      {"a modules block twice that the sensor names count twice",
+       {Mods({"M1", "M2"}), Mods({"M1", "M2"}), Names({"a", "b", "c", "d"}), Rows(4, 6)},
+       2,
+       0,
+       TInputEndKind::Definitions,
+       FormatOwnText(otModulesTwiceByNames, {"2", "4"})},
+      {"a modules block twice that the rows count twice",
+       {Mods({"M1", "M2"}), Mods({"M1", "M2"}), Units({"V", "V", "V", "V"}), Rows(4, 10)},
+       2,
+       0,
+       TInputEndKind::Definitions,
+       FormatOwnText(otModulesTwiceByRows, {"2", "4"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -188,6 +201,81 @@ TEST_F(DefinitionsTest, EveryPassReadsTheRowsAtOneWidth) {
   }
 }
 
+// Rows of a block, as a pass hands them to a reader: times and the values'
+// bits, row after row.
+struct TRowsSeen final : TRowReceiver {
+  std::vector<int64_t> times;
+  std::vector<uint32_t> bits;
+  void TakeRows(std::span<const int64_t> timesMs, std::span<const float> values) override {
+    times.insert(times.end(), timesMs.begin(), timesMs.end());
+    for (const float v : values) bits.push_back(std::bit_cast<uint32_t>(v));
+  }
+};
+
+// A split keeps some channels of a recording whose modules come in several
+// blocks. The entries kept of different blocks may be the same bytes, which a
+// reader would take for a repeat; the output must read back with exactly the
+// channels kept and the rows the input holds for them, value for value.
+TEST_F(DefinitionsTest, ASubsetReadsBackWithItsChannelsAndRows) {
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    std::vector<int> kept;
+  } cases[] = {
+      {"two blocks keeping the same module",
+       {Mods({"A", "B"}), Mods({"A", "C"}), Names({"a", "b", "a", "c"}), Units({"V", "V", "V", "V"}), Rows(4, 300)},
+       {0, 2}},
+      {"the same without sensor names",
+       {Mods({"A", "B"}), Mods({"A", "C"}), Units({"V", "A", "V", "W"}), Rows(4, 300)},
+       {0, 2}},
+      {"an empty module and a blank one", {Mods({""}), Mods({" "}), Rows(2, 5)}, {0, 1}},
+      {"the first block again after another",
+       {Mods({"A", "B"}), Mods({"C"}), Mods({"A", "B"}), Names({"a", "b", "c", "a", "b"}), Rows(5, 20)},
+       {0, 3}},
+      {"three blocks keeping the same module",
+       {Mods({"A", "B"}), Mods({"A", "C"}), Mods({"A", "D"}), Rows(6, 10)},
+       {0, 2, 4}},
+      {"sensor names between the modules blocks",
+       {Mods({"A", "B"}), Names({"a", "b"}), Mods({"A", "C"}), Names({"a", "b", "a", "c"}), Rows(4, 10)},
+       {0, 2}},
+      {"a block without a kept entry between", {Mods({"A"}), Mods({"B"}), Mods({"A"}), Rows(3, 10)}, {0, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = Write("in.qel", c.steps), out = dir / "out.qel";
+    ASSERT_EQ(Pass(TSplitMode::smRead, in), rcScanDone);
+    ASSERT_EQ(stats.InputEnd.kind, TInputEndKind::Complete) << stats.InputEnd.sCause;
+    std::vector<std::string> listed;
+    for (const int i : c.kept) {
+      const TChannel& ch = job().GetItem(i);
+      listed.push_back(ch.sModul + "/" + ch.sName + "/" + ch.sUnit);
+    }
+    for (const int i : c.kept) job().GetItem(i).bActive = true;
+    TRowsSeen promised;
+    job().Rows = &promised;
+    ASSERT_EQ(Pass(TSplitMode::smSplit, in, "", TOutputFormat::Rows), rcSplitDone) << stats.sError;
+    job().OutFormat = TOutputFormat::Record;
+    ASSERT_EQ(Pass(TSplitMode::smSplit, in, out), rcSplitDone) << stats.sError;
+
+    ASSERT_EQ(Pass(TSplitMode::smRead, out), rcScanDone);
+    EXPECT_EQ(stats.InputEnd.kind, TInputEndKind::Complete) << stats.InputEnd.sCause;
+    std::vector<std::string> found;
+    for (int i = 0; i < job().Count(); ++i) {
+      const TChannel& ch = job().GetItem(i);
+      found.push_back(ch.sModul + "/" + ch.sName + "/" + ch.sUnit);
+    }
+    EXPECT_EQ(found, listed);
+    TRowsSeen read;
+    job().Rows = &read;
+    ASSERT_EQ(Pass(TSplitMode::smAutoSplit, out, "", TOutputFormat::Rows), rcSplitDone) << stats.sError;
+    job().OutFormat = TOutputFormat::Record;
+    job().Rows = nullptr;
+    EXPECT_FALSE(promised.times.empty());
+    EXPECT_EQ(read.times, promised.times);
+    EXPECT_EQ(read.bits, promised.bits);
+  }
+}
+
 // Data and sensor names before the module block belong to no channel: every
 // pass skips them alike and counts them, and the channel choice after a scan
 // of the definitions finds the channels declared after them.
@@ -229,8 +317,10 @@ TEST_F(DefinitionsTest, TheNamesHeldAreBounded) {
   EXPECT_EQ(stats.sError, cause);
   EXPECT_EQ(stats.sErrorFile, in);
   EXPECT_EQ(Pass(TSplitMode::smAutoSplit, in, dir / "out.csv", TOutputFormat::Csv), rcNoResult);
-  EXPECT_EQ(stats.sError, cause + "; " + FormatOwnText(otNotWritten, {dir / "out.csv"}));
-  EXPECT_FALSE(fs::exists(dir / "out.csv"));
+  // The input's fault: the export is finished with what came before.
+  EXPECT_EQ(stats.sError,
+            cause + "; " + FormatOwnText(otKeptRows, {dir / "out.csv", "0", std::to_string(stats.BlocksRead)}));
+  EXPECT_EQ(stats.OutFiles, std::vector<std::string>{dir / "out.csv"});
 }
 
 // Between the scan and the split the name may come to hold another file, or

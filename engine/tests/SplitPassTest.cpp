@@ -393,10 +393,72 @@ TEST_F(SplitPassTest, EntryRunningPastItsBlockIsAnError) {
   }
   EXPECT_EQ(Split(dir / "in.qel", dir / "out.qel"), rcNoResult);
   EXPECT_EQ(LastText(), LoadText(rsError));
-  // A failed pass leaves no part of a file under the output's name.
-  EXPECT_TRUE(stats.OutFiles.empty());
-  EXPECT_FALSE(fs::exists(dir / "out.qel"));
-  EXPECT_NE(stats.sError.find(FormatOwnText(otNotWritten, {dir / "out.qel"})), std::string::npos);
+  // The input's fault: the output is closed as far as written, a finished
+  // file with the blocks before the damaged one.
+  EXPECT_EQ(stats.OutFiles, std::vector<std::string>{dir / "out.qel"});
+  EXPECT_EQ(Types(ReadBlocks(dir / "out.qel")), std::vector<uint16_t>{btModules});
+  EXPECT_EQ(stats.sError, FormatOwnText(otDamagedBlock, {"2", std::to_string(btChannelIntegers)}) + "; " +
+                              FormatOwnText(otKeptRows, {dir / "out.qel", "0", "2"}));
+  EXPECT_EQ(stats.OutputAtFailure, TOutputAtFailure::Kept);
+}
+
+// A recording whose last data block holds a row cut by the block's end: the
+// split answers "FEHLER !" with 1000, as the family's program does, and its
+// files stay finished with every row of the blocks before, the only way to
+// salvage such a recording; the cause says what they hold. The export keeps
+// its rows the same way.
+TEST_F(SplitPassTest, ADamagedBlockKeepsTheRowsBeforeIt) {
+  const std::string in = dir / "damaged.qel";
+  constexpr int kBlocks = 60, kRows = 2000;  // 120000 rows: one continuation file at the smallest limit
+  {
+    RecordBuilder b(in);
+    b.Strings(btModules, {"M0", "M1"}).Strings(btSensorNames, {"s0", "s1"});
+    for (int k = 0; k < kBlocks; ++k) {
+      std::vector<std::vector<double>> rows;
+      for (int r = 0; r < kRows; ++r) rows.push_back({1.0 + (k * kRows + r) / 86400.0, 1.0 * r, 2.0 * r});
+      b.Data(rows);
+    }
+    b.file().NewBlock(btData);
+    b.file().WriteDouble(2.0);  // a whole row, lost with its block ...
+    b.file().WriteSingle(1.0f);
+    b.file().WriteSingle(2.0f);
+    b.file().WriteDouble(2.1);  // ... and one whose second value is missing
+    b.file().WriteSingle(1.0f);
+    b.file().WriteBlock();
+    b.Close();
+  }
+  const std::string damaged = std::to_string(kBlocks + 3);  // after the modules and names blocks
+  const std::string cause = FormatOwnText(otDamagedBlock, {damaged, std::to_string(btData)});
+
+  EXPECT_EQ(Split(in, dir / "out.qel", 100000), rcNoResult);
+  EXPECT_EQ(LastText(), LoadText(rsError));
+  const std::vector<std::string> files = {dir / "out.qel", dir / "out_E001.qel"};
+  ASSERT_EQ(stats.OutFiles, files);
+  EXPECT_EQ(stats.RowsWritten, kBlocks * kRows);
+  EXPECT_EQ(stats.Values, 2 * stats.RowsWritten);
+  EXPECT_EQ(stats.OutputAtFailure, TOutputAtFailure::Kept);
+  EXPECT_EQ(stats.sError,
+            cause + "; " +
+                FormatOwnText(otKeptRowsSeries, {files[0], files[1], "2", std::to_string(kBlocks * kRows), damaged}));
+  int64_t rows = 0;
+  for (const std::string& f : files) {
+    ScanInto(f);
+    EXPECT_EQ(stats.InputEnd.kind, TInputEndKind::Complete);
+    rows += stats.RowsRead;
+  }
+  EXPECT_EQ(rows, kBlocks * kRows);
+
+  job().Clear();
+  job().sInpFile = in;
+  job().sOutFile = dir / "out.csv";
+  job().OutFormat = TOutputFormat::Csv;
+  EXPECT_EQ(Run(TSplitMode::smAutoSplit), rcNoResult);
+  job().OutFormat = TOutputFormat::Record;
+  EXPECT_EQ(stats.OutFiles, std::vector<std::string>{dir / "out.csv"});
+  EXPECT_EQ(stats.sError,
+            cause + "; " + FormatOwnText(otKeptRows, {dir / "out.csv", std::to_string(kBlocks * kRows), damaged}));
+  const Bytes csv = ReadAll(dir / "out.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + kBlocks * kRows);  // the header and every row before
 }
 
 // Continuation files of an earlier run beside the series this run wrote are

@@ -872,6 +872,68 @@ TEST_F(ConsoleTest, EveryEndAndFailureNamesItsCause) {
   }
 }
 
+// A damaged block of the input ends the pass with exit 1, as ever, but the
+// files stay, finished with the rows before it, and the JSON says so; a
+// write error removes the file being written. A start-time block too short
+// for its time is such a block for every verb.
+TEST_F(ConsoleTest, AFailureSaysWhetherTheOutputWasKept) {
+  const std::string cut = dir / "cut.qel", start = dir / "start.qel";
+  {
+    RecordBuilder b(cut);
+    b.Strings(btModules, {"M1", "M2"}).Strings(btSensorNames, {"a", "b"});
+    for (int k = 0; k < 13; ++k) b.Data({{1.0 + k / 86400.0, 1.0, 2.0}});
+    b.file().NewBlock(btData);
+    b.file().WriteDouble(2.0);
+    b.file().WriteSingle(1.0f);  // the row's second value is cut off by the block's end
+    b.file().WriteBlock();
+    b.Close();
+  }
+  {
+    RecordBuilder b(start);
+    b.StartTime(9000.5).Strings(btModules, {"M1"}).Data({{1.0, 1.0}});
+    b.file().NewBlock(btStartTime);
+    b.file().WriteSingle(9000.5f);  // four bytes where a Double belongs
+    b.file().WriteBlock();
+    b.Data({{1.1, 2.0}});
+    b.Close();
+  }
+  const bool bFull = std::filesystem::exists("/dev/full");
+  const struct {
+    std::string args, file, kept;  // kept: "kept", "removed", "unfinished" or "" for null
+    int64_t rows;
+    std::string cause;
+  } cases[] = {
+      {"split " + cut + " " + dir / "o.qel", dir / "o.qel", "kept", 13,
+       FormatOwnText(otDamagedBlock, {"16", "8"}) + "; " + FormatOwnText(otKeptRows, {dir / "o.qel", "13", "16"})},
+      {"export " + cut + " " + dir / "o.csv", dir / "o.csv", "kept", 13,
+       FormatOwnText(otDamagedBlock, {"16", "8"}) + "; " + FormatOwnText(otKeptRows, {dir / "o.csv", "13", "16"})},
+      {"split " + start + " " + dir / "s.qel", dir / "s.qel", "kept", 1,
+       FormatOwnText(otDamagedBlock, {"4", "2"}) + "; " + FormatOwnText(otKeptRows, {dir / "s.qel", "1", "4"})},
+      {"split " + start + " " + dir / "s.qel --channels 1", dir / "s.qel", "kept", 1,
+       FormatOwnText(otDamagedBlock, {"4", "2"}) + "; " + FormatOwnText(otKeptRows, {dir / "s.qel", "1", "4"})},
+      {"info " + start, "", "", 0, FormatOwnText(otDamagedBlock, {"4", "2"})},
+      {bFull ? "split " + Generate("whole.qel") + " /dev/full" : "", "", "unfinished", 0, std::strerror(ENOSPC)},
+  };
+  for (const auto& c : cases) {
+    if (c.args.empty()) continue;
+    SCOPED_TRACE(c.args);
+    const ToolRun r = Tool(c.args + " --json");
+    EXPECT_EQ(r.status, exFailed) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["error"], c.cause);
+    if (c.args.starts_with("info")) continue;
+    EXPECT_EQ(j["output_at_failure"], c.kept.empty() ? nlohmann::json(nullptr) : nlohmann::json(c.kept));
+    if (c.kept != "kept") continue;
+    EXPECT_EQ(j["files"], nlohmann::json::array({c.file}));
+    EXPECT_EQ(j["rows_written"], c.rows);
+    if (c.file.ends_with(".qel")) {
+      const ToolRun back = Tool("info " + c.file + " --strict --json");
+      EXPECT_EQ(back.status, exOk) << back.err;
+      EXPECT_EQ(nlohmann::json::parse(back.out)["input_end"]["rows"], c.rows);
+    }
+  }
+}
+
 // Definitions that do not fit the rows end them like an early end (exit 6
 // with --strict, "definitions" in the JSON); blocks cut short by an
 // implausible row time are counted in a note; a FIFO is refused at once.
