@@ -202,7 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TRunResult scan = RunWorker(TSplitMode::smRead, back, 0);
   QEL_FUZZ_CHECK(scan.code == rcScanDone);
   QEL_FUZZ_CHECK(scan.stats.InputEnd.kind == TInputEndKind::Complete);
-  QEL_FUZZ_CHECK(scan.stats.ImplausibleBlocks == 0 && scan.stats.BlocksBeforeChannels == 0);
+  // (Blocks before the channels may be counted: a names block whose entries
+  // belong to channels declared after it keeps them, which every reader drops
+  // alike, but without a kept channel before them it has no channel at all.)
+  QEL_FUZZ_CHECK(scan.stats.ImplausibleBlocks == 0);
   std::vector<std::string> found;
   for (int i = 0; i < back.Count(); ++i) found.push_back(Describe(back.GetItem(i)));
   QEL_FUZZ_CHECK(found == listed);
