@@ -10,15 +10,17 @@
 
 namespace qel {
 
-bool TRepeatRule::IsRepeat(uint16_t type, std::span<const uint8_t> payload) const {
+bool TRepeatRule::IsRepeat(uint16_t type, std::span<const uint8_t> payload, int channels) const {
   if (type >= FLast.size() || !FSeen[type]) return false;
+  if (type != btModules && channels != FChannels[type]) return false;
   const std::vector<uint8_t>& last = FLast[type];
   return std::equal(last.begin(), last.end(), payload.begin(), payload.end());
 }
 
-void TRepeatRule::Note(uint16_t type, std::span<const uint8_t> payload) {
+void TRepeatRule::Note(uint16_t type, std::span<const uint8_t> payload, int channels) {
   if (type >= FLast.size()) return;
   FLast[type].assign(payload.begin(), payload.end());
+  FChannels[type] = channels;
   FSeen[type] = true;
 }
 
@@ -49,7 +51,7 @@ TDefinitions::TDefinitions(TChannelList& target, bool bActivate, std::string sIn
 TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
   const uint16_t type = input.BlockType();
   const std::span<const uint8_t> payload(input.Buffer().Data(), input.Buffer().Size());
-  if (FRepeats.IsRepeat(type, payload)) {
+  if (FRepeats.IsRepeat(type, payload, Width())) {
     if (type == btModules && !FRowsBegun) {
       // Read once; the first data block tells whether the rows agree.
       for (; input.EntryFollows(); ++FRepeatedModules) input.ReadString();
@@ -88,7 +90,7 @@ TDefinitions::TTake TDefinitions::Take(TDataFile& input) {
     if (bNames) FSensorNames = i;
   }
   input.RestartBlock();
-  FRepeats.Note(type, payload);
+  FRepeats.Note(type, payload, Width());
   return TTake::Taken;
 }
 

@@ -6,9 +6,10 @@
 // - A per-channel block that repeats, byte for byte, the last block of its
 //   type repeats what is known: it adds no channel and changes nothing, and a
 //   split does not write it again (a logger that writes its definitions
-//   again, before or between the data blocks). TRepeatRule is that rule; a
-//   split asks it of the blocks it writes too, so that a new modules block of
-//   its own is never one a reader skips.
+//   again, before or between the data blocks). Names and other entries count
+//   as a repeat only while no channel was declared since (TRepeatRule). A
+//   split asks the rule of the modules blocks it writes too, so that a new
+//   one of its own is never one a reader skips.
 // - A modules block taken as a repeat before the rows may have meant more
 //   channels: where the sensor names count them, or the first data block's
 //   rows read whole and in time order only at the width with its entries,
@@ -53,20 +54,25 @@ class EInputChanged : public EQelError {
 
 class TDataFile;
 
-// Which per-channel blocks repeat the last block of their type byte for byte.
-// Readers skip a repeat; for every type but the modules that changes
-// nothing, since the same entries set the same names again, while a modules
-// block appends its entries as channels. So a writer whose new modules block
-// would be a repeat must write it otherwise (TSplitPass adds the one byte
-// after the last entry that every reader ignores).
+// Which per-channel blocks repeat what is known, so that readers skip them: a
+// modules block of the same bytes as the last modules block; another
+// per-channel block of the same bytes as the last block of its type while the
+// channels are still as many as then (once more channels were declared, the
+// same entries give names to channels that had none, as the family reads
+// them). Skipping a repeat of the other types changes nothing; a modules block
+// appends its entries as channels, so a writer whose new modules block would
+// be a repeat must write it otherwise (TSplitPass adds the one byte after the
+// last entry that every reader ignores).
 class TRepeatRule {
  public:
-  bool IsRepeat(uint16_t type, std::span<const uint8_t> payload) const;
-  // The block of that type now in force.
-  void Note(uint16_t type, std::span<const uint8_t> payload);
+  // channels: how many are declared when the block comes.
+  bool IsRepeat(uint16_t type, std::span<const uint8_t> payload, int channels) const;
+  // The block of that type now in force, taken with that many channels.
+  void Note(uint16_t type, std::span<const uint8_t> payload, int channels);
 
  private:
   std::array<std::vector<uint8_t>, 14> FLast;
+  std::array<int, 14> FChannels{};
   std::array<bool, 14> FSeen{};
 };
 

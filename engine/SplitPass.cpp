@@ -125,11 +125,13 @@ void TSplitPass::CopyChannelEntries(TDataFile& input, int firstEntry) {
     // full input block kept, the same bytes kept before it): the split ends
     // then rather than write what reads back wrong.
     const auto written = [&out] { return std::span<const uint8_t>(out.Buffer().Data(), out.Buffer().Size()); };
-    if (type == btModules && FWritten.IsRepeat(type, written())) {
-      if (out.Buffer().Size() >= kMaxBlockSize) throw EWriteError(OwnText(otModulesUnwritable));
-      out.WriteByte(0);
+    if (type == btModules) {
+      if (FWritten.IsRepeat(type, written(), 0)) {
+        if (out.Buffer().Size() >= kMaxBlockSize) throw EWriteError(OwnText(otModulesUnwritable));
+        out.WriteByte(0);
+      }
+      FWritten.Note(type, written(), 0);
     }
-    FWritten.Note(type, written());
   }
   FOutput.WriteRepeatedBlock();  // a block without entries is neither stored nor written
 }

@@ -32,7 +32,7 @@ class TSplitPass final : public TWritingPass {
   bool SplitDataBlock(TDataFile& input, int width);
 
   TOutputSeries FOutput;
-  TRepeatRule FWritten;          // the per-channel blocks written, as a reader of the output will judge them
+  TRepeatRule FWritten;          // the modules blocks written, as a reader of the output will judge them
   bool FCreatorWritten = false;  // this program's creator blocks stand where the input's first one stood
 };
 

@@ -101,8 +101,14 @@ Bytes Build(TRecipe& r) {
         payload = StringsBlock(r, 1 + r.Next() % 3);
         if (op % 8 == 6) payload.push_back(r.Next());  // one byte after the last entry
         break;
-      case 1: type = btSensorNames; payload = StringsBlock(r, r.Next() % 6); break;
-      case 2: type = btUnits; payload = StringsBlock(r, r.Next() % 6); break;
+      case 1:
+        type = btSensorNames;
+        payload = StringsBlock(r, r.Next() % 6);
+        break;
+      case 2:
+        type = btUnits;
+        payload = StringsBlock(r, r.Next() % 6);
+        break;
       case 3:
         type = btChannelIntegers;
         for (int i = r.Next() % 6; i > 0; --i) TContent::Put<int32_t>(payload, r.Next());

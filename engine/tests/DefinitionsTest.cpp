@@ -239,6 +239,9 @@ TEST_F(DefinitionsTest, ASubsetReadsBackWithItsChannelsAndRows) {
        {Mods({"A", "B"}), Names({"a", "b"}), Mods({"A", "C"}), Names({"a", "b", "a", "c"}), Rows(4, 10)},
        {0, 2}},
       {"a block without a kept entry between", {Mods({"A"}), Mods({"B"}), Mods({"A"}), Rows(3, 10)}, {0, 2}},
+      {"names again once more channels were declared",
+       {Mods({"A"}), Names({"a", "a", "A"}), Mods({"B", "C"}), Names({"a", "a", "A"}), Rows(3, 10)},
+       {0, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -274,6 +277,32 @@ TEST_F(DefinitionsTest, ASubsetReadsBackWithItsChannelsAndRows) {
     EXPECT_EQ(read.times, promised.times);
     EXPECT_EQ(read.bits, promised.bits);
   }
+}
+
+// A names block of the same bytes as the last one names the channels declared
+// since, as the family reads it: it is a repeat only while the channels are
+// as many as then.
+TEST_F(DefinitionsTest, NamesAgainNameTheChannelsDeclaredSince) {
+  const std::string in = Write("in.qel", {Mods({"A"}), Names({"a", "b"}), Units({"V", "W"}), Mods({"B"}),
+                                          Names({"a", "b"}), Units({"V", "W"}), Names({"a", "b"}), Rows(2, 4)});
+  ASSERT_EQ(Pass(TSplitMode::smRead, in), rcScanDone);
+  ASSERT_EQ(job().Count(), 2);
+  EXPECT_EQ(job().GetItem(1).sName, "b");
+  EXPECT_EQ(job().GetItem(1).sUnit, "W");
+  EXPECT_EQ(stats.RowsRead, 4);
+  job().GetItem(1).bActive = true;
+  ASSERT_EQ(Pass(TSplitMode::smSplit, in, dir / "out.qel"), rcSplitDone) << stats.sError;
+  std::vector<uint16_t> types;
+  for (const Block& b : ReadBlocks(dir / "out.qel")) types.push_back(b.type);
+  // The first names and units keep the entry of channel B, declared only
+  // after them (as the family writes it; every reader drops it there); the
+  // second ones name it; the third names block repeats the second and is not
+  // written.
+  EXPECT_EQ(types, (std::vector<uint16_t>{btSensorNames, btUnits, btModules, btSensorNames, btUnits, btData}));
+  ASSERT_EQ(Pass(TSplitMode::smRead, dir / "out.qel"), rcScanDone);
+  ASSERT_EQ(job().Count(), 1);
+  EXPECT_EQ(job().GetItem(0).sName, "b");
+  EXPECT_EQ(stats.RowsRead, 4);
 }
 
 // Data and sensor names before the module block belong to no channel: every
