@@ -322,7 +322,7 @@ int FinishStdout(int status) {
 int RunCommand(int argc, char** argv) {
   int status = exOk;
   // The settings first: the options read times in the date notation in force.
-  InitSettingsAndLanguage("qel_splitter.exe");
+  InitSettingsAndLanguage("qel_splitter.exe", TDataFolder::Leave);
   const std::optional<TConsoleOptions> options = ParseCommandLine(argc, argv, status);
   if (!options) return status;
   if (options->batchItem >= 0 && !TieToBatch(options->batchParent)) return exStopped;

@@ -461,8 +461,9 @@ PYBIND11_MODULE(_native, m) {
   using namespace qel;
   m.doc() = "The engine of QEL Splitter for the qelsplit package (internal; use qelsplit).";
   // What the console tool does first: the settings file and the language
-  // (the causes' texts, the date notation of time texts). Once a process.
-  std::call_once(gSettingsOnce, [] { InitSettingsAndLanguage(kProgramName); });
+  // (the causes' texts, the date notation of time texts). Once a process;
+  // like the console tool, an import makes no folder.
+  std::call_once(gSettingsOnce, [] { InitSettingsAndLanguage(kProgramName, TDataFolder::Leave); });
 
   py::class_<TScan, std::shared_ptr<TScan>>(m, "Scan")
       .def_property_readonly("result", [](const TScan& s) { return ResultDict(s.run); })

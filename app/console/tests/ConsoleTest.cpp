@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -152,6 +153,31 @@ TEST_F(ConsoleTest, InfoTableShowsHeadingsAndStartTime) {
   EXPECT_NE(r.out.find(ToolText(0, rsModule)), std::string::npos);
   EXPECT_NE(r.out.find(GenChannelInfo(1).sensor), std::string::npos);
   EXPECT_NE(r.out.find(ToolText(0, rsStartTime)), std::string::npos);
+}
+
+// The console tool leaves the user's folders as they are: no start makes a
+// folder, not even the data folder below a documents folder that exists.
+TEST_F(ConsoleTest, NoStartMakesAFolder) {
+  namespace fs = std::filesystem;
+  const std::string in = Generate("in.qel");
+  const std::string home = dir / "home";
+  for (const bool bDocuments : {false, true}) {
+    SCOPED_TRACE(bDocuments ? "a documents folder" : "no home folder");
+    fs::remove_all(home);
+    if (bDocuments) fs::create_directories(home + "/Documents");
+    for (const std::string& args : {std::string("--version"), "info " + in + " --json",
+                                    "split " + in + " " + dir / "out.qel", "export " + in + " " + dir / "out.csv"}) {
+      EXPECT_EQ(Tool(args).status, 0) << args;
+    }
+    std::vector<std::string> folders;
+    if (fs::exists(home)) {
+      for (const fs::directory_entry& e : fs::recursive_directory_iterator(home)) {
+        folders.push_back(fs::relative(e.path(), home).generic_string());
+      }
+    }
+    EXPECT_EQ(folders, bDocuments ? std::vector<std::string>{"Documents"} : std::vector<std::string>{});
+    EXPECT_EQ(fs::exists(home), bDocuments);
+  }
 }
 
 TEST_F(ConsoleTest, EnglishSettingsGiveEnglishTexts) {

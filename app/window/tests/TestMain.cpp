@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    qel::ReadRegSettings(qel::kProgramName);
+    qel::ReadRegSettings(qel::kProgramName, qel::TDataFolder::Create);
     qel::SetLanguage(qel::LanguageRes(), 0, 0);
     rc = RUN_ALL_TESTS();
   }
