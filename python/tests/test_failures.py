@@ -99,6 +99,13 @@ def test_the_outputs_failures_raise_with_the_file(qelsplit, recording, folder):
         qelsplit.export_csv(recording, folder / "x.csv", delimiter=".")
 
 
+def test_a_time_bound_of_no_whole_milliseconds_raises_bad_time(qelsplit, recording):
+    with qelsplit.open(recording, scan=False) as rec:
+        for ms in (1.5, "5", None):
+            with pytest.raises(qelsplit.BadTime):
+                rec.read(start=qelsplit.TimeBound(True, ms))
+
+
 def test_a_file_replaced_after_the_open_is_not_read(qelsplit, recording, folder):
     path = folder / "replaced.qel"
     path.write_bytes(Path(recording).read_bytes())

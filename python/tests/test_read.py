@@ -107,6 +107,25 @@ def test_open_gives_what_info_gives(qelsplit, nan_recording):
         assert (rec.input_end.kind, rec.input_end.offset) == ("complete", info["input_end"]["compressed_offset"])
 
 
+# Range ends at and beyond the ends of 64 bits: before or after every row,
+# never wrapped round to the other side.
+@pytest.mark.parametrize("end,relative,ms,kept", [
+    ("start", True, 2**63 - 1, "none"),
+    ("start", True, -2**63, "all"),
+    ("end", True, 2**63 - 1, "all"),
+    ("end", True, -2**63 + 5, "none"),
+    ("start", True, 2**80, "none"),
+    ("end", False, -2**70, "none"),
+    ("start", None, 2**63 - 1, "none"),  # numpy.timedelta64, beyond datetime.timedelta's range
+])
+def test_range_ends_near_2_63_keep_every_row_or_none(qelsplit, recording, tmp_path, end, relative, ms, kept):
+    bound = np.timedelta64(ms, "ms") if relative is None else qelsplit.TimeBound(relative, ms)
+    with qelsplit.open(recording) as rec:
+        rows = rec.read(**{end: bound})
+        assert len(rows) == (rec.rows if kept == "all" else 0)
+    assert qelsplit.split(recording, tmp_path / "out.qel", **{end: bound}).rows_written == len(rows)
+
+
 def test_iter_rows_gives_the_rows_of_read_in_bounded_chunks(qelsplit, recording):
     with qelsplit.open(recording) as rec:
         whole = rec.read(select="*/Temp*", start="+1m")
