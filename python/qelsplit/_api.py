@@ -72,9 +72,26 @@ class BadTime(Error, ValueError):
     """A range end that is no time, or a range that is empty."""
 
 
+class BadPath(Error, ValueError):
+    """A path that names no file: it holds a NUL character (the system would
+    read the name only up to it, another file)."""
+
+
 class EndedEarlyWarning(UserWarning):
     """The input ended early; every row before the end was read (``strict=True``
     raises EndedEarly instead)."""
+
+
+def _path(value, what: str):
+    """A path argument as os.fspath gives it (str or bytes); raises BadPath for
+    one with a NUL character, which no file's name holds: the engine would take
+    the name up to it and read or write another file than the one named."""
+    path = os.fspath(value)
+    if (b"\0" if isinstance(path, bytes) else "\0") in path:
+        shown = os.fsdecode(path)
+        raise BadPath(f"{what} {shown!r}: a path with a NUL character names no file", file=shown,
+                      cause="a NUL character in the path")
+    return path
 
 
 # ----------------------------------------------------------------- the values
@@ -321,9 +338,7 @@ class Recording:
     once, and several recordings too (the reading releases the GIL)."""
 
     def __init__(self, path, *, scan: bool = True, strict: bool = False):
-        self.path = os.fspath(path)
-        if not isinstance(self.path, str):
-            self.path = os.fsdecode(self.path)
+        self.path = os.fsdecode(_path(path, "input"))
         native = _native.scan(self.path, scan, scan)
         self.report = _check(native.result, self.path, strict)
         self._native = native
@@ -495,8 +510,8 @@ def _separator(value: str, decimal: bool) -> str:
 def _split(path, output, csv: bool, recording: Optional[Recording], *, limit: Optional[int] = None, channels=None,
            select=None, start=None, end=None, threads: Optional[int] = None, compressor: Optional[str] = None,
            delimiter: str = ",", decimal: str = ".", bom: bool = False, strict: bool = False) -> Report:
-    path = os.fspath(path)
-    output = os.fspath(output)
+    path = _path(path, "input")
+    output = _path(output, "output")
     lo, hi = to_range(start, end, BadTime)
     if csv:
         delimiter, decimal = _separator(delimiter, False), _separator(decimal, True)
