@@ -180,7 +180,7 @@ void PrintInfoTable(const TWorkerResult& run, const TChannelList& job, bool bEsc
               << Pad(RangeText(c.Stats, false), wMin) << "  " << RangeText(c.Stats, true) << '\n';
   }
   std::cout << '\n';
-  std::cout << LoadText(rsStartTime) << ": " << (run.stats.bStartTimeSeen ? DateTimeToText(0, job.StartTime) : "-")
+  std::cout << LoadText(rsStartTime) << ": " << (run.stats.bStartTimeSeen ? StartTimeText(job.StartTime, 0) : "-")
             << '\n';
   if (run.stats.bRowSeen) {
     const std::string hFirst = OwnText(otFirstRow) + ":", hLast = OwnText(otLastRow) + ":",

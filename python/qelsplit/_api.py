@@ -12,7 +12,7 @@ from typing import Iterator, List, Optional, Sequence, Tuple
 import numpy as np
 
 from . import _native
-from ._times import TimeBound, datetime_of_days, datetime_of_unix_ms, to_range
+from ._times import TimeBound, datetime_of_day_ms, datetime_of_unix_ms, to_range
 
 
 # ---------------------------------------------------------------- exceptions
@@ -334,6 +334,12 @@ class Recording:
     ``qel-split info``. ``scan=False`` reads the definitions only (a few
     blocks): channels and start time, no counts or row times.
 
+    ``start_time`` is the start time block's time (a naive datetime); None
+    when the file has no such block, and when its value is no time between
+    1899-12-30 and 9999-12-31 (NaN, infinite, earlier or later: ``qel-split
+    info`` calls it out of range). ``start_time_value`` is the block's value
+    as stored, days since 1899-12-30 (None without a block).
+
     Thread affinity: none; a recording may be read from several threads at
     once, and several recordings too (the reading releases the GIL)."""
 
@@ -344,7 +350,11 @@ class Recording:
         self._native = native
         self.channels: Tuple[Channel, ...] = tuple(
             Channel(i + 1, *fields) for i, fields in enumerate(native.channels))
-        self.start_time: Optional[_dt.datetime] = datetime_of_days(native.start_time_days)
+        # The start time block as a datetime; None without one, and for a
+        # value that is no time from 1899-12-30 to 9999-12-31 (NaN, infinite,
+        # earlier, later), which start_time_value then holds as it is.
+        self.start_time: Optional[_dt.datetime] = datetime_of_day_ms(native.start_time_ms)
+        self.start_time_value: Optional[float] = native.start_time_days
         times = native.row_times_ms
         first, last, first_in_file = times if times is not None else (None, None, None)
         self.first_time: Optional[_dt.datetime] = datetime_of_unix_ms(first)

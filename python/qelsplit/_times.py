@@ -33,10 +33,10 @@ def datetime_of_unix_ms(ms: Optional[int]) -> Optional[_dt.datetime]:
     return None if ms is None else _EPOCH_1970 + _dt.timedelta(milliseconds=ms)
 
 
-def datetime_of_days(days: Optional[float]) -> Optional[_dt.datetime]:
-    """A start time (days since 1899-12-30, the fraction the time of day), to the
-    millisecond."""
-    return None if days is None else _DAY_ZERO + _dt.timedelta(milliseconds=round(days * 86400000.0))
+def datetime_of_day_ms(ms: Optional[int]) -> Optional[_dt.datetime]:
+    """A start time in ms since 1899-12-30 (the engine's rounding of the
+    stored days, None when out of range) as a datetime."""
+    return None if ms is None else _DAY_ZERO + _dt.timedelta(milliseconds=ms)
 
 
 def to_bound(value, name: str, error) -> Optional[TimeBound]:
@@ -58,7 +58,11 @@ def to_bound(value, name: str, error) -> Optional[TimeBound]:
     if isinstance(value, np.timedelta64):
         if np.isnat(value):
             raise error(f"{name}: NaT is no time")
-        value = _dt.timedelta(milliseconds=int(value.astype("timedelta64[ms]").astype(np.int64)))
+        # Not through timedelta, whose range ends long before numpy's.
+        ms = int(value.astype("timedelta64[ms]").astype(np.int64))
+        if ms < 0:
+            raise error(f"{name}: an offset from the first row must not be negative ({value})")
+        return TimeBound(True, ms)
     if isinstance(value, _dt.timedelta):  # pandas.Timedelta too
         ms = value // _MS
         if ms < 0:
