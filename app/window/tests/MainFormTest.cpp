@@ -77,6 +77,7 @@ TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
   // Both dialogs began in the working folder; the next ones begin at the
   // files chosen. A cancelled dialog changes nothing.
   const std::string folder = GetFileDir(RegSettings.sRegFileDir);
+  ASSERT_FALSE(folder.empty());
   ASSERT_EQ(inputStarts.size(), 1u);
   ASSERT_EQ(outputStarts.size(), 1u);
   EXPECT_EQ(inputStarts[0], folder);

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // A documents folder, so that the window's data folder is made below it
+    // and the file dialogs have a folder to begin in.
+    std::filesystem::create_directories(root + "/home/Documents");
     qel::ReadRegSettings(qel::kProgramName, qel::TDataFolder::Create);
     qel::SetLanguage(qel::LanguageRes(), 0, 0);
     rc = RUN_ALL_TESTS();
