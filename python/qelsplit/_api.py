@@ -490,8 +490,8 @@ class Recording:
 
 def open(path, *, scan: bool = True, strict: bool = False) -> Recording:  # noqa: A001 (as h5py.File, io.open)
     """Opens and scans a record file (.qel); see Recording. Raises CannotOpen,
-    NotARecordFile, ReadFailed; warns about an input that ended early (strict:
-    raises EndedEarly)."""
+    NotARecordFile, ReadFailed, BadPath (a NUL character in the path); warns
+    about an input that ended early (strict: raises EndedEarly)."""
     return Recording(path, scan=scan, strict=strict)
 
 
