@@ -1,5 +1,9 @@
 #include "engine/PassReport.h"
 
+#include <charconv>
+#include <system_error>
+
+#include "notation/DateTimeText.h"
 #include "settings/OwnText.h"
 #include "util/FileUtils.h"
 #include "util/TextEscape.h"
@@ -84,6 +88,17 @@ std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, c
         '\n';
   }
   return lines;
+}
+
+std::string StoredValueText(double value) {
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);  // the shortest text that reads back
+  return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string StartTimeText(double startTime, uint8_t iKind) {
+  if (DateTimeMsInRange(startTime)) return DateTimeToText(iKind, startTime);
+  return FormatOwnText(otStartTimeOutOfRange, {StoredValueText(startTime)});
 }
 
 }  // namespace qel

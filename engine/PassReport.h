@@ -21,6 +21,14 @@ std::string InputEndDetail(const TPassStats& stats);
 // The same in a few words for the window's status row ("" unless early).
 std::string InputEndShort(const TPassStats& stats);
 
+// A recording's start time (StartTime, days since 1899-12-30) as the front
+// ends show it: DateTimeToText of the kind when it lies from 1899-12-30 to
+// 9999-12-31 (DateTimeMsInRange), else the sentence that it is out of that
+// range with the value stored ("nan", "-inf", "1e+300", "-40000.25").
+std::string StartTimeText(double startTime, uint8_t iKind);
+// The stored value of a start time as that sentence names it.
+std::string StoredValueText(double value);
+
 // The files of the output's series that the split did not write, in one
 // sentence ("" when there are none).
 std::string OtherSeriesText(const TPassStats& stats);

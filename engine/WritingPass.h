@@ -107,8 +107,10 @@ void TWritingPass::ForEachKeptRow(TDataFile& input, int width, TOnRow&& onRow) {
     if (range.Active()) {
       const int64_t ms = RowTimeMs(t);
       if (!FFirstRowMs) FFirstRowMs = ms;
-      const auto limit = [&](const TTimeBound& bound) { return bound.bRelative ? *FFirstRowMs + bound.ms : bound.ms; };
-      if ((range.from && ms < limit(*range.from)) || (range.to && ms >= limit(*range.to))) continue;
+      if ((range.from && ms < BoundTimeMs(*range.from, *FFirstRowMs)) ||
+          (range.to && ms >= BoundTimeMs(*range.to, *FFirstRowMs))) {
+        continue;
+      }
     }
     ++FStats.RowsInRange;
     bool bHasValue = false;

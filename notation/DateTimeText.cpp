@@ -281,6 +281,15 @@ std::string GetDateTimeFormat(uint8_t iKind) {
   }
 }
 
+std::optional<int64_t> DateTimeMsInRange(double dValue) {
+  // NaN fails both comparisons; the bounds keep llround within its range.
+  const double scaled = dValue * static_cast<double>(kMsPerDay);
+  if (!(scaled > -1.0 && scaled < static_cast<double>((kMaxDay + 1) * kMsPerDay))) return std::nullopt;
+  const int64_t ms = std::llround(scaled);
+  if (ms < 0 || ms >= (kMaxDay + 1) * kMsPerDay) return std::nullopt;
+  return ms;
+}
+
 std::string DateTimeToText(uint8_t iKind, double dValue) { return FormatDateTime(GetDateTimeFormat(iKind), dValue); }
 
 std::string FormatDateTime(std::string_view sFormat, double dValue, const TFormatSettings& Settings) {

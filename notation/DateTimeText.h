@@ -52,6 +52,14 @@ std::string GetDateTimeFormat(uint8_t iKind);
 // 1..9999 gives "".
 std::string DateTimeToText(uint8_t iKind, double dValue);
 
+// dValue in whole milliseconds since 1899-12-30, rounded as DateTimeToText
+// rounds it, when it is a time from 1899-12-30 00:00 to 9999-12-31
+// 23:59:59.999; nothing for NaN, the infinities and every other value. In
+// this range a value's days and its time of day both count forward, so that
+// the text in the notation, ISO 8601 and Unix time agree on it; a record's
+// start time outside it is shown as out of range.
+std::optional<int64_t> DateTimeMsInRange(double dValue);
+
 // The same for any format and any settings record.
 std::string FormatDateTime(std::string_view sFormat, double dValue, const TFormatSettings& Settings = FormatSettings);
 

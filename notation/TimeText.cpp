@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "notation/CivilDate.h"
 #include "notation/DateTimeText.h"
@@ -88,6 +89,14 @@ std::optional<TTimeBound> ParseRelative(std::string_view s) {
 }
 
 }  // namespace
+
+int64_t BoundTimeMs(const TTimeBound& bound, int64_t firstRowMs) {
+  if (!bound.bRelative) return bound.ms;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+  if (bound.ms > 0 && firstRowMs > kMax - bound.ms) return kMax;
+  if (bound.ms < 0 && firstRowMs < kMin - bound.ms) return kMin;
+  return firstRowMs + bound.ms;
+}
 
 std::optional<TTimeBound> ParseTimeBound(std::string_view sText) {
   if (!sText.empty() && sText[0] == '+') return ParseRelative(sText);

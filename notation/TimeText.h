@@ -23,6 +23,12 @@ struct TTimeBound {
   bool operator==(const TTimeBound&) const = default;
 };
 
+// The time a range end stands for, in ms since 2000-01-01: an absolute end's
+// own, a relative end's added to firstRowMs (the first row's time). The sum is
+// held at the ends of int64_t instead of wrapping round: an offset near 2^63,
+// from whatever caller, lies after every row, one near -2^63 before every row.
+int64_t BoundTimeMs(const TTimeBound& bound, int64_t firstRowMs);
+
 // "2024-03-05 14:07:09", optionally with ".2", ".25" or ".250" and with "T"
 // between date and time; or "+90s", "+15m", "+1h30m", "+2d" (whole numbers of
 // d, h, m, s in this order, each at most once). Nothing for any other text,

@@ -50,9 +50,9 @@ void SetFormatSettings(uint8_t iMode) {
   SetFormatSettings(iMode, RegSettings.iRegLocDate, RegSettings.iRegLocDecimalSeparator);
 }
 
-void InitSettingsAndLanguage(const std::string& sProgram) {
+void InitSettingsAndLanguage(const std::string& sProgram, TDataFolder dataFolder) {
   SelectRegRoot();
-  ReadRegSettings(sProgram);
+  ReadRegSettings(sProgram, dataFolder);
   SetLanguage(LanguageRes(), RegSettings.iRegLanguage, 0);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "settings/LanguageText.h"
+#include "settings/SettingsRecord.h"
 
 namespace qel {
 
@@ -38,8 +39,9 @@ int SetLanguage(std::span<const TLanguageRes> Table, int iSetting, uint8_t iForm
 void SetFormatSettings(uint8_t iMode);
 
 // Start-up of every front end of this program: the registry root, the
-// settings loaded under the program name sProgram (kProgramName), the language
-// of iRegLanguage with format mode 0.
-void InitSettingsAndLanguage(const std::string& sProgram);
+// settings loaded under the program name sProgram (kProgramName; the data
+// folder created or not as dataFolder says), the language of iRegLanguage
+// with format mode 0.
+void InitSettingsAndLanguage(const std::string& sProgram, TDataFolder dataFolder);
 
 }  // namespace qel

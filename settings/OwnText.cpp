@@ -186,6 +186,9 @@ constexpr TOwnRow kOwnTexts[] = {
     {otKindDevice, "ein Gerät", "a device", "un périphérique"},
     {otKindSocket, "ein Socket", "a socket", "un socket"},
     {otKindOther, "eine Sonderdatei", "a special file", "un fichier spécial"},
+    {otStartTimeOutOfRange, "außerhalb des Bereichs 30.12.1899 bis 31.12.9999 (gespeichert: %1)",
+     "out of the range 1899-12-30 to 9999-12-31 (stored: %1)",
+     "hors de la plage du 30/12/1899 au 31/12/9999 (valeur enregistrée : %1)"},
     // Whole output files and batches (600..699).
     {otNotWritten, "%1 nicht geschrieben; eine frühere Datei dieses Namens bleibt unverändert",
      "%1 not written; an earlier file of that name is untouched",

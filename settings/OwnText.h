@@ -104,6 +104,7 @@ enum TOwnText : uint32_t {
   otKindDevice = 705,
   otKindSocket = 706,
   otKindOther = 707,
+  otStartTimeOutOfRange = 710,  // %1 the start time block's value, days since 1899-12-30
   // 600..699: whole output files and batches.
   otNotWritten = 600,      // %1 an output that failed: not moved to its name
   otFinishedBefore = 601,  // %1 the number of output files finished before it

@@ -81,7 +81,7 @@ void InitRegSettings() {
   s.iRegView = 0;
 }
 
-void ReadRegSettings(const std::string& sProgram) {
+void ReadRegSettings(const std::string& sProgram, TDataFolder dataFolder) {
   // This program reads no key of its own; other programs of the family read
   // theirs by name.
   static_cast<void>(sProgram);
@@ -125,7 +125,7 @@ void ReadRegSettings(const std::string& sProgram) {
     // Every field keeps the value it had reached.
   }
   try {
-    s.sRegFileDir = CheckFileDir(s.sRegFileDir);
+    s.sRegFileDir = CheckFileDir(s.sRegFileDir, dataFolder);
     s.sRegTemplateFile = CheckTemplateFile(s.sRegTemplateFile);
   } catch (...) {
   }
@@ -158,18 +158,24 @@ std::string GetDocumentsDir() {
   return docs.empty() ? AddPathDelim(home) + "Documents" : docs;
 }
 
-std::string GetDataDir() {
+std::string GetDataDir(TDataFolder dataFolder) {
   try {
     const std::string docs = GetDocumentsDir();
     if (docs.empty()) return "";
     const std::string dir = AddPathDelim(docs) + kEdition.sDataDir;
+    if (DirExist(dir)) return AddPathDelim(dir);
+    // ForceDir stops at the first folder that exists: with the documents
+    // folder there, it makes only the data folder's own levels.
+    if (dataFolder != TDataFolder::Create || !DirExist(docs)) return "";
     return ForceDir(dir) && DirExist(dir) ? AddPathDelim(dir) : std::string();
   } catch (...) {
     return "";
   }
 }
 
-std::string CheckFileDir(const std::string& sDir) { return DirExist(sDir) ? sDir : GetDataDir(); }
+std::string CheckFileDir(const std::string& sDir, TDataFolder dataFolder) {
+  return DirExist(sDir) ? sDir : GetDataDir(dataFolder);
+}
 
 std::string CheckTemplateFile(const std::string& sFile) {
   return FileExist(sFile) ? sFile : ChangeExt(GetExeName(), RegSettings.sRegTemplateExt);

@@ -72,11 +72,17 @@ inline constexpr const char* kProgramName = "qel_splitter.exe";
 // Every field to its built-in default.
 void InitRegSettings();
 
+// Whether loading the settings may create the data folder: the window does
+// (the family's rule, below an existing documents folder only); the console
+// tool and the Python package leave the file system as it is.
+enum class TDataFolder { Create, Leave };
+
 // Loads RegSettings and RegPrototype: the defaults, then every value found in
-// the registry whose type fits, then the clean-up of the working folder and
-// the template file. Switches the storage layer's internal mode on exactly
-// when "intern" holds the internal-mode code. Never throws.
-void ReadRegSettings(const std::string& sProgram);
+// the registry whose type fits, then the clean-up of the working folder
+// (CheckFileDir with dataFolder) and the template file. Switches the storage
+// layer's internal mode on exactly when "intern" holds the internal-mode
+// code. Never throws.
+void ReadRegSettings(const std::string& sProgram, TDataFolder dataFolder);
 
 // The settings file the last ReadRegSettings looked at, and why it did not
 // read it although it exists (kind None when it was read or is missing).
@@ -95,12 +101,15 @@ std::string SettingsFileWarning();
 // home folder is known.
 std::string GetDocumentsDir();
 
-// The data folder (documents folder + "QEL/data") with a trailing delimiter,
-// created with its parents when missing; "" when that fails.
-std::string GetDataDir();
+// The data folder (documents folder + "QEL/data") with a trailing delimiter
+// when it exists. With TDataFolder::Create a missing one is created below the
+// documents folder, but only when that folder exists: neither it nor anything
+// above it is ever created. "" when there is no such folder (or creating it
+// failed).
+std::string GetDataDir(TDataFolder dataFolder);
 
-// sDir as it is when that folder exists, else GetDataDir().
-std::string CheckFileDir(const std::string& sDir);
+// sDir as it is when that folder exists, else GetDataDir(dataFolder).
+std::string CheckFileDir(const std::string& sDir, TDataFolder dataFolder);
 
 // sFile as it is when that file exists, else the running executable's path
 // with the extension sRegTemplateExt.

@@ -180,7 +180,7 @@ void PrintInfoTable(const TWorkerResult& run, const TChannelList& job, bool bEsc
               << Pad(RangeText(c.Stats, false), wMin) << "  " << RangeText(c.Stats, true) << '\n';
   }
   std::cout << '\n';
-  std::cout << LoadText(rsStartTime) << ": " << (run.stats.bStartTimeSeen ? DateTimeToText(0, job.StartTime) : "-")
+  std::cout << LoadText(rsStartTime) << ": " << (run.stats.bStartTimeSeen ? StartTimeText(job.StartTime, 0) : "-")
             << '\n';
   if (run.stats.bRowSeen) {
     const std::string hFirst = OwnText(otFirstRow) + ":", hLast = OwnText(otLastRow) + ":",
@@ -322,7 +322,7 @@ int FinishStdout(int status) {
 int RunCommand(int argc, char** argv) {
   int status = exOk;
   // The settings first: the options read times in the date notation in force.
-  InitSettingsAndLanguage("qel_splitter.exe");
+  InitSettingsAndLanguage("qel_splitter.exe", TDataFolder::Leave);
   const std::optional<TConsoleOptions> options = ParseCommandLine(argc, argv, status);
   if (!options) return status;
   if (options->batchItem >= 0 && !TieToBatch(options->batchParent)) return exStopped;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/console/JsonName.h"
+#include "engine/PassReport.h"
 #include "notation/DateTimeText.h"
 #include "notation/FloatText.h"
 #include "notation/TimeText.h"
@@ -94,13 +95,17 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
                         {"min", bRange ? FloatJson(c.Stats.Range.Min) : json(nullptr)},
                         {"max", bRange ? FloatJson(c.Stats.Range.Max) : json(nullptr)}});
   }
-  const bool bStart = run.code == rcScanDone && run.stats.bStartTimeSeen;
+  const bool bStartBlock = run.code == rcScanDone && run.stats.bStartTimeSeen;
+  // A start time that is no time from 1899-12-30 to 9999-12-31 has no text:
+  // its value stays, and the note says why the texts are null.
+  const bool bStart = bStartBlock && DateTimeMsInRange(job.StartTime).has_value();
   const bool bRows = run.code == rcScanDone && run.stats.bRowSeen;
   json j = {
       {"result", run.code},
       {"input", names.Name(job.sInpFile)},
       {"start_time", bStart ? json(DateTimeToText(0, job.StartTime)) : json(nullptr)},
-      {"start_time_value", bStart ? json(job.StartTime) : json(nullptr)},
+      {"start_time_value", bStartBlock ? json(job.StartTime) : json(nullptr)},
+      {"start_time_note", bStartBlock && !bStart ? json(StartTimeText(job.StartTime, 0)) : json(nullptr)},
       {"first_time_s", bRows ? json(job.FirstTime) : json(nullptr)},
       {"last_time_s", bRows ? json(job.LastTime) : json(nullptr)},
       {"first_time", bRows ? json(RowTimeText(job.FirstTime)) : json(nullptr)},

@@ -10,7 +10,9 @@
 
 namespace qel {
 
-// After a scan: the result, the channels and the time range. Text fields are
+// After a scan: the result, the channels and the time range (a start time out
+// of the range 1899-12-30 to 9999-12-31: null texts, its value and
+// "start_time_note"). Text fields are
 // UTF-8; invalid bytes in names from a damaged file are replaced, not thrown on.
 // File names ("input", "output", "files", "error_file") keep their exact bytes
 // (JsonName.h).

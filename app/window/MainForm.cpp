@@ -403,7 +403,7 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   if (Index == rcScanDone) {
     PanelChannels->Fill(FJob);
     FillTimeRange();
-    edtStartTime->setText(Q(DateTimeToText(dkDateTime, FJob.StartTime)));
+    edtStartTime->setText(Q(StartTimeText(FJob.StartTime, dkDateTime)));
     FChannelsShown = true;
     EnableContinue();
     const std::vector<bool> last = LastSelectionTicks();

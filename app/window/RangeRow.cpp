@@ -101,7 +101,7 @@ bool TRangeRow::End(const QLineEdit* edit, const std::string& sFilled, std::opti
   if (text.empty() || text == sFilled) return true;
   const std::optional<TTimeBound> bound = ReadTimeBound(text);
   if (!bound) return false;
-  ms = bound->bRelative ? FFirstMs + bound->ms : bound->ms;
+  ms = BoundTimeMs(*bound, FFirstMs);
   return true;
 }
 

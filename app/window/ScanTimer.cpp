@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   const std::string input = argv[1];
   const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 3;
   QApplication app(argc, argv);
-  qel::InitSettingsAndLanguage(qel::kProgramName);
+  qel::InitSettingsAndLanguage(qel::kProgramName, qel::TDataFolder::Leave);
 
   double best = 0.0;
   for (int run = 0; run < runs; ++run) {

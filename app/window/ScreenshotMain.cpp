@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/qel_splitter.png")));
   const QString outDir = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(outDir);
-  InitSettingsAndLanguage(kProgramName);
+  InitSettingsAndLanguage(kProgramName, TDataFolder::Create);
 
   const std::string work =
       QDir::tempPath().toStdString() + "/qel-window-shots-" + std::to_string(QCoreApplication::applicationPid());

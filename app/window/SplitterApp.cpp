@@ -84,7 +84,7 @@ int RunSplitterApp(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/qel_splitter.png")));
 
   // Settings before the language, the language before any caption is set.
-  InitSettingsAndLanguage(kProgramName);
+  InitSettingsAndLanguage(kProgramName, TDataFolder::Create);
   // A settings file that was not read shows nowhere in the window, as
   // before; stderr, where an unattended run reports, names it and why.
   if (const std::string warning = SettingsFileWarning(); !warning.empty()) {

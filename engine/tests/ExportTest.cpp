@@ -23,6 +23,7 @@ constexpr double kDay0 = 8830.5;  // 2024-03-05 12:00:00, days since 2000-01-01
 double At(int k) { return kDay0 + k / 86400.0; }
 TTimeBound Abs(int k) { return {false, RowTimeMs(At(k))}; }
 TTimeBound Rel(int64_t seconds) { return {true, seconds * 1000}; }
+constexpr int64_t kMaxMs = std::numeric_limits<int64_t>::max(), kMinMs = std::numeric_limits<int64_t>::min();
 
 class RangeAndExportTest : public EngineTest {
  protected:
@@ -90,6 +91,13 @@ TEST_F(RangeAndExportTest, TimeRangeKeepsTheRowsInside) {
       {"relative from, absolute to", {Rel(8), Abs(9)}, {8}},
       {"between rows", {TTimeBound{false, RowTimeMs(At(2)) + 500}, TTimeBound{false, RowTimeMs(At(4)) + 1}}, {3, 4}},
       {"no row inside", {Abs(20), std::nullopt}, {}},
+      // Offsets at the ends of int64_t, as a caller may pass them: after or
+      // before every row, never round to the other side.
+      {"relative from near 2^63", {TTimeBound{true, kMaxMs}, std::nullopt}, {}},
+      {"relative to near 2^63", {std::nullopt, TTimeBound{true, kMaxMs - 5}}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"relative from near -2^63", {TTimeBound{true, kMinMs}, Rel(2)}, {0, 1}},
+      {"relative to near -2^63", {std::nullopt, TTimeBound{true, kMinMs + 5}}, {}},
+      {"absolute from, relative to near 2^63", {Abs(8), TTimeBound{true, kMaxMs}}, {8, 9}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace qel {
 namespace {
@@ -100,6 +101,39 @@ TEST(DateTimeToTextTest, ValuesThatAreNoDateGiveEmptyText) {
   EXPECT_EQ(DateTimeToText(dkDateTime, std::numeric_limits<double>::infinity()), "");
   EXPECT_EQ(DateTimeToText(dkDateTime, 2958466.0), "");
   EXPECT_EQ(DateTimeToText(dkDateTime, -693594.0), "");
+}
+
+// The range's ends are where rounding to the millisecond decides: a value
+// inside has its text and its whole milliseconds, one outside neither counts.
+TEST(DateTimeMsInRangeTest, FromDayZeroToTheEndOf9999RoundedAsTheTextIs) {
+  SetFormatSettings(0, 0, 0);
+  constexpr double kMs = 1.0 / 86400000.0;
+  constexpr double kEnd = 2958466.0;  // 10000-01-01
+  const struct {
+    double value;
+    std::optional<int64_t> ms;
+    const char* text;  // dkDateTimeMs; nullptr: not checked (the family writes negative values)
+  } cases[] = {
+      {0.0, 0, "1899-12-30 00:00:00.000"},
+      {-0.4 * kMs, 0, "1899-12-30 00:00:00.000"},
+      {-0.6 * kMs, std::nullopt, nullptr},
+      {-1.25, std::nullopt, nullptr},
+      {kEnd - kMs, int64_t{2958466} * 86400000 - 1, "9999-12-31 23:59:59.999"},
+      {kEnd - 0.4 * kMs, std::nullopt, ""},
+      {kEnd, std::nullopt, ""},
+      {1e300, std::nullopt, ""},
+      {-1e300, std::nullopt, ""},
+      {std::numeric_limits<double>::quiet_NaN(), std::nullopt, ""},
+      {std::numeric_limits<double>::infinity(), std::nullopt, ""},
+      {-std::numeric_limits<double>::infinity(), std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(DateTimeMsInRange(c.value), c.ms);
+    if (c.text) {
+      EXPECT_EQ(DateTimeToText(dkDateTimeMs, c.value), c.text);
+    }
+  }
 }
 
 struct TFormatCase {

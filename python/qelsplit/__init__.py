@@ -22,6 +22,7 @@ and the engine's cause; an input that ended early warns
 """
 
 from ._api import (
+    BadPath,
     BadTime,
     CannotCreateOutput,
     CannotOpen,
@@ -45,7 +46,7 @@ from ._api import (
 from ._times import TimeBound
 
 __all__ = [
-    "BadTime", "CannotCreateOutput", "CannotOpen", "Channel", "EndedEarly", "EndedEarlyWarning", "Error",
+    "BadPath", "BadTime", "CannotCreateOutput", "CannotOpen", "Channel", "EndedEarly", "EndedEarlyWarning", "Error",
     "InputEnd", "NotARecordFile", "ReadFailed", "Recording", "Report", "Rows", "SameFile", "Stopped",
     "TimeBound", "UnknownChannel", "export_csv", "open", "split",
 ]

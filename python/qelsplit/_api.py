@@ -12,7 +12,7 @@ from typing import Iterator, List, Optional, Sequence, Tuple
 import numpy as np
 
 from . import _native
-from ._times import TimeBound, datetime_of_days, datetime_of_unix_ms, to_range
+from ._times import TimeBound, datetime_of_day_ms, datetime_of_unix_ms, to_range
 
 
 # ---------------------------------------------------------------- exceptions
@@ -72,9 +72,26 @@ class BadTime(Error, ValueError):
     """A range end that is no time, or a range that is empty."""
 
 
+class BadPath(Error, ValueError):
+    """A path that names no file: it holds a NUL character (the system would
+    read the name only up to it, another file)."""
+
+
 class EndedEarlyWarning(UserWarning):
     """The input ended early; every row before the end was read (``strict=True``
     raises EndedEarly instead)."""
+
+
+def _path(value, what: str):
+    """A path argument as os.fspath gives it (str or bytes); raises BadPath for
+    one with a NUL character, which no file's name holds: the engine would take
+    the name up to it and read or write another file than the one named."""
+    path = os.fspath(value)
+    if (b"\0" if isinstance(path, bytes) else "\0") in path:
+        shown = os.fsdecode(path)
+        raise BadPath(f"{what} {shown!r}: a path with a NUL character names no file", file=shown,
+                      cause="a NUL character in the path")
+    return path
 
 
 # ----------------------------------------------------------------- the values
@@ -317,19 +334,27 @@ class Recording:
     ``qel-split info``. ``scan=False`` reads the definitions only (a few
     blocks): channels and start time, no counts or row times.
 
+    ``start_time`` is the start time block's time (a naive datetime); None
+    when the file has no such block, and when its value is no time between
+    1899-12-30 and 9999-12-31 (NaN, infinite, earlier or later: ``qel-split
+    info`` calls it out of range). ``start_time_value`` is the block's value
+    as stored, days since 1899-12-30 (None without a block).
+
     Thread affinity: none; a recording may be read from several threads at
     once, and several recordings too (the reading releases the GIL)."""
 
     def __init__(self, path, *, scan: bool = True, strict: bool = False):
-        self.path = os.fspath(path)
-        if not isinstance(self.path, str):
-            self.path = os.fsdecode(self.path)
+        self.path = os.fsdecode(_path(path, "input"))
         native = _native.scan(self.path, scan, scan)
         self.report = _check(native.result, self.path, strict)
         self._native = native
         self.channels: Tuple[Channel, ...] = tuple(
             Channel(i + 1, *fields) for i, fields in enumerate(native.channels))
-        self.start_time: Optional[_dt.datetime] = datetime_of_days(native.start_time_days)
+        # The start time block as a datetime; None without one, and for a
+        # value that is no time from 1899-12-30 to 9999-12-31 (NaN, infinite,
+        # earlier, later), which start_time_value then holds as it is.
+        self.start_time: Optional[_dt.datetime] = datetime_of_day_ms(native.start_time_ms)
+        self.start_time_value: Optional[float] = native.start_time_days
         times = native.row_times_ms
         first, last, first_in_file = times if times is not None else (None, None, None)
         self.first_time: Optional[_dt.datetime] = datetime_of_unix_ms(first)
@@ -465,8 +490,8 @@ class Recording:
 
 def open(path, *, scan: bool = True, strict: bool = False) -> Recording:  # noqa: A001 (as h5py.File, io.open)
     """Opens and scans a record file (.qel); see Recording. Raises CannotOpen,
-    NotARecordFile, ReadFailed; warns about an input that ended early (strict:
-    raises EndedEarly)."""
+    NotARecordFile, ReadFailed, BadPath (a NUL character in the path); warns
+    about an input that ended early (strict: raises EndedEarly)."""
     return Recording(path, scan=scan, strict=strict)
 
 
@@ -495,8 +520,8 @@ def _separator(value: str, decimal: bool) -> str:
 def _split(path, output, csv: bool, recording: Optional[Recording], *, limit: Optional[int] = None, channels=None,
            select=None, start=None, end=None, threads: Optional[int] = None, compressor: Optional[str] = None,
            delimiter: str = ",", decimal: str = ".", bom: bool = False, strict: bool = False) -> Report:
-    path = os.fspath(path)
-    output = os.fspath(output)
+    path = _path(path, "input")
+    output = _path(output, "output")
     lo, hi = to_range(start, end, BadTime)
     if csv:
         delimiter, decimal = _separator(delimiter, False), _separator(decimal, True)

@@ -22,7 +22,8 @@ _MS = _dt.timedelta(milliseconds=1)
 class TimeBound(NamedTuple):
     """One end of a time range as the engine takes it: ``ms`` milliseconds since
     2000-01-01 00:00, or since the recording's first row (in file order) when
-    ``relative``."""
+    ``relative``. Whole milliseconds; a value beyond the engine's 64 bits is
+    held at their end (after, or before, every row all the same)."""
 
     relative: bool
     ms: int
@@ -32,10 +33,10 @@ def datetime_of_unix_ms(ms: Optional[int]) -> Optional[_dt.datetime]:
     return None if ms is None else _EPOCH_1970 + _dt.timedelta(milliseconds=ms)
 
 
-def datetime_of_days(days: Optional[float]) -> Optional[_dt.datetime]:
-    """A start time (days since 1899-12-30, the fraction the time of day), to the
-    millisecond."""
-    return None if days is None else _DAY_ZERO + _dt.timedelta(milliseconds=round(days * 86400000.0))
+def datetime_of_day_ms(ms: Optional[int]) -> Optional[_dt.datetime]:
+    """A start time in ms since 1899-12-30 (the engine's rounding of the
+    stored days, None when out of range) as a datetime."""
+    return None if ms is None else _DAY_ZERO + _dt.timedelta(milliseconds=ms)
 
 
 def to_bound(value, name: str, error) -> Optional[TimeBound]:
@@ -57,7 +58,11 @@ def to_bound(value, name: str, error) -> Optional[TimeBound]:
     if isinstance(value, np.timedelta64):
         if np.isnat(value):
             raise error(f"{name}: NaT is no time")
-        value = _dt.timedelta(milliseconds=int(value.astype("timedelta64[ms]").astype(np.int64)))
+        # Not through timedelta, whose range ends long before numpy's.
+        ms = int(value.astype("timedelta64[ms]").astype(np.int64))
+        if ms < 0:
+            raise error(f"{name}: an offset from the first row must not be negative ({value})")
+        return TimeBound(True, ms)
     if isinstance(value, _dt.timedelta):  # pandas.Timedelta too
         ms = value // _MS
         if ms < 0:
@@ -80,11 +85,29 @@ def to_bound(value, name: str, error) -> Optional[TimeBound]:
                     f"(timedelta), not {type(value).__name__}")
 
 
+_MS_MIN, _MS_MAX = -(2**63), 2**63 - 1
+
+
+def _whole(bound: Optional[TimeBound], name: str, error) -> Optional[TimeBound]:
+    """A TimeBound a caller made, checked: whole milliseconds."""
+    if bound is None:
+        return None
+    if isinstance(bound.ms, bool) or not isinstance(bound.ms, (int, np.integer)):
+        raise error(f"{name}: a TimeBound counts whole milliseconds, not {bound.ms!r}")
+    return TimeBound(bool(bound.relative), int(bound.ms))
+
+
+def _held(bound: Optional[TimeBound]) -> Optional[TimeBound]:
+    """The bound with its ms held within the engine's 64 bits: a time that far
+    off lies after (before) every row either way."""
+    return None if bound is None else TimeBound(bound.relative, min(max(bound.ms, _MS_MIN), _MS_MAX))
+
+
 def to_range(start, end, error):
     """Both ends; an empty range whose ends are of one kind is refused before
     reading, as the console tool refuses it."""
-    lo = to_bound(start, "start", error)
-    hi = to_bound(end, "end", error)
+    lo = _whole(to_bound(start, "start", error), "start", error)
+    hi = _whole(to_bound(end, "end", error), "end", error)
     if lo is not None and hi is not None and lo.relative == hi.relative and hi.ms <= lo.ms:
         raise error(f"the range is empty: end {end!r} is not after start {start!r}")
-    return lo, hi
+    return _held(lo), _held(hi)

@@ -31,7 +31,7 @@ def _files(paths) -> List[str]:
         paths = [os.fspath(paths)]
     files: List[str] = []
     for p in paths:
-        p = os.fspath(p)
+        p = os.fsdecode(_api._path(p, "input"))
         matched = sorted(glob.glob(p)) if glob.has_magic(p) else [p]
         if not matched:
             raise _api.CannotOpen(f"{p}: no file matches", file=p, cause="no file matches")

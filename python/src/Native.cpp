@@ -30,6 +30,7 @@
 #include "engine/ChannelSpec.h"
 #include "engine/PassReport.h"
 #include "engine/WorkerRun.h"
+#include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
 #include "settings/Language.h"
 #include "settings/OwnText.h"
@@ -461,8 +462,9 @@ PYBIND11_MODULE(_native, m) {
   using namespace qel;
   m.doc() = "The engine of QEL Splitter for the qelsplit package (internal; use qelsplit).";
   // What the console tool does first: the settings file and the language
-  // (the causes' texts, the date notation of time texts). Once a process.
-  std::call_once(gSettingsOnce, [] { InitSettingsAndLanguage(kProgramName); });
+  // (the causes' texts, the date notation of time texts). Once a process;
+  // like the console tool, an import makes no folder.
+  std::call_once(gSettingsOnce, [] { InitSettingsAndLanguage(kProgramName, TDataFolder::Leave); });
 
   py::class_<TScan, std::shared_ptr<TScan>>(m, "Scan")
       .def_property_readonly("result", [](const TScan& s) { return ResultDict(s.run); })
@@ -472,6 +474,13 @@ PYBIND11_MODULE(_native, m) {
                              [](const TScan& s) -> std::optional<double> {
                                if (!s.run.stats.bStartTimeSeen) return std::nullopt;
                                return s.job.StartTime;
+                             })
+      // The start time in ms since 1899-12-30; None without a start time
+      // block and for a value that is no time from 1899-12-30 to 9999-12-31.
+      .def_property_readonly("start_time_ms",
+                             [](const TScan& s) -> std::optional<int64_t> {
+                               if (!s.run.stats.bStartTimeSeen) return std::nullopt;
+                               return DateTimeMsInRange(s.job.StartTime);
                              })
       // first, last, first in file order: ms since 1970 (the clock of the
       // recording, no zone); None when no row was met or the scan read the

@@ -98,6 +98,16 @@ def patch_cells(source, target, cells):
     return target
 
 
+def with_start_time(source, target, days):
+    """A copy of a record whose start time block holds ``days`` (days since
+    2000-01-01, as the block stores them), written as one zlib stream again."""
+    raw = bytearray(zlib.decompress(Path(source).read_bytes()))
+    (start,) = [start for kind, start, size in blocks(raw) if kind == 2 and size == 8]
+    struct.pack_into("<d", raw, start, days)
+    Path(target).write_bytes(zlib.compress(bytes(raw), 1))
+    return target
+
+
 @pytest.fixture(scope="session")
 def folder(tmp_path_factory):
     return tmp_path_factory.mktemp("qel")

@@ -68,3 +68,13 @@ def test_large_files_are_read_in_slices_of_their_time(qelsplit, days, kwargs, pa
     pd.testing.assert_frame_equal(got, pandas_of(qelsplit, days, **kwargs))
     sizes = frame.map_partitions(len).compute(scheduler="sync")
     assert 0 < max(sizes) <= 3000
+
+
+@pytest.mark.parametrize("paths", ["{day}\0.bak", ["{day}", "{day}\0.bak"], "{folder}/*.qel\0x"])
+def test_read_qel_refuses_a_path_with_a_nul_character(qelsplit, days, paths):
+    import qelsplit.dask
+
+    fill = dict(day=days[0], folder=days[0].parent)
+    paths = [p.format(**fill) for p in paths] if isinstance(paths, list) else paths.format(**fill)
+    with pytest.raises(qelsplit.BadPath):
+        qelsplit.dask.read_qel(paths)

@@ -99,6 +99,37 @@ def test_the_outputs_failures_raise_with_the_file(qelsplit, recording, folder):
         qelsplit.export_csv(recording, folder / "x.csv", delimiter=".")
 
 
+def test_a_time_bound_of_no_whole_milliseconds_raises_bad_time(qelsplit, recording):
+    with qelsplit.open(recording, scan=False) as rec:
+        for ms in (1.5, "5", None):
+            with pytest.raises(qelsplit.BadTime):
+                rec.read(start=qelsplit.TimeBound(True, ms))
+
+
+# Every function that takes a path, with a NUL character in one: the system
+# would take the name only up to it, another file than the one named.
+NUL_CALLS = {
+    "open": lambda q, rec, d: q.open(str(rec) + "\0.bak"),
+    "open, bytes": lambda q, rec, d: q.open(os.fsencode(str(rec) + "\0.bak")),
+    "split, input": lambda q, rec, d: q.split(str(rec) + "\0.bak", d / "out.qel"),
+    "split, output": lambda q, rec, d: q.split(rec, str(d / "out.qel") + "\0x"),
+    "split, output as bytes": lambda q, rec, d: q.split(rec, os.fsencode(str(d / "out.qel") + "\0x")),
+    "export_csv, input": lambda q, rec, d: q.export_csv(str(rec) + "\0.bak", d / "out.csv"),
+    "export_csv, output": lambda q, rec, d: q.export_csv(rec, str(d / "out.csv") + "\0x"),
+    "Recording.split": lambda q, rec, d: q.open(rec, scan=False).split(str(d / "out.qel") + "\0x", select="*"),
+    "Recording.export_csv": lambda q, rec, d: q.open(rec, scan=False).export_csv(str(d / "out.csv") + "\0x"),
+}
+
+
+@pytest.mark.parametrize("call", NUL_CALLS)
+def test_a_path_with_a_nul_character_is_refused(qelsplit, recording, tmp_path, call):
+    with pytest.raises(qelsplit.BadPath) as raised:
+        NUL_CALLS[call](qelsplit, recording, tmp_path)
+    assert isinstance(raised.value, qelsplit.Error) and isinstance(raised.value, ValueError)
+    assert "\0" in raised.value.file
+    assert list(tmp_path.iterdir()) == []  # nothing written under the name up to the NUL
+
+
 def test_a_file_replaced_after_the_open_is_not_read(qelsplit, recording, folder):
     path = folder / "replaced.qel"
     path.write_bytes(Path(recording).read_bytes())

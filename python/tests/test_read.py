@@ -14,7 +14,7 @@ import numpy as np
 import pandas as pd
 import pytest
 
-from conftest import EMPTY, NAN_CELLS, decode, generate, info_json, run
+from conftest import EMPTY, NAN_CELLS, decode, generate, info_json, run, with_start_time
 
 
 def exported(path, out, args):
@@ -105,6 +105,53 @@ def test_open_gives_what_info_gives(qelsplit, nan_recording):
         assert rec.last_time.isoformat(timespec="milliseconds") == info["last_time_iso"]
         assert rec.rows == info["input_end"]["rows"]
         assert (rec.input_end.kind, rec.input_end.offset) == ("complete", info["input_end"]["compressed_offset"])
+
+
+# Start times as the block stores them (days since 2000-01-01) and the datetime
+# they give: None for every value that is no time from 1899-12-30 to 9999-12-31.
+START_TIMES = [
+    (float("nan"), None),
+    (float("inf"), None),
+    (float("-inf"), None),
+    (1e300, None),
+    (2921939.0 + 36600.0, None),  # in the year 10100
+    (-36527.25, None),  # 1899-12-29 (06:00 as the family counts a negative value)
+    (-36526.0 - 1 / 86400000, None),  # a millisecond before 1899-12-30
+    (-36526.0, dt.datetime(1899, 12, 30)),
+    (2921939.0 + 86399 / 86400, dt.datetime(9999, 12, 31, 23, 59, 59)),
+]
+
+
+@pytest.mark.parametrize("days,expected", START_TIMES)
+def test_a_start_time_out_of_range_is_none_and_info_says_so(qelsplit, recording, tmp_path, days, expected):
+    path = with_start_time(recording, tmp_path / "start.qel", days)
+    info = info_json(path)
+    for scan in (True, False):
+        with qelsplit.open(path, scan=scan) as rec:
+            assert rec.start_time == expected
+            np.testing.assert_equal(rec.start_time_value, 36526.0 + days)
+    iso = None if expected is None else expected.isoformat(timespec="milliseconds")
+    assert (info["start_time_iso"], info["start_time_unix"] is None) == (iso, expected is None)
+    assert (info["start_time_note"] is None) == (expected is not None)
+
+
+# Range ends at and beyond the ends of 64 bits: before or after every row,
+# never wrapped round to the other side.
+@pytest.mark.parametrize("end,relative,ms,kept", [
+    ("start", True, 2**63 - 1, "none"),
+    ("start", True, -2**63, "all"),
+    ("end", True, 2**63 - 1, "all"),
+    ("end", True, -2**63 + 5, "none"),
+    ("start", True, 2**80, "none"),
+    ("end", False, -2**70, "none"),
+    ("start", None, 2**63 - 1, "none"),  # numpy.timedelta64, beyond datetime.timedelta's range
+])
+def test_range_ends_near_2_63_keep_every_row_or_none(qelsplit, recording, tmp_path, end, relative, ms, kept):
+    bound = np.timedelta64(ms, "ms") if relative is None else qelsplit.TimeBound(relative, ms)
+    with qelsplit.open(recording) as rec:
+        rows = rec.read(**{end: bound})
+        assert len(rows) == (rec.rows if kept == "all" else 0)
+    assert qelsplit.split(recording, tmp_path / "out.qel", **{end: bound}).rows_written == len(rows)
 
 
 def test_iter_rows_gives_the_rows_of_read_in_bounded_chunks(qelsplit, recording):

@@ -30,7 +30,7 @@ class LanguageTest : public test::SandboxTest {
  protected:
   void SetUp() override {
     SelectRegRoot(Box.Path("no-ini-here/qel_splitter"));
-    ReadRegSettings(kProgramName);
+    ReadRegSettings(kProgramName, TDataFolder::Leave);
   }
 };
 
@@ -105,7 +105,7 @@ TEST_F(LanguageTest, StartUpAppliesTheLanguageAndNotationOfTheSettings) {
                   "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL]\n"
                   "\"Language\"=dword:00000001\n\"LocDate\"=dword:00000003\n\"LocDecimalSeparator\"=dword:00000001\n");
   SetLocaleEnv(nullptr, nullptr, "fr_FR.UTF-8");
-  InitSettingsAndLanguage(kProgramName);
+  InitSettingsAndLanguage(kProgramName, TDataFolder::Leave);
   EXPECT_EQ(iLanguage, 1);
   EXPECT_EQ(LoadText(rsModule), "Module");
   EXPECT_EQ(LoadText(rsStatus), "Status :");

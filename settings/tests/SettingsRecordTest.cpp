@@ -4,11 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/Files.h"
+#include "platform/tests/TestSystem.h"
 #include "settings/OwnText.h"
 #include "settings/RegistryStore.h"
 #include "settings/tests/Sandbox.h"
@@ -27,9 +31,10 @@ std::string RootValues(const std::string& sLines) {
 class ReadRegSettingsTest : public test::SandboxTest {
  protected:
   void SetUp() override { SelectRegRoot(Box.Path("no-ini-here/qel_splitter")); }
+  // Loads as the window does: the data folder is made when it is missing.
   void Load(const std::string& sRegistry) {
     test::WriteFile(Box.RegistryFile(), sRegistry);
-    ReadRegSettings(kProgramName);
+    ReadRegSettings(kProgramName, TDataFolder::Create);
   }
   // The data folder below the documents folder: the sandbox's on Linux; the
   // system's known folder on Windows, which no environment variable moves.
@@ -43,7 +48,8 @@ class ReadRegSettingsTest : public test::SandboxTest {
 };
 
 TEST_F(ReadRegSettingsTest, AnEmptyRegistryGivesTheDefaultsAndCreatesTheDataFolder) {
-  ReadRegSettings(kProgramName);  // no registry file at all
+  fs::create_directories(Box.Home() + "/Documents");
+  ReadRegSettings(kProgramName, TDataFolder::Create);  // no registry file at all
   EXPECT_EQ(RegSettings.iRegLanguage, -1);
   EXPECT_EQ(RegSettings.iRegLocDate, 0);
   EXPECT_EQ(RegSettings.iRegLocDecimalSeparator, 0);
@@ -88,6 +94,7 @@ TEST_F(ReadRegSettingsTest, ValuesOfTheRightTypeAreReadOthersKeepTheirDefault) {
 }
 
 TEST_F(ReadRegSettingsTest, WorkingFolderIsKeptOnlyWhenItExists) {
+  fs::create_directories(Box.Home() + "/Documents");
   const std::string existing = Box.Path("work");
   fs::create_directories(existing);
   struct TCase {
@@ -123,14 +130,66 @@ TEST_F(ReadRegSettingsTest, TemplateFileIsKeptOnlyWhenItExists) {
 TEST_F(ReadRegSettingsTest, DocumentsFolderComesFromUserDirs) {
   test::WriteFile(Box.Home() + "/.config/user-dirs.dirs",
                   "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
-  ReadRegSettings(kProgramName);
+  fs::create_directories(Box.Home() + "/Dokumente");
+  ReadRegSettings(kProgramName, TDataFolder::Create);
   EXPECT_EQ(test::SamePath(RegSettings.sRegFileDir), test::SamePath(Box.Home() + "/Dokumente/QEL/data/"));
   EXPECT_TRUE(fs::is_directory(RegSettings.sRegFileDir));
 }
 
+// Only the window creates the data folder, and only its own levels below a
+// documents folder that exists; the other front ends find it or go without.
+TEST_F(ReadRegSettingsTest, TheDataFolderIsMadeOnlyBelowAnExistingDocumentsFolder) {
+  struct TCase {
+    const char* what;
+    TDataFolder rule;
+    bool bUserDirs;                   // user-dirs.dirs names a documents folder that is missing
+    std::vector<std::string> before;  // folders below the home folder
+    std::string sExpected;            // the working folder, relative to the home folder
+    std::vector<std::string> after;
+  };
+  const TCase cases[] = {
+      {"window, documents folder there",
+       TDataFolder::Create,
+       false,
+       {"Documents"},
+       "Documents/QEL/data/",
+       {"Documents", "Documents/QEL", "Documents/QEL/data"}},
+      {"window, no documents folder", TDataFolder::Create, false, {}, "", {}},
+      {"window, documents folder of user-dirs missing",
+       TDataFolder::Create,
+       true,
+       {"Documents"},
+       "",
+       {"Documents", "config"}},
+      {"console, documents folder there", TDataFolder::Leave, false, {"Documents"}, "", {"Documents"}},
+      {"console, no documents folder", TDataFolder::Leave, false, {}, "", {}},
+      {"console, data folder there",
+       TDataFolder::Leave,
+       false,
+       {"Documents/QEL/data"},
+       "Documents/QEL/data/",
+       {"Documents", "Documents/QEL", "Documents/QEL/data"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::directory_entry& e : fs::directory_iterator(Box.Home())) fs::remove_all(e.path());
+    for (const std::string& f : c.before) fs::create_directories(Box.Home() + "/" + f);
+    test::SetEnv("XDG_CONFIG_HOME", c.bUserDirs ? Box.Home() + "/config" : Box.Path("no-config"));
+    if (c.bUserDirs) test::WriteFile(Box.Home() + "/config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/a/b/Docs\"\n");
+    ReadRegSettings(kProgramName, c.rule);
+    EXPECT_EQ(RegSettings.sRegFileDir, c.sExpected.empty() ? "" : Box.Home() + "/" + c.sExpected);
+    std::vector<std::string> after;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(Box.Home())) {
+      if (e.is_directory()) after.push_back(fs::relative(e.path(), Box.Home()).generic_string());
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, c.after);
+  }
+}
+
 TEST_F(ReadRegSettingsTest, NoUsableDocumentsFolderGivesAnEmptyWorkingFolder) {
   test::WriteFile(Box.Home() + "/Documents", "a file, not a folder");
-  ReadRegSettings(kProgramName);
+  ReadRegSettings(kProgramName, TDataFolder::Create);
   EXPECT_EQ(RegSettings.sRegFileDir, "");
 }
 #endif
@@ -159,7 +218,7 @@ TEST_F(ReadRegSettingsTest, PrototypeRootRedirectsEveryValue) {
   Load(RootValues("\"Language\"=dword:00000002\n") +
        "\n[HKEY_CURRENT_USER\\Software\\Varentiks\\QEL_Prototypes\\lab1]\n\"Language\"=dword:00000001\n");
   SelectRegRoot(Box.Path("bin/qel_splitter"));
-  ReadRegSettings(kProgramName);
+  ReadRegSettings(kProgramName, TDataFolder::Create);
   EXPECT_EQ(RegSettings.iRegLanguage, 1);
 }
 
@@ -187,7 +246,7 @@ TEST_F(ReadRegSettingsTest, AFileThatIsNotReadGivesTheDefaultsAWarningAndStaysAs
   for (const TCase& c : cases) {
     fs::remove_all(Box.RegistryFile());
     c.make(Box.RegistryFile());
-    ReadRegSettings(kProgramName);
+    ReadRegSettings(kProgramName, TDataFolder::Create);
     EXPECT_EQ(RegSettings.iRegLanguage, -1) << c.what;
     EXPECT_EQ(SettingsFileName(), Box.RegistryFile()) << c.what;
     EXPECT_EQ(SettingsFileWarning(), FormatOwnText(otSettingsNotRead, {c.why})) << c.what;

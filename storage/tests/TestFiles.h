@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -95,6 +96,22 @@ inline Bytes HeaderPayload(const std::string& signature = "VARENTIKS") {
   PutWord(p, 1);
   PutWord(p, 0);
   return p;
+}
+
+// Rewrites a record file with the value of its start time block (days since
+// 2000-01-01) set to days; the rest of its content stays.
+inline void SetStartTime(const std::filesystem::path& p, double days) {
+  Bytes raw = Decompress(ReadAll(p));
+  for (size_t pos = 0; pos + 4 <= raw.size();) {
+    const size_t type = raw[pos] | static_cast<size_t>(raw[pos + 1]) << 8;
+    const size_t size = raw[pos + 2] | static_cast<size_t>(raw[pos + 3]) << 8;
+    if (type == 2 && size == 8 && pos + 12 <= raw.size()) {
+      const uint64_t bits = std::bit_cast<uint64_t>(days);
+      for (size_t i = 0; i < 8; ++i) raw[pos + 4 + i] = static_cast<uint8_t>(bits >> (8 * i));
+    }
+    pos += 4 + size;
+  }
+  WriteAll(p, Compress(raw));
 }
 
 // A fresh temporary folder per test, removed at the end.

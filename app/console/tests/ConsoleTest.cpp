@@ -8,14 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/console/ConsoleApp.h"
 #include "app/console/JsonName.h"
+#include "engine/PassReport.h"
 #include "engine/tests/EngineFixture.h"
 #include "settings/Language.h"
 #include "settings/LanguageText.h"
@@ -152,6 +156,83 @@ TEST_F(ConsoleTest, InfoTableShowsHeadingsAndStartTime) {
   EXPECT_NE(r.out.find(ToolText(0, rsModule)), std::string::npos);
   EXPECT_NE(r.out.find(GenChannelInfo(1).sensor), std::string::npos);
   EXPECT_NE(r.out.find(ToolText(0, rsStartTime)), std::string::npos);
+}
+
+// The console tool leaves the user's folders as they are: no start makes a
+// folder, not even the data folder below a documents folder that exists.
+TEST_F(ConsoleTest, NoStartMakesAFolder) {
+  namespace fs = std::filesystem;
+  const std::string in = Generate("in.qel");
+  const std::string home = dir / "home";
+  for (const bool bDocuments : {false, true}) {
+    SCOPED_TRACE(bDocuments ? "a documents folder" : "no home folder");
+    fs::remove_all(home);
+    if (bDocuments) fs::create_directories(home + "/Documents");
+    for (const std::string& args : {std::string("--version"), "info " + in + " --json",
+                                    "split " + in + " " + dir / "out.qel", "export " + in + " " + dir / "out.csv"}) {
+      EXPECT_EQ(Tool(args).status, 0) << args;
+    }
+    std::vector<std::string> folders;
+    if (fs::exists(home)) {
+      for (const fs::directory_entry& e : fs::recursive_directory_iterator(home)) {
+        folders.push_back(fs::relative(e.path(), home).generic_string());
+      }
+    }
+    EXPECT_EQ(folders, bDocuments ? std::vector<std::string>{"Documents"} : std::vector<std::string>{});
+    EXPECT_EQ(fs::exists(home), bDocuments);
+  }
+}
+
+// A start time that is no time from 1899-12-30 to 9999-12-31 has no text:
+// info says it is out of range with the value stored, the JSON gives null
+// texts, the value and a note. One within the range keeps its text.
+TEST_F(ConsoleTest, AStartTimeOutOfRangeIsSaidSo) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN(), kInf = std::numeric_limits<double>::infinity();
+  constexpr double k99991231 = 2921939.0;  // days since 2000-01-01
+  const struct {
+    const char* what;
+    double days;       // as the block stores them: since 2000-01-01
+    const char* text;  // info's text; nullptr: out of range
+    const char* iso;
+  } cases[] = {
+      {"NaN", kNaN, nullptr, nullptr},
+      {"infinity", kInf, nullptr, nullptr},
+      {"minus infinity", -kInf, nullptr, nullptr},
+      {"1e300", 1e300, nullptr, nullptr},
+      {"year 10100", k99991231 + 36600.0, nullptr, nullptr},
+      {"1899-12-29", -kDateTimeOf2000 - 1.25, nullptr, nullptr},
+      {"1899-12-30", -kDateTimeOf2000, "30.12.1899 00:00:00", "1899-12-30T00:00:00.000"},
+      {"9999-12-31", k99991231 + 86399.0 / 86400.0, "31.12.9999 23:59:59", "9999-12-31T23:59:59.000"},
+  };
+  // A recording whose start time block is then set by hand; its rows keep
+  // their plausible times.
+  TGenOptions o;
+  o.channels = 2;
+  o.rows = 10;
+  const std::string in = GenerateRecordFile(dir / "start.qel", o).path;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetStartTime(in, c.days);
+    const double value = kDateTimeOf2000 + c.days;
+    const std::string note = FormatOwnText(otStartTimeOutOfRange, {StoredValueText(value)});
+    const ToolRun plain = Tool("info " + in);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("\n" + ToolText(0, rsStartTime) + ": " + (c.text ? c.text : note) + "\n"),
+              std::string::npos)
+        << plain.out;
+    const ToolRun r = Tool("info " + in + " --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["start_time"], c.text ? nlohmann::json(c.text) : nlohmann::json(nullptr));
+    EXPECT_EQ(j["start_time_iso"], c.iso ? nlohmann::json(c.iso) : nlohmann::json(nullptr));
+    EXPECT_EQ(j["start_time_unix"].is_null(), c.text == nullptr);
+    EXPECT_EQ(j["start_time_note"], c.text ? nlohmann::json(nullptr) : nlohmann::json(note));
+    if (std::isfinite(value)) {
+      EXPECT_EQ(j["start_time_value"], value);
+    } else {
+      EXPECT_TRUE(j["start_time_value"].is_null());  // JSON has no number for it
+    }
+  }
 }
 
 TEST_F(ConsoleTest, EnglishSettingsGiveEnglishTexts) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "BuildConfig.h"
 #include "app/window/tests/WindowFixture.h"
@@ -17,6 +18,8 @@
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "settings/SettingsRecord.h"
+#include "storage/RecordFormat.h"
+#include "storage/tests/TestFiles.h"
 #include "util/FileUtils.h"
 #include "util/Version.h"
 
@@ -74,6 +77,7 @@ TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
   // Both dialogs began in the working folder; the next ones begin at the
   // files chosen. A cancelled dialog changes nothing.
   const std::string folder = GetFileDir(RegSettings.sRegFileDir);
+  ASSERT_FALSE(folder.empty());
   ASSERT_EQ(inputStarts.size(), 1u);
   ASSERT_EQ(outputStarts.size(), 1u);
   EXPECT_EQ(inputStarts[0], folder);
@@ -304,6 +308,22 @@ TEST_F(WindowTest, WarningBesideTheStatusAfterScanningACutOffFile) {
   EXPECT_FALSE(line->isVisible());
   EXPECT_FALSE(icon->isVisible());
   (void)w;
+}
+
+// A start time that is no time from 1899-12-30 to 9999-12-31 is said to be
+// out of range, with its value; one within the range keeps its text.
+TEST_F(WindowTest, AStartTimeOutOfRangeIsSaidSo) {
+  const std::string in = Generate("in.qel", 2, 100);
+  Open();
+  SetStartTime(in, std::numeric_limits<double>::quiet_NaN());
+  ASSERT_TRUE(Scan(in));
+  EXPECT_EQ(StartTime(), FormatOwnText(otStartTimeOutOfRange, {"nan"}));
+  SetStartTime(in, -kDateTimeOf2000 - 1.25);
+  ASSERT_TRUE(Scan(in));
+  EXPECT_EQ(StartTime(), FormatOwnText(otStartTimeOutOfRange, {"-1.25"}));
+  SetStartTime(in, -kDateTimeOf2000);
+  ASSERT_TRUE(Scan(in));
+  EXPECT_EQ(StartTime(), "1899-12-30 00:00:00");
 }
 
 // A failure names its cause beside the status line, which keeps the family's

@@ -21,7 +21,10 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    qel::ReadRegSettings(qel::kProgramName);
+    // A documents folder, so that the window's data folder is made below it
+    // and the file dialogs have a folder to begin in.
+    std::filesystem::create_directories(root + "/home/Documents");
+    qel::ReadRegSettings(qel::kProgramName, qel::TDataFolder::Create);
     qel::SetLanguage(qel::LanguageRes(), 0, 0);
     rc = RUN_ALL_TESTS();
   }

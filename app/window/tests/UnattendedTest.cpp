@@ -8,10 +8,13 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/ChannelList.h"
 #include "engine/PassReport.h"
@@ -211,6 +214,25 @@ TEST_F(UnattendedTest, CutOffInputWarnsAndKeepsTheExitCode) {
   EXPECT_NE(r.err.find("qel_splitter: " + cut + ": " + OwnText(otWarning) + ": " + InputEndDetail(again.stats) + "\n"),
             std::string::npos)
       << r.err;
+}
+
+// The window makes its data folder below the user's documents folder when
+// the working folder is missing, but never the documents folder itself or
+// anything above it.
+TEST_F(UnattendedTest, TheDataFolderIsMadeOnlyBelowAnExistingDocumentsFolder) {
+  namespace fs = std::filesystem;
+  const std::string in = Generate("in.qel", 1000);
+  const std::string docs = Path("home/Documents");
+  EXPECT_EQ(Run({in, Path("out1.qel")}).status, rcSplitDone);
+  EXPECT_FALSE(fs::exists(docs));
+  fs::create_directories(docs);
+  EXPECT_EQ(Run({in, Path("out2.qel")}).status, rcSplitDone);
+  std::vector<std::string> folders;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(docs)) {
+    folders.push_back(fs::relative(e.path(), docs).generic_string());
+  }
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (std::vector<std::string>{"QEL", "QEL/data"}));
 }
 
 // A settings file too large to be read: the split runs with the defaults
