@@ -108,7 +108,7 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
   return names.Dump(j);
 }
 
-std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
+std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const std::vector<std::string>& unmatched) {
   TJsonNames names;
   json j = {
       {"result", run.code},
@@ -120,6 +120,7 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
       {"blocks", run.stats.BlocksRead},
       {"files", names.Names(run.stats.OutFiles)},
       {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
+      {"select_unmatched", names.Names(unmatched)},
   };
   if (job.OutFormat == TOutputFormat::Csv) j.erase("limit");  // an export writes one file whatever the rows
   AddCauseAndEnd(j, run.stats, names);
