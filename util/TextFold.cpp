@@ -46,9 +46,8 @@ struct TComposition {
   std::u32string_view bases, composed;
 };
 constexpr TComposition kCompositions[] = {
-    {0x300, U"aeiou", U"àèìòù"},   {0x301, U"aeiouy", U"áéíóúý"}, {0x302, U"aeiou", U"âêîôû"},
-    {0x303, U"ano", U"ãñõ"},       {0x308, U"aeiouy", U"äëïöüÿ"}, {0x30A, U"a", U"å"},
-    {0x327, U"c", U"ç"},
+    {0x300, U"aeiou", U"àèìòù"},   {0x301, U"aeiouy", U"áéíóúý"}, {0x302, U"aeiou", U"âêîôû"}, {0x303, U"ano", U"ãñõ"},
+    {0x308, U"aeiouy", U"äëïöüÿ"}, {0x30A, U"a", U"å"},           {0x327, U"c", U"ç"},
 };
 
 // The letter base and mark compose to, or 0.

@@ -78,6 +78,8 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
                    "Channels to keep by 'module/sensor' pattern (* and ?, any case and accent); one pattern "
                    "each, repeatable: --select A --select B; with --channels: the union")
       ->type_name("PATTERN")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->allow_extra_args(false)
       ->check(NoFileName());
   verb->add_option("--from", shared.sFrom,

@@ -32,16 +32,11 @@ TEST(ChannelSpec, GlobMatch) {
       {"ab*ba", "aba", false},  // the first and the last run may not share a character
       {"*aab*", "aaab", true},  // a run found after a false start
       // Composed and decomposed accents are one letter (NFC and NFD).
-      {"*/su\xCC\x88"
-       "d*",
-       "K/SÜD 1", true},
-      {"SÜD/*",
-       "su\xCC\x88"
-       "d/x",
-       true},
-      {"?", "e\xCC\x81", true},
-      {"*/K?se", "M/Ka\xCC\x88se", true},
-      {"*/Kase", "M/Ka\xCC\x88se", false},
+      {"*/su\u0308d*", "K/SÜD 1", true},
+      {"SÜD/*", "su\u0308d/x", true},
+      {"?", "e\u0301", true},
+      {"*/K?se", "M/Ka\u0308se", true},
+      {"*/Kase", "M/Ka\u0308se", false},
   };
   for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
   EXPECT_EQ(MatchChannels({"*/b*", "x/*"}, {"x/a", "y/b", "y/c", "z/bb"}), (std::vector<int>{0, 1, 3}));

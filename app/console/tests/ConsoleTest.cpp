@@ -603,7 +603,7 @@ TEST_F(ConsoleTest, SelectTakesOnePatternAndSaysWhichMatchedNothing) {
   }
 
   // "Druck ü 3" (channel 3) by a pattern in either form, beside one that matches nothing.
-  const std::string decomposed = "*/Dru?k u\xCC\x88 ?", composed = "*/Druck ü*";
+  const std::string decomposed = "*/Dru?k u\u0308 ?", composed = "*/Druck ü*";
   for (const std::string& pattern : {decomposed, composed}) {
     SCOPED_TRACE(pattern);
     const ToolRun r = Tool("split " + c + " " + dir / "o.qel --select '" + pattern + "' --select 'Nowhere/*' --json");
