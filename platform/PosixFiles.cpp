@@ -140,6 +140,15 @@ std::string CaseSwapped(const std::string& sName) {
   return bLetter ? swapped : std::string();
 }
 
+// Whether two names are one entry of a folder that ignores letter case: the
+// same file they lead to, or (a link that leads nowhere) the same link.
+bool SameEntry(const std::string& sNameA, const std::string& sNameB) {
+  if (IsSameFile(sNameA, sNameB)) return true;
+  TFileInfo a, b;
+  if (InfoOf(sNameA, false, a) != 0 || InfoOf(sNameB, false, b) != 0) return false;
+  return a.volume == b.volume && a.index == b.index;
+}
+
 }  // namespace
 
 bool FolderIgnoresCase(const std::string& sFolder) {
@@ -164,13 +173,13 @@ bool FolderIgnoresCase(const std::string& sFolder) {
     }
     ::closedir(entries);
   }
-  if (!name.empty()) return IsSameFile(prefix + name, prefix + CaseSwapped(name));
+  if (!name.empty()) return SameEntry(prefix + name, prefix + CaseSwapped(name));
   std::string probe = prefix + ".qel-case-XXXXXX";
   TFileHandle file = kNoFile;
   if (CreateUniqueFile(probe, file) != 0) return false;
   CloseFile(file);
   const std::string probeName = probe.substr(prefix.size());
-  const bool bSame = IsSameFile(probe, prefix + CaseSwapped(probeName));
+  const bool bSame = SameEntry(probe, prefix + CaseSwapped(probeName));
   RemoveFile(probe);
   return bSame;
 }

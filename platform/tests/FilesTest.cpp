@@ -109,6 +109,9 @@ TEST_F(FilesTest, FolderIgnoresCaseAsItsNamesAnswer) {
   Put("apart/day.qel", "x");
   Put("apart/DAY.QEL", "y");
   EXPECT_FALSE(FolderIgnoresCase(At("apart")));
+  fs::create_directories(FDir / "dangling");
+  fs::create_symlink("gone", FDir / "dangling/link");
+  EXPECT_FALSE(FolderIgnoresCase(At("dangling")));  // "LINK" is no name there
   fs::create_directories(FDir / "folded");
   Put("folded/day.qel", "x");
   fs::create_symlink("day.qel", FDir / "folded/DAY.QEL");
