@@ -75,8 +75,8 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
           ""));
   // One pattern per --select: the names after it are inputs, never patterns.
   verb->add_option("--select", options.patterns,
-                   "Channels to keep by 'module/sensor' pattern (* and ?, any case and accent); one pattern "
-                   "each, repeatable: --select A --select B; with --channels: the union")
+                   "Channels to keep by 'module/sensor' pattern (* and ?, any letter case, accents composed or "
+                   "not); one pattern each, repeatable: --select A --select B; with --channels: the union")
       ->type_name("PATTERN")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
