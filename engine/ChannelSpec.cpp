@@ -84,6 +84,7 @@ bool TNamePattern::MatchesAt(const TRun& run, const std::u32string& text, size_t
 std::optional<size_t> TNamePattern::Find(const TRun& run, const std::u32string& text, size_t from, size_t to,
                                          const TMatchStop& stop) {
   const size_t m = run.chars.size();
+  if (to - from < m) return kNotFound;  // no room for the run
   const auto stopNow = [&](size_t i) { return (i - from) % kStopEvery == kStopEvery - 1 && stop && stop(); };
   if (!run.bAny) {
     // Knuth, Morris and Pratt: every character of the text once, and the
