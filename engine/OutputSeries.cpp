@@ -9,6 +9,7 @@
 #include "settings/OwnText.h"
 #include "storage/Errors.h"
 #include "util/FileUtils.h"
+#include "util/TextFold.h"
 
 namespace qel {
 
@@ -153,6 +154,21 @@ void TOutputSeries::WriteRepeatedBlock() {
   }
   FFile->storeBufStream(FHeaderStore);
   FFile->WriteBlock();
+}
+
+bool SeriesCanMeetIgnoringCase(const std::string& sFirstA, bool bSeriesA, const std::string& sFirstB, bool bSeriesB) {
+  const std::string a = FoldedText(sFirstA), b = FoldedText(sFirstB);
+  // Whether the folded name is a continuation name of the series that starts
+  // with the folded first: its folder and stem, "_e", then the digits and the
+  // extension as ContinuationNumber takes them after a stem of its own.
+  const auto continues = [](const std::string& first, const std::string& name) {
+    const auto [folder, stem] = FolderAndStem(first);
+    const std::string head = folder + stem + "_e";
+    return name.size() > head.size() && name.compare(0, head.size(), head) == 0 &&
+           ContinuationNumber("s", "s_E" + name.substr(head.size())) > 0;
+  };
+  if (a == b || (bSeriesA && continues(a, b)) || (bSeriesB && continues(b, a))) return true;
+  return bSeriesA && bSeriesB && FolderAndStem(a) == FolderAndStem(b);
 }
 
 }  // namespace qel

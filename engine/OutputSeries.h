@@ -105,4 +105,9 @@ class TOutputSeries {
   TMemoryStream FHeaderStore;  // every non-data block written so far
 };
 
+// SeriesCanMeet for a folder that tells names apart without letter case
+// (os::FolderIgnoresCase): names compared as util/TextFold.h folds them
+// ("abc.qel" meets "ABC.QEL", "Ä.qel" meets "ä.qel").
+bool SeriesCanMeetIgnoringCase(const std::string& sFirstA, bool bSeriesA, const std::string& sFirstB, bool bSeriesB);
+
 }  // namespace qel

@@ -86,6 +86,14 @@ void CopyPermissions(TFileHandle file, const std::string& sModel);
 // Whether both names lead to one file (links followed): the same identity.
 // False when either cannot be reached.
 bool IsSameFile(const std::string& sNameA, const std::string& sNameB);
+// Whether names in sFolder are told apart without letter case ("a.qel" and
+// "A.QEL" one file). While sFolder does not exist, the nearest folder above it
+// that does answers (where it would be made). Always on Windows; here the
+// folder is asked: whether the first of its entries whose name holds an ASCII
+// letter is the same file under that name with the letters' case swapped;
+// in a folder without such an entry, the same of a hidden probe file made
+// and removed at once. False when it cannot be told.
+bool FolderIgnoresCase(const std::string& sFolder);
 // Whether sName leads to the running program's file (also after that was
 // replaced or removed since the start).
 bool IsRunningProgram(const std::string& sName);

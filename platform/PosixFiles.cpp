@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
@@ -121,6 +122,66 @@ bool IsSameFile(const std::string& sNameA, const std::string& sNameB) {
   TFileInfo a, b;
   if (InfoOf(sNameA, true, a) != 0 || InfoOf(sNameB, true, b) != 0) return false;
   return a.volume == b.volume && a.index == b.index;
+}
+
+namespace {
+
+// sName with the case of its ASCII letters swapped; "" when it holds none.
+std::string CaseSwapped(const std::string& sName) {
+  std::string swapped = sName;
+  bool bLetter = false;
+  for (char& c : swapped) {
+    if (c >= 'a' && c <= 'z') {
+      c = static_cast<char>(c - 'a' + 'A'), bLetter = true;
+    } else if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a'), bLetter = true;
+    }
+  }
+  return bLetter ? swapped : std::string();
+}
+
+// Whether two names are one entry of a folder that ignores letter case: the
+// same file they lead to, or (a link that leads nowhere) the same link.
+bool SameEntry(const std::string& sNameA, const std::string& sNameB) {
+  if (IsSameFile(sNameA, sNameB)) return true;
+  TFileInfo a, b;
+  if (InfoOf(sNameA, false, a) != 0 || InfoOf(sNameB, false, b) != 0) return false;
+  return a.volume == b.volume && a.index == b.index;
+}
+
+}  // namespace
+
+bool FolderIgnoresCase(const std::string& sFolder) {
+  std::string folder = sFolder;
+  for (;;) {
+    if (folder.empty()) folder = ".";
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) break;
+    if (folder == "." || folder == "/") return false;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash == 0 ? 1 : slash);
+  }
+  const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+  std::string name;
+  if (DIR* entries = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(entries)) {
+      if (!CaseSwapped(e->d_name).empty()) {
+        name = e->d_name;
+        break;
+      }
+    }
+    ::closedir(entries);
+  }
+  if (!name.empty()) return SameEntry(prefix + name, prefix + CaseSwapped(name));
+  std::string probe = prefix + ".qel-case-XXXXXX";
+  TFileHandle file = kNoFile;
+  if (CreateUniqueFile(probe, file) != 0) return false;
+  CloseFile(file);
+  const std::string probeName = probe.substr(prefix.size());
+  const bool bSame = SameEntry(probe, prefix + CaseSwapped(probeName));
+  RemoveFile(probe);
+  return bSame;
 }
 
 bool IsRunningProgram(const std::string& sName) {

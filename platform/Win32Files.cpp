@@ -193,6 +193,10 @@ bool IsSameFile(const std::string& sNameA, const std::string& sNameB) {
   return a.volume == b.volume && a.index == b.index;
 }
 
+// The system compares names without letter case (a folder made case-sensitive
+// for Linux tools aside).
+bool FolderIgnoresCase(const std::string&) { return true; }
+
 bool IsRunningProgram(const std::string& sName) {
   const std::string program = ProgramFileName();
   return !program.empty() && IsSameFile(sName, program);

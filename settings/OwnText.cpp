@@ -115,6 +115,18 @@ constexpr TOwnRow kOwnTexts[] = {
     {otNotExpected, "hier nicht erwartete Argumente: %1", "arguments not expected here: %1",
      "arguments inattendus ici : %1"},
     {otRunHelp, "'%1 --help' zeigt die Verwendung.", "Run '%1 --help' for usage.", "'%1 --help' en montre l’usage."},
+    {otChannelsEmpty, "eine leere Liste wählt keinen Kanal: Nummern, wie info sie zeigt, z. B. 1,3,5-8",
+     "an empty list chooses no channel: numbers as info lists them, e.g. 1,3,5-8",
+     "une liste vide ne choisit aucun canal : des numéros comme info les montre, p. ex. 1,3,5-8"},
+    {otSelectNamesFile,
+     "'%1' ist eine Datei, kein Muster: ein Muster je --select, in Anführungszeichen ('Kessel*/Temp*'), "
+     "die Eingaben für sich",
+     "'%1' names a file, not a pattern: one pattern per --select, quoted ('Kessel*/Temp*'), the inputs apart",
+     "'%1' est un fichier, pas un motif : un motif par --select, entre guillemets ('Kessel*/Temp*'), "
+     "les entrées à part"},
+    {otPatternMatchedNothing, "--select '%1' passt zu keinem Kanal (andere Muster schon)",
+     "--select '%1' matched no channel (other patterns did)",
+     "--select '%1' ne correspond à aucun canal (d’autres motifs, si)"},
 
     // Packaging and installation (400..499).
 

@@ -75,8 +75,11 @@ enum TOwnText : uint32_t {
   otNotATime = 327,    // %1 the option, %2 the text, %3 a time in the notation in force
   otRangeEmpty = 328,  // %1 --to's text, %2 --from's text
   otSeparatorsSame = 329,
-  otNotExpected = 330,  // %1 the arguments
-  otRunHelp = 331,      // %1 the program
+  otNotExpected = 330,            // %1 the arguments
+  otRunHelp = 331,                // %1 the program
+  otChannelsEmpty = 340,          // --channels '' chooses nothing
+  otSelectNamesFile = 341,        // %1 a --select value that names a file
+  otPatternMatchedNothing = 342,  // %1 a --select pattern that matched no channel of a file, while others did
   // 500..599: definitions the rows cannot be read by, inputs that change, bounds.
   otEndDefinitions = 500,       // %1 block, %2 rows kept, %3 what disagrees (one of the two below)
   otWidthDisagrees = 501,       // %1 channels, %2 sensor names

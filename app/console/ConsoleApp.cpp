@@ -220,9 +220,11 @@ int DoInfo(const TConsoleOptions& options) {
 }
 
 // Ticks the channels that --channels and --select name, after a scan of
-// the definitions (its result in `scan`). Returns exOk, or the exit status
+// the definitions (its result in `scan`); the patterns that matched no
+// channel while others did into unmatched. Returns exOk, or the exit status
 // after saying why not.
-int ChooseChannels(TChannelList& job, const TConsoleOptions& options, const std::string& sInput, TWorkerResult& scan) {
+int ChooseChannels(TChannelList& job, const TConsoleOptions& options, const std::string& sInput, TWorkerResult& scan,
+                   std::vector<std::string>& unmatched) {
   scan = RunPass(TSplitMode::smRead, job, options, {.bDefinitionsOnly = true});
   if (scan.code != rcScanDone) return FinishPass(scan, options, sInput);
   // A choice that cannot be made: said on stderr, and as the cause in the
@@ -244,9 +246,21 @@ int ChooseChannels(TChannelList& job, const TConsoleOptions& options, const std:
   if (!options.patterns.empty()) {
     std::vector<std::string> names;
     for (int i = 0; i < job.Count(); ++i) names.push_back(job.GetItem(i).sModul + "/" + job.GetItem(i).sName);
-    const std::vector<int> matched = MatchChannels(options.patterns, names);
-    if (matched.empty()) return refuse(sInput, OwnText(otNoChannelMatches), exFailed);
-    chosen.insert(chosen.end(), matched.begin(), matched.end());
+    // Ctrl-C reaches the matching too: a stop before the split.
+    const TPatternMatches matched = MatchPatterns(options.patterns, names, [] { return gStopRequested.load(); });
+    if (matched.bStopped) {
+      scan.code = rcStopped;
+      return FinishPass(scan, options, sInput);
+    }
+    if (matched.channels.empty()) return refuse(sInput, OwnText(otNoChannelMatches), exFailed);
+    // A pattern that chose nothing beside others that did is said, not dropped.
+    for (const size_t k : matched.matchedNothing) {
+      unmatched.push_back(options.patterns[k]);
+      std::cerr << ToolLine(kConsoleProgram, sInput,
+                            OwnText(otWarning) + ": " + FormatOwnText(otPatternMatchedNothing, {options.patterns[k]}))
+                << '\n';
+    }
+    chosen.insert(chosen.end(), matched.channels.begin(), matched.channels.end());
   }
   for (int i : chosen) job.GetItem(i).bActive = true;
   return exOk;
@@ -264,11 +278,12 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   job.sOutFile = sOutput;
   job.MaxFileAmount = options.limit.value_or(kDefaultRowLimit);
   TSplitMode mode = TSplitMode::smAutoSplit;
+  std::vector<std::string> unmatched;  // --select patterns that chose nothing here
   if (options.Choosing()) {
     // Every run with --json prints its object, also when no split starts.
     TWorkerResult scan;
-    if (const int status = ChooseChannels(job, options, sInput, scan); status != exOk) {
-      if (options.bJson) PrintLine(SplitJson(scan, job));
+    if (const int status = ChooseChannels(job, options, sInput, scan, unmatched); status != exOk) {
+      if (options.bJson) PrintLine(SplitJson(scan, job, unmatched));
       return status;
     }
     mode = TSplitMode::smSplit;
@@ -283,7 +298,7 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
                                  : OwnText(otNoRowInRange);
     std::cerr << ToolLine(kConsoleProgram, sInput, note) << '\n';
   }
-  if (options.bJson) PrintLine(SplitJson(run, job));
+  if (options.bJson) PrintLine(SplitJson(run, job, unmatched));
   return FinishPass(run, options, sInput);
 }
 

@@ -14,10 +14,12 @@
 #include "engine/OutputSeries.h"
 #include "engine/PassReport.h"
 #include "platform/Console.h"
+#include "platform/Files.h"
 #include "platform/Process.h"
 #include "settings/OwnText.h"
 #include "util/FileUtils.h"
 #include "util/TextEscape.h"
+#include "util/TextFold.h"
 
 namespace qel {
 namespace {
@@ -50,18 +52,25 @@ TChild Spawn(int argc, char** argv, size_t item) {
   return child;
 }
 
+// SeriesCanMeet, or without letter case where the output folder tells names
+// apart so (bIgnoreCase).
+bool CanMeet(const std::string& sA, bool bSeriesA, const std::string& sB, bool bSeriesB, bool bIgnoreCase) {
+  return bIgnoreCase ? SeriesCanMeetIgnoringCase(sA, bSeriesA, sB, bSeriesB)
+                     : SeriesCanMeet(sA, bSeriesA, sB, bSeriesB);
+}
+
 // A name that the output series of sA and sB (as BatchOutput gives them)
 // would both write: one of the two first names, else the first continuation.
-std::string SharedName(const std::string& sA, bool bSeriesA, const std::string& sB, bool bSeriesB) {
-  if (SeriesCanMeet(sA, bSeriesA, sB, false)) return sB;
-  if (SeriesCanMeet(sA, false, sB, bSeriesB)) return sA;
+std::string SharedName(const std::string& sA, bool bSeriesA, const std::string& sB, bool bSeriesB, bool bIgnoreCase) {
+  if (CanMeet(sA, bSeriesA, sB, false, bIgnoreCase)) return sB;
+  if (CanMeet(sA, false, sB, bSeriesB, bIgnoreCase)) return sA;
   return ContinuationName(sA, 1);
 }
 
 // Whether the output series that starts with sOutput can write the input
 // sInput: the same file, or a name of the series in the input's own folder
 // (folders compared as the same folder, whatever path leads there).
-bool SeriesHoldsInput(const std::string& sOutput, bool bSeries, const std::string& sInput) {
+bool SeriesHoldsInput(const std::string& sOutput, bool bSeries, const std::string& sInput, bool bIgnoreCase) {
   if (IsSameFile(sInput, sOutput)) return true;
   std::error_code ec;
   const std::filesystem::path inFolder = FsPath(sInput).parent_path();
@@ -69,9 +78,7 @@ bool SeriesHoldsInput(const std::string& sOutput, bool bSeries, const std::strin
   if (!std::filesystem::equivalent(inFolder.empty() ? "." : inFolder, outFolder.empty() ? "." : outFolder, ec)) {
     return false;
   }
-  const std::string inName = GetFileName(sInput);
-  return inName == GetFileName(sOutput) ||
-         (bSeries && ContinuationNumber(ChangeExt(GetFileName(sOutput), ""), inName) > 0);
+  return CanMeet(GetFileName(sOutput), bSeries, GetFileName(sInput), false, bIgnoreCase);
 }
 
 // Before anything is written: no two output series that can meet, and no
@@ -79,6 +86,8 @@ bool SeriesHoldsInput(const std::string& sOutput, bool bSeries, const std::strin
 // output folder that leads to it (a link). Returns the exit status.
 int CheckOutputs(const TConsoleOptions& options) {
   const bool bSeries = options.verb == TConsoleOptions::TVerb::Split;
+  // On a volume that ignores letter case, "abc.qel" and "ABC.QEL" are one file.
+  const bool bIgnoreCase = os::FolderIgnoresCase(options.sOutDir);
   const std::vector<std::string>& inputs = options.inputs;
   std::vector<std::string> outputs;
   for (const std::string& in : inputs) outputs.push_back(BatchOutput(options, in));
@@ -89,23 +98,28 @@ int CheckOutputs(const TConsoleOptions& options) {
   };
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (size_t k = 0; k < inputs.size(); ++k) {
-      if (SeriesHoldsInput(outputs[i], bSeries, inputs[k])) return refuseInput(outputs[i], k, i);
+      if (SeriesHoldsInput(outputs[i], bSeries, inputs[k], bIgnoreCase)) return refuseInput(outputs[i], k, i);
     }
   }
   // Names already in the output folder that are links (or hard links) to an input.
   std::error_code ec;
-  std::map<std::string, size_t> byName, byStem;  // an output's file name and stem -> its input
+  const auto key = [bIgnoreCase](const std::string& s) { return bIgnoreCase ? FoldedText(s) : s; };
+  std::map<std::string, size_t> byName, byStem;  // an output's file name and stem (as key gives them) -> its input
   for (size_t i = 0; i < outputs.size(); ++i) {
-    byName.emplace(GetFileName(outputs[i]), i);
-    if (bSeries) byStem.emplace(ChangeExt(GetFileName(outputs[i]), ""), i);
+    byName.emplace(key(GetFileName(outputs[i])), i);
+    if (bSeries) byStem.emplace(key(ChangeExt(GetFileName(outputs[i]), "")), i);
   }
+  const std::string mark = key("_E");
   for (std::filesystem::directory_iterator it(FsPath(options.sOutDir), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = FsName(it->path().filename());
-    auto owner = byName.find(name);
+    auto owner = byName.find(key(name));
     if (owner == byName.end() && bSeries) {
-      const size_t mark = name.rfind("_E");
-      const auto stem = mark == std::string::npos ? byStem.end() : byStem.find(name.substr(0, mark));
-      if (stem != byStem.end() && ContinuationNumber(stem->first, name) > 0) owner = stem;
+      const std::string keyed = key(name);
+      const size_t at = keyed.rfind(mark);
+      const auto stem = at == std::string::npos ? byStem.end() : byStem.find(keyed.substr(0, at));
+      if (stem != byStem.end() && CanMeet(GetFileName(outputs[stem->second]), true, name, false, bIgnoreCase)) {
+        owner = stem;
+      }
     }
     if (owner == byName.end() || owner == byStem.end()) continue;
     for (size_t k = 0; k < inputs.size(); ++k) {
@@ -114,10 +128,11 @@ int CheckOutputs(const TConsoleOptions& options) {
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
     for (size_t k = i + 1; k < outputs.size(); ++k) {
-      if (!SeriesCanMeet(outputs[i], bSeries, outputs[k], bSeries)) continue;
+      if (!CanMeet(outputs[i], bSeries, outputs[k], bSeries, bIgnoreCase)) continue;
       std::cerr << ToolLine(kConsoleProgram, "",
                             FormatOwnText(otOutputsMeet,
-                                          {inputs[i], inputs[k], SharedName(outputs[i], bSeries, outputs[k], bSeries)}))
+                                          {inputs[i], inputs[k],
+                                           SharedName(outputs[i], bSeries, outputs[k], bSeries, bIgnoreCase)}))
                 << '\n'
                 << FormatOwnText(otRunHelp, {kConsoleProgram}) << "\n";
       return exUsage;

@@ -16,7 +16,9 @@ std::string BatchOutput(const TConsoleOptions& options, const std::string& sInpu
 // Runs every input of options (Batch()) and returns the exit status: 0 when
 // every file completed, else the status of the first file in the order given
 // that did not. Refuses, before anything is written, an output that is one of
-// the inputs (exSameFile) and an output that two inputs share (exUsage).
+// the inputs (exSameFile) and an output that two inputs share (exUsage), names
+// compared without letter case where the output folder ignores it
+// (os::FolderIgnoresCase, which may make and remove a probe file).
 // Prints a line per finished file on stderr (and a progress line on a
 // terminal); with --json one array of the files' objects on stdout.
 int RunBatch(const TConsoleOptions& options, int argc, char** argv);

@@ -127,7 +127,7 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
   return names.Dump(j);
 }
 
-std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
+std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const std::vector<std::string>& unmatched) {
   TJsonNames names;
   json j = {
       {"result", run.code},
@@ -140,6 +140,7 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
       {"files", names.Names(run.stats.OutFiles)},
       {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
       {"output_at_failure", OutputAtFailureJson(run.stats.OutputAtFailure)},
+      {"select_unmatched", names.Names(unmatched)},
   };
   if (job.OutFormat == TOutputFormat::Csv) j.erase("limit");  // an export writes one file whatever the rows
   AddCauseAndEnd(j, run.stats, names);

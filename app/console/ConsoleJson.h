@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/ChannelList.h"
 #include "engine/WorkerRun.h"
@@ -17,11 +18,14 @@ namespace qel {
 // File names ("input", "output", "files", "error_file") keep their exact bytes
 // (JsonName.h).
 std::string InfoJson(const TWorkerResult& run, const TChannelList& job);
-// After a split: the result, the limit in force and every file written.
+// After a split: the result, the limit in force, every file written and
+// "select_unmatched", the --select patterns that matched no channel of the
+// input while others did (unmatched; names' bytes kept).
 // Both also carry "error" (null, or the cause of a failure), "error_file" and
 // "input_end" (null, or how the input ended: kind "complete", "cut_off",
 // "damaged" or "read_error", compressed_offset, file_size, blocks, rows,
 // trailing_bytes, read_error).
-std::string SplitJson(const TWorkerResult& run, const TChannelList& job);
+std::string SplitJson(const TWorkerResult& run, const TChannelList& job,
+                      const std::vector<std::string>& unmatched = {});
 
 }  // namespace qel

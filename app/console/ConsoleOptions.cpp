@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <filesystem>
 #include <iostream>
 
 #include "BuildConfig.h"
@@ -13,6 +14,7 @@
 #include "settings/RegistryStore.h"
 #include "storage/StorageOptions.h"
 #include "util/DecimalText.h"
+#include "util/FileUtils.h"
 #include "util/TextEscape.h"
 
 namespace qel {
@@ -43,6 +45,20 @@ CLI::Option* AddInteger(CLI::App* verb, const std::string& sName, T& target, con
   return verb->add_option(sName, target, sDescription)->transform(DecimalOnly());
 }
 
+// A --select value that names an existing file is an input that an unquoted
+// pattern or a list after one --select put there (a shell, or the program on
+// Windows, puts the matching file names in place of `Kessel*`): refused, never
+// taken as a pattern.
+CLI::Validator NoFileName() {
+  return CLI::Validator(
+      [](std::string& s) -> std::string {
+        std::error_code ec;
+        if (s.empty() || !std::filesystem::is_regular_file(FsPath(s), ec)) return {};
+        return FormatOwnText(otSelectNamesFile, {s});
+      },
+      "");
+}
+
 // The options split and export share.
 struct TShared {
   std::vector<std::string> files;
@@ -51,10 +67,21 @@ struct TShared {
 
 void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared) {
   verb->add_option("FILES", shared.files, "INPUT OUTPUT, or with --out-dir every INPUT")->required();
-  verb->add_option("--channels", options.sChannels, "Channels to keep, numbered as info lists them: 1,3,5-8");
+  verb->add_option("--channels", options.sChannels, "Channels to keep, numbered as info lists them: 1,3,5-8")
+      ->check(CLI::Validator(
+          [](std::string& s) -> std::string {
+            return s.find_first_not_of(' ') == std::string::npos ? OwnText(otChannelsEmpty) : "";
+          },
+          ""));
+  // One pattern per --select: the names after it are inputs, never patterns.
   verb->add_option("--select", options.patterns,
-                   "Channels to keep by 'module/sensor' pattern (* and ?, any case); repeatable; "
-                   "with --channels: the union");
+                   "Channels to keep by 'module/sensor' pattern (* and ?, any letter case, accents composed or "
+                   "not); one pattern each, repeatable: --select A --select B; with --channels: the union")
+      ->type_name("PATTERN")
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false)
+      ->check(NoFileName());
   verb->add_option("--from", shared.sFrom,
                    "Keep rows from this time on: a time as info prints it, '2024-03-05 14:07:09[.250]', or relative to "
                    "the first row in file order: +90s, +15m, +1h30m, +2d");

@@ -95,6 +95,32 @@ TEST_F(FilesTest, SameFileByIdentityNotBySpelling) {
   for (const TCase& c : cases) EXPECT_EQ(IsSameFile(At("a"), c.other), c.bSame) << c.other;
 }
 
+// Whether a folder ignores letter case, as its names answer: the tests'
+// folder tells "day.qel" from "DAY.QEL"; one where each name of the other
+// case leads to the same file (links standing in for such a volume) does not.
+TEST_F(FilesTest, FolderIgnoresCaseAsItsNamesAnswer) {
+#ifdef _WIN32
+  EXPECT_TRUE(FolderIgnoresCase(At("")));
+#else
+  fs::create_directories(FDir / "empty");
+  EXPECT_FALSE(FolderIgnoresCase(At("empty")));  // by a probe file, removed again
+  EXPECT_TRUE(fs::is_empty(FDir / "empty"));
+  fs::create_directories(FDir / "apart");
+  Put("apart/day.qel", "x");
+  Put("apart/DAY.QEL", "y");
+  EXPECT_FALSE(FolderIgnoresCase(At("apart")));
+  fs::create_directories(FDir / "dangling");
+  fs::create_symlink("gone", FDir / "dangling/link");
+  EXPECT_FALSE(FolderIgnoresCase(At("dangling")));  // "LINK" is no name there
+  fs::create_directories(FDir / "folded");
+  Put("folded/day.qel", "x");
+  fs::create_symlink("day.qel", FDir / "folded/DAY.QEL");
+  EXPECT_TRUE(FolderIgnoresCase(At("folded")));
+  EXPECT_TRUE(FolderIgnoresCase(At("folded/not/made/yet/")));  // the folder it would be made in answers
+  EXPECT_FALSE(FolderIgnoresCase(At("empty/not/made")));
+#endif
+}
+
 TEST_F(FilesTest, NewFileWrittenMovedAndRemoved) {
   TFileHandle file = kNoFile;
   ASSERT_EQ(CreateNewFile(At("new"), file), 0);

@@ -422,6 +422,11 @@ TEST_F(ConsoleTest, RangeAndSelectOutcomes) {
       {"split " + in + " " + dir / "o.qel --from 05.03.2024", 2,
        FormatOwnText(otNotATime, {"--from", "05.03.2024", "05.03.2024 14:07:09"})},
       {"info " + in + " --limit 5", 2, FormatOwnText(otNotExpected, {"--limit 5"}) + "\n"},
+      {"split " + in + " " + dir / "o.qel --channels ''", 2, "--channels: " + OwnText(otChannelsEmpty)},
+      {"export " + in + " " + dir / "o.csv --channels ' ' --select '*'", 2, OwnText(otChannelsEmpty)},
+      // An unquoted pattern that the shell replaced by file names.
+      {"split --select " + m2empty + " " + in + " " + dir / "o.qel", 2,
+       "--select: " + FormatOwnText(otSelectNamesFile, {m2empty})},
   };
   for (const auto& c : cases) {
     const ToolRun r = Tool(c.args);
@@ -660,6 +665,77 @@ TEST_F(ConsoleTest, ManyFilesIntoAFolder) {
   EXPECT_EQ(Tool("split --out-dir " + dir / "shared " + a + " " + dir / "x/a.qel").status, 2);
   EXPECT_FALSE(std::filesystem::exists(dir / "shared"));
   EXPECT_EQ(Tool("split --out-dir " + dir.path().string() + " " + a).status, 3);
+}
+
+// One value per --select: the names after it are inputs, every one of them
+// handled; a pattern that matched nothing beside others is said on stderr
+// and in the JSON, whichever normal form (composed or not) it is written in.
+TEST_F(ConsoleTest, SelectTakesOnePatternAndSaysWhichMatchedNothing) {
+  const std::string a = Generate("a.qel", 3, 300), b = Generate("b.qel", 2, 300), c = Generate("c.qel", 4, 300);
+  const ToolRun batch =
+      Tool("split --out-dir " + dir / "parts --jobs 2 --select 'Kessel*/Temp*' " + a + " " + b + " " + c + " --json");
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  const auto j = nlohmann::json::parse(batch.out);
+  ASSERT_EQ(j.size(), 3u);
+  for (const char* name : {"a.qel", "b.qel", "c.qel"}) {
+    const ToolRun info = Tool("info " + dir / ("parts/" + std::string(name)) + " --json");
+    ASSERT_EQ(info.status, 0) << name << info.err;
+    EXPECT_EQ(nlohmann::json::parse(info.out)["channels"].size(), 1u) << name;
+  }
+
+  // "Druck ü 3" (channel 3) by a pattern in either form, beside one that matches nothing.
+  const std::string decomposed = "*/Dru?k u\u0308 ?", composed = "*/Druck ü*";
+  for (const std::string& pattern : {decomposed, composed}) {
+    SCOPED_TRACE(pattern);
+    const ToolRun r = Tool("split " + c + " " + dir / "o.qel --select '" + pattern + "' --select 'Nowhere/*' --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto one = nlohmann::json::parse(r.out);
+    EXPECT_EQ(one["select_unmatched"], std::vector<std::string>{"Nowhere/*"});
+    const auto kept = nlohmann::json::parse(Tool("info " + dir / "o.qel --json").out)["channels"];
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0]["sensor"], GenChannelInfo(2).sensor);
+    EXPECT_NE(r.err.find(c + ": " + OwnText(otWarning) + ": " + FormatOwnText(otPatternMatchedNothing, {"Nowhere/*"})),
+              std::string::npos)
+        << r.err;
+  }
+  const ToolRun all = Tool("split " + c + " " + dir / "o.qel --select '*' --json");
+  EXPECT_EQ(nlohmann::json::parse(all.out)["select_unmatched"], std::vector<std::string>{});
+  EXPECT_EQ(all.err.find(OwnText(otWarning)), std::string::npos) << all.err;
+}
+
+// Where the output folder ignores letter case (here links from each name of
+// the other case stand in for such a volume), "abc.qel" and "ABC.QEL" are
+// one output: refused before anything is written. A folder that tells them
+// apart takes both.
+TEST_F(ConsoleTest, BatchFindsOutputsThatMeetWithoutLetterCase) {
+  namespace fs = std::filesystem;
+  const std::string a = Generate("a.qel", 2, 300);
+  fs::create_directories(dir / "A1");
+  fs::create_directories(dir / "A2");
+  fs::copy_file(a, dir / "A1/abc.qel");
+  fs::copy_file(a, dir / "A2/ABC.QEL");
+  fs::create_directories(dir / "folded");
+  WriteAll(dir / "folded/notes.txt", Bytes{'n'});
+  fs::create_symlink("notes.txt", dir / "folded/NOTES.TXT");
+  const std::string inputs = " " + dir / "A1/abc.qel " + dir / "A2/ABC.QEL";
+  for (const std::string verb : {"split", "export"}) {
+    SCOPED_TRACE(verb);
+    const std::string shared = verb == "split" ? dir / "folded/ABC.QEL" : dir / "folded/ABC.csv";
+    const ToolRun r = Tool(verb + " --out-dir " + dir / "folded" + inputs);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(FormatOwnText(otOutputsMeet, {dir / "A1/abc.qel", dir / "A2/ABC.QEL", shared})),
+              std::string::npos)
+        << r.err;
+    // Nothing written; a folder yet to be made inside answers as the one it is made in.
+    EXPECT_EQ(Tool(verb + " --out-dir " + dir / "folded/new" + inputs).status, 2);
+    EXPECT_FALSE(fs::exists(dir / "folded/new"));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "folded"), fs::directory_iterator()), 2);
+
+  const ToolRun apart = Tool("split --out-dir " + dir / "apart --json" + inputs);
+  EXPECT_EQ(apart.status, 0) << apart.err;
+  EXPECT_TRUE(fs::exists(dir / "apart/abc.qel"));
+  EXPECT_TRUE(fs::exists(dir / "apart/ABC.QEL"));
 }
 
 // Two inputs whose output series can meet, and an input that a series can
