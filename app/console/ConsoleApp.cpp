@@ -263,6 +263,7 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   job.Csv = options.csv;
   job.sOutFile = sOutput;
   job.MaxFileAmount = options.limit.value_or(kDefaultRowLimit);
+  job.bKeepSeriesFiles = options.bStrict;  // continuation files there already: refused, not replaced
   TSplitMode mode = TSplitMode::smAutoSplit;
   if (options.Choosing()) {
     // Every run with --json prints its object, also when no split starts.

@@ -120,8 +120,12 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job) {
       {"blocks", run.stats.BlocksRead},
       {"files", names.Names(run.stats.OutFiles)},
       {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
+      {"replaced_files", names.Names(run.stats.ReplacedFiles)},
+      {"one_stream", run.stats.bLimitPassedInStream},
   };
-  if (job.OutFormat == TOutputFormat::Csv) j.erase("limit");  // an export writes one file whatever the rows
+  if (job.OutFormat == TOutputFormat::Csv) {  // an export writes one file whatever the rows
+    for (const char* field : {"limit", "replaced_files", "one_stream"}) j.erase(field);
+  }
   AddCauseAndEnd(j, run.stats, names);
   return names.Dump(j);
 }
