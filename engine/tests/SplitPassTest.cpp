@@ -170,10 +170,11 @@ TEST_F(SplitPassTest, ContinuationFilesPassTheLimitAndRepeatTheDefinitions) {
   o.emptyShare = 0.0;
   const TGenResult gen = Generate("in.qel", o);
   const std::string outName = dir / "run.txt";
-  WriteAll(dir / "run_E002.qel", Bytes{'o', 'l', 'd'});  // replaced without asking
+  WriteAll(dir / "run_E002.qel", Bytes{'o', 'l', 'd'});  // replaced, and named so
   ASSERT_EQ(Split(gen.path, outName, 100000), rcSplitDone);
   const std::vector<std::string> files = {outName, dir / "run_E001.qel", dir / "run_E002.qel"};
   EXPECT_EQ(stats.OutFiles, files);
+  EXPECT_EQ(stats.ReplacedFiles, std::vector<std::string>{dir / "run_E002.qel"});
   EXPECT_FALSE(fs::exists(dir / "run_E003.qel"));
 
   const auto first = ReadBlocks(files[0]);
