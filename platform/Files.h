@@ -102,8 +102,8 @@ int RemoveFile(const std::string& sName);
 // is killed). False only when another process holds it already; true also
 // where the system has no such mark (nothing can then be taken for unused).
 bool HoldFile(TFileHandle file);
-// Removes sName when it is a regular file (never a link, which stays as it
-// is) that no process holds: one that was created and held (HoldFile) by a
+// Removes sName when it is a regular file of that one name (never a
+// symbolic link, nor a file with a second name) that no process holds: one that was created and held (HoldFile) by a
 // process that has ended since, or one never held that nothing has open.
 // True when it was removed.
 bool RemoveUnheldFile(const std::string& sName);

@@ -155,9 +155,10 @@ bool RemoveUnheldFile(const std::string& sName) {
   // Held while the name is removed, and still the file of that name: a
   // writer that creates it and then holds it either finds it held here or
   // finds its name gone (storage/OutputFile.cpp tries another name then).
-  const bool bUnheld = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                       ::lstat(sName.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-                       named.st_ino == held.st_ino;
+  // A file with a second name (a hard link) is someone's else: never ours.
+  const bool bUnheld = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(sName.c_str(), &named) == 0 &&
+                       named.st_dev == held.st_dev && named.st_ino == held.st_ino;
   const bool bRemoved = bUnheld && ::unlink(sName.c_str()) == 0;
   ::close(fd);
   return bRemoved;

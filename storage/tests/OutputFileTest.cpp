@@ -209,6 +209,8 @@ TEST(OutputFile, AKilledWritersHiddenFileGoesWithTheNextWriterOfTheName) {
     if (k != ".out.qel.Link00") WriteAll(dir / k, {'k'});
   }
   fs::create_symlink("target", dir / ".out.qel.Link00");
+  fs::create_hard_link(dir / "target", dir / ".out.qel.Hard00");  // another name of a file kept
+  kept.push_back(".out.qel.Hard00");
   for (int i = 0; i < 2; ++i) WriteAll(dir / (".out.qel.left0" + std::to_string(i)), {'x'});
 
   TOutputFile next(name);
