@@ -84,6 +84,10 @@ class TChannelList {
                                     // relative range ends count from it
   TEnvelopeGrid Grid;               // the time buckets of every channel's Stats.Envelope
   int32_t MaxFileAmount = 0;        // row limit per output file
+  // Split: refuse before writing when continuation files of the output's
+  // series lie there already (they could be replaced, or taken for this
+  // run's); otherwise those replaced are named (TPassStats::ReplacedFiles).
+  bool bKeepSeriesFiles = false;
   std::string sInpFile;
   std::string sOutFile;  // first output file
   // The program a split's creator blocks name; empty: the running program's

@@ -1,6 +1,7 @@
 #include "engine/OutputSeries.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "platform/Files.h"
 #include "settings/OwnText.h"
 #include "storage/Errors.h"
+#include "storage/OutputFile.h"
 #include "util/FileUtils.h"
 #include "util/TextFold.h"
 
@@ -88,9 +90,81 @@ std::vector<std::string> OtherSeriesFiles(const std::string& sFirst, const std::
   return names;
 }
 
+namespace {
+
+std::string AsciiLower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string SeriesNameOfInput(const std::string& sFirst, const std::string& sInput) {
+  if (IsSameFile(sInput, sFirst)) return sFirst;
+  // Every name in the folder that could be a continuation name on a volume
+  // that ignores letter case; the name the series writes decides.
+  const auto [folder, stem] = FolderAndStem(sFirst);
+  const std::string head = AsciiLower(stem + "_E"), tail = ".qel";
+  std::error_code ec;
+  const std::filesystem::path where = FsPath(folder.empty() ? std::string(".") : folder);
+  for (std::filesystem::directory_iterator it(where, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string lower = AsciiLower(FsName(it->path().filename()));
+    if (lower.size() <= head.size() + tail.size() || lower.compare(0, head.size(), head) != 0 ||
+        lower.compare(lower.size() - tail.size(), tail.size(), tail) != 0) {
+      continue;
+    }
+    const std::string digits = lower.substr(head.size(), lower.size() - head.size() - tail.size());
+    const int32_t number = ContinuationNumber(stem, stem + "_E" + digits + tail);
+    if (number <= 0) continue;
+    const std::string name = ContinuationName(sFirst, number);
+    if (IsSameFile(sInput, name)) return name;
+  }
+  return std::string();
+}
+
+std::string LongestContinuationName(const std::string& sFirst, uint64_t inputSize, int32_t limit) {
+  constexpr uint64_t kMaxInflate = 1032;
+  constexpr uint64_t kMinRowBytes = 8;
+  const uint64_t perFile = static_cast<uint64_t>(std::max(limit, 0)) + 1;
+  const uint64_t sizeBound = std::min<uint64_t>(inputSize, UINT64_MAX / kMaxInflate);
+  const uint64_t files = sizeBound * kMaxInflate / kMinRowBytes / perFile;
+  return ContinuationName(sFirst, static_cast<int32_t>(std::clamp<uint64_t>(files, 1, INT32_MAX)));
+}
+
 TOutputSeries::TOutputSeries(std::string sFirstFile, std::string sInputFile, const TStorageOptions& storage,
-                             std::vector<std::string>& created)
-    : FFirstFile(std::move(sFirstFile)), FInputFile(std::move(sInputFile)), FStorage(storage), FCreated(created) {}
+                             std::vector<std::string>& created, std::vector<std::string>& replaced)
+    : FFirstFile(std::move(sFirstFile)),
+      FInputFile(std::move(sInputFile)),
+      FStorage(storage),
+      FCreated(created),
+      FReplaced(replaced),
+      FOneStream(WrittenDirectly(FFirstFile, TNameOrigin::Given)) {}
+
+bool TOutputSeries::CheckBeforeWriting(uint64_t inputSize, int32_t limit, bool bKeepEarlier) {
+  FFileName = FFirstFile;
+  if (FOneStream) return true;
+  const std::string longest = LongestContinuationName(FFirstFile, inputSize, limit);
+  const std::string folder = FolderAndStem(FFirstFile).first;
+  const size_t maxName = os::MaxNameLength(folder);
+  const size_t length = GetFileName(longest).size();
+  if (length > maxName) {
+    FFailureCause =
+        FormatOwnText(otNamesTooLong, {GetFileName(longest), std::to_string(length), std::to_string(maxName)});
+    return false;
+  }
+  if (bKeepEarlier) {
+    const std::vector<std::string> there = OtherSeriesFiles(FFirstFile, {});
+    if (!there.empty()) {
+      std::string names;
+      for (const std::string& f : there) names += (names.empty() ? "" : ", ") + GetFileName(f);
+      FFailureCause = FormatOwnText(otSeriesThere, {std::to_string(there.size()), names});
+      return false;
+    }
+  }
+  return true;
+}
 
 TOutputSeries::~TOutputSeries() {
   try {
@@ -103,6 +177,10 @@ TOutputSeries::~TOutputSeries() {
 bool TOutputSeries::OpenFirst() { return Create(FFirstFile, TNameOrigin::Given); }
 
 bool TOutputSeries::OpenNext() {
+  if (FOneStream) {
+    FLimitPassed = true;
+    return true;
+  }
   Close();
   ++FContinuation;
   FRowsInFile = 0;
@@ -112,7 +190,10 @@ bool TOutputSeries::OpenNext() {
     FFailureCause = OwnText(otIsTheInput);
     return false;
   }
+  os::TFileInfo there;
+  const bool bHeld = os::InfoOf(name, false, there) == 0;
   if (!Create(name, TNameOrigin::Derived)) return false;
+  FNameHeld = bHeld;
   FHeaderStore.SetPosition(0);
   while (FFile->restoreBufStream(FHeaderStore)) FFile->WriteBlock();
   return true;
@@ -139,12 +220,15 @@ void TOutputSeries::Close() {
   FFile->Close();  // a failure keeps FFile: its destructor does nothing more
   FFile.reset();
   FCreated.push_back(FFileName);
+  if (FNameHeld) FReplaced.push_back(FFileName);
+  FNameHeld = false;
 }
 
 void TOutputSeries::Abandon() noexcept {
   if (!FFile) return;
   FFile->Abandon();
   FFile.reset();
+  FNameHeld = false;
 }
 
 void TOutputSeries::WriteRepeatedBlock() {

@@ -46,19 +46,46 @@ bool SeriesCanMeet(const std::string& sFirstA, bool bSeriesA, const std::string&
 // reader of the series would take for this run's), in the order of their
 // numbers.
 std::vector<std::string> OtherSeriesFiles(const std::string& sFirst, const std::vector<std::string>& written);
+// The name of the series that starts with sFirst that is the file sInput:
+// sFirst, or a continuation name (in its folder, of any letter case there)
+// that leads to the input by any path or link; "" when none is. A series
+// written on holds the input only so: refused before anything is written.
+std::string SeriesNameOfInput(const std::string& sFirst, const std::string& sInput);
+// The longest continuation name the series that starts with sFirst could
+// need for an input of inputSize bytes at a row limit of limit: every file
+// before the last holds more than limit rows, a row at least 8 bytes
+// unpacked, and deflate packs at most 1032 bytes into one. At least
+// "_E001".
+std::string LongestContinuationName(const std::string& sFirst, uint64_t inputSize, int32_t limit);
 
 class TOutputSeries {
  public:
   // Names every file that took its name into created, in order.
+  // Names every file that took its name into created, in order, and the
+  // continuation files among them whose names held a file before (an earlier
+  // run's, now replaced) into replaced.
   TOutputSeries(std::string sFirstFile, std::string sInputFile, const TStorageOptions& storage,
-                std::vector<std::string>& created);
+                std::vector<std::string>& created, std::vector<std::string>& replaced);
+
+  // Before anything is written: false, with FailureCause(), when the longest
+  // continuation name the series could need (LongestContinuationName) is
+  // longer than its folder allows, or, with bKeepEarlier, when continuation
+  // files of the series lie there already (they could be replaced).
+  bool CheckBeforeWriting(uint64_t inputSize, int32_t limit, bool bKeepEarlier);
+  // The first output is no regular file (a device, a named pipe, a socket,
+  // this process's stdout): it is one stream, beside which no file is made.
+  // OpenNext then keeps writing into it.
+  bool OneStream() const { return FOneStream; }
+  // A one stream took rows past the limit (OpenNext was asked for).
+  bool LimitPassedInStream() const { return FLimitPassed; }
 
   // Creates the first output file. False when it cannot be created.
   bool OpenFirst();
   // Closes the current file completely (a failure raises EWriteError) and
   // creates the next continuation file with the header store at its head.
   // False when it cannot be created or would be the input; FileName() then
-  // names it and no file is open.
+  // names it and no file is open. For OneStream(): the one file stays open
+  // and takes the rows on (true).
   bool OpenNext();
   // Finishes the current file and moves it to its name; raises EWriteError
   // when any of it fails (the file is then removed, the name keeps what it
@@ -97,6 +124,10 @@ class TOutputSeries {
   std::string FInputFile;
   TStorageOptions FStorage;
   std::vector<std::string>& FCreated;
+  std::vector<std::string>& FReplaced;
+  bool FOneStream = false;
+  bool FLimitPassed = false;
+  bool FNameHeld = false;            // the current file's name held a file when it was created
   std::unique_ptr<TDataFile> FFile;  // null between files, after Close or Abandon and after a failure to open
   std::string FFileName;
   std::string FFailureCause;

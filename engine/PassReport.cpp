@@ -51,6 +51,14 @@ std::string OtherSeriesText(const TPassStats& stats) {
   return FormatOwnText(otOtherSeriesFiles, {std::to_string(files.size()), names});
 }
 
+std::string ReplacedFilesText(const TPassStats& stats) {
+  const std::vector<std::string>& files = stats.ReplacedFiles;
+  if (files.empty()) return std::string();
+  std::string names;
+  for (const std::string& f : files) names += (names.empty() ? "" : ", ") + GetFileName(f);
+  return FormatOwnText(otReplacedFiles, {std::to_string(files.size()), names});
+}
+
 std::string ToolLine(const std::string& sProgram, const std::string& sFile, const std::string& sText) {
   std::string line = sProgram.empty() ? std::string() : sProgram + ": ";
   if (!sFile.empty()) line += sFile + ": ";
@@ -81,6 +89,12 @@ std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, c
   }
   if (!stats.OtherSeriesFiles.empty()) {
     lines += ToolLine(sProgram, stats.OutFiles.front(), OtherSeriesText(stats)) + '\n';
+  }
+  if (!stats.ReplacedFiles.empty()) {
+    lines += ToolLine(sProgram, stats.OutFiles.front(), ReplacedFilesText(stats)) + '\n';
+  }
+  if (stats.bLimitPassedInStream && !stats.OutFiles.empty()) {
+    lines += ToolLine(sProgram, stats.OutFiles.front(), OwnText(otOneStream)) + '\n';
   }
   if (stats.InputEnd.kind == TInputEndKind::Complete && stats.InputEnd.trailingBytes > 0) {
     lines +=

@@ -32,6 +32,9 @@ std::string StoredValueText(double value);
 // The files of the output's series that the split did not write, in one
 // sentence ("" when there are none).
 std::string OtherSeriesText(const TPassStats& stats);
+// The continuation files the split replaced that lay there before it began,
+// every one named ("" when there are none).
+std::string ReplacedFilesText(const TPassStats& stats);
 
 // "program: file: text". An empty program leaves out its part. Every control
 // character in it is escaped (util/TextEscape.h: \x1B, \t, ...), so that a
@@ -44,7 +47,8 @@ std::string ToolLine(const std::string& sProgram, const std::string& sFile, cons
 // do not fit its rows), the note about blocks before the module block, the
 // note about data blocks ended by an implausible
 // row time, the note about files of the series an earlier run left, the note
-// about bytes after a complete record.
+// about the earlier files the split replaced, the note about an output that
+// took every row in one stream, the note about bytes after a complete record.
 std::string PassProblemLines(const std::string& sProgram, uint32_t resultCode, const TPassStats& stats,
                              const std::string& sInput);
 

@@ -13,19 +13,33 @@
 namespace qel {
 
 TSplitPass::TSplitPass(TPassLink& link, TChannelList& job, TSplitMode mode, TPassStats& stats)
-    : TWritingPass(link, job, mode, stats), FOutput(job.sOutFile, job.sInpFile, job.Storage, stats.OutFiles) {
+    : TWritingPass(link, job, mode, stats),
+      FOutput(job.sOutFile, job.sInpFile, job.Storage, stats.OutFiles, stats.ReplacedFiles) {
   if (job.MaxFileAmount < kMinRowLimit) job.MaxFileAmount = kMinRowLimit;
 }
 
 bool TSplitPass::OpenOutput(std::string& sCause) {
-  if (FOutput.OpenFirst()) return true;
+  if (FOutput.CheckBeforeWriting(FStats.InputSize, FJob.MaxFileAmount, FJob.bKeepSeriesFiles) && FOutput.OpenFirst()) {
+    return true;
+  }
   sCause = FOutput.FailureCause();
   return false;
 }
 
-// Continuation files of the series beside the ones written, an earlier run's.
+// The input as a continuation name of the output's series, too.
+std::string TSplitPass::OutputThatIsInput(std::string& sCause) const {
+  std::string sName = TWritingPass::OutputThatIsInput(sCause);
+  if (!sName.empty() || FOutput.OneStream()) return sName;
+  sName = SeriesNameOfInput(FJob.sOutFile, FJob.sInpFile);
+  if (!sName.empty()) sCause = FormatOwnText(otSeriesHoldsInput, {FJob.sOutFile});
+  return sName;
+}
+
+// Continuation files of the series beside the ones written, an earlier run's;
+// an output that is one stream, when the rows passed the limit.
 void TSplitPass::AfterOutput() {
   if (!FStats.OutFiles.empty()) FStats.OtherSeriesFiles = OtherSeriesFiles(FJob.sOutFile, FStats.OutFiles);
+  FStats.bLimitPassedInStream = FOutput.LimitPassedInStream();
 }
 
 // Writes what one input block contributes to the FOutput. False when the pass

@@ -20,6 +20,7 @@ class TSplitPass final : public TWritingPass {
 
  private:
   bool OpenOutput(std::string& sCause) override;
+  std::string OutputThatIsInput(std::string& sCause) const override;
   bool TakeBlock(TDataFile& input, const TDefinitions& definitions) override;
   void CloseOutput() override { FOutput.Close(); }
   void AbandonOutput() noexcept override { FOutput.Abandon(); }

@@ -95,6 +95,14 @@ struct TPassStats {
   // Unfinished: the same for an output written directly (a device, a pipe),
   // which holds the bytes written until then.
   TOutputAtFailure OutputAtFailure = TOutputAtFailure::None;
+  // Split: continuation files this run wrote whose names held a file before
+  // it began (an earlier run's, of this series or of another one with the
+  // same stem), now replaced, in order. Said, never silent.
+  std::vector<std::string> ReplacedFiles;
+  // Split: the output is no regular file (a device, a pipe, stdout), so it
+  // took every row in one stream; the rows passed the limit, which did not
+  // apply there (no file is made beside such an output).
+  bool bLimitPassedInStream = false;
 };
 
 // How a pass runs beyond its mode.

@@ -15,8 +15,9 @@ namespace qel {
 void TWritingPass::Run() {
   // The output is created (and so emptied) before the input is read: refuse
   // the input under its own name and under any other name for the same file.
-  if (IsSameFile(FJob.sInpFile, FJob.sOutFile)) {
-    NoteError(FJob.sOutFile, OwnText(otIsTheInput));
+  std::string sSameCause;
+  if (const std::string sSame = OutputThatIsInput(sSameCause); !sSame.empty()) {
+    NoteError(sSame, sSameCause);
     return EndWith(rcSameFile, LoadText(rsSameFile));
   }
   const std::unique_ptr<TDataFile> input = OpenInput();
@@ -60,6 +61,12 @@ void TWritingPass::Run() {
   }
   AfterOutput();
   EndOfPassReport(rcSplitDone, rsConverted);
+}
+
+std::string TWritingPass::OutputThatIsInput(std::string& sCause) const {
+  if (!IsSameFile(FJob.sInpFile, FJob.sOutFile)) return std::string();
+  sCause = OwnText(otIsTheInput);
+  return FJob.sOutFile;
 }
 
 bool TWritingPass::NextBlock(TDataFile& input) {

@@ -32,6 +32,10 @@ class TWritingPass : public TPass {
   void Run() final;
 
  protected:
+  // The name among the output's that is the input file (any path or link
+  // to it), with the cause; "" when none is. The frame refuses it before
+  // anything is written (rcSameFile). Here: the output's own name.
+  virtual std::string OutputThatIsInput(std::string& sCause) const;
   // Creates the output (its first file). False with the cause when it cannot
   // be created; the frame then answers rsCannotOpenOutput with rcOutputFailed.
   virtual bool OpenOutput(std::string& sCause) = 0;

@@ -104,6 +104,20 @@ std::string ProgramFileName();
 int MoveFile(const std::string& sFrom, const std::string& sTo);
 // Removes a file (not a folder); the error when it cannot.
 int RemoveFile(const std::string& sName);
+
+// Marks a file this process has just created as in use, for as long as it
+// stays open here (an advisory lock that ends with the process, also when it
+// is killed). False only when another process holds it already; true also
+// where the system has no such mark (nothing can then be taken for unused).
+bool HoldFile(TFileHandle file);
+// Removes sName when it is a regular file of that one name (never a
+// symbolic link, nor a file with a second name) that no process holds: one that was created and held (HoldFile) by a
+// process that has ended since, or one never held that nothing has open.
+// True when it was removed.
+bool RemoveUnheldFile(const std::string& sName);
+// The longest file name, in bytes, that the folder sFolder takes (the file
+// system's NAME_MAX); 255 when the system cannot tell.
+size_t MaxNameLength(const std::string& sFolder);
 // What the link sName holds, unresolved, in target.
 int ReadLink(const std::string& sName, std::string& target);
 // The name with every link, "." and ".." resolved; "" when that fails.

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,6 +201,34 @@ int MoveFile(const std::string& sFrom, const std::string& sTo) {
 }
 
 int RemoveFile(const std::string& sName) { return ::unlink(sName.c_str()) == 0 ? 0 : errno; }
+
+bool HoldFile(TFileHandle file) {
+  // flock, not fcntl's locks: those of a process end at any close of the
+  // file by it, and a child started later does not inherit them either way.
+  return ::flock(Fd(file), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+bool RemoveUnheldFile(const std::string& sName) {
+  const int fd = ::open(sName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat held {};
+  struct stat named {};
+  // Held while the name is removed, and still the file of that name: a
+  // writer that creates it and then holds it either finds it held here or
+  // finds its name gone (storage/OutputFile.cpp tries another name then).
+  // A file with a second name (a hard link) is someone's else: never ours.
+  const bool bUnheld = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+                       ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(sName.c_str(), &named) == 0 &&
+                       named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+  const bool bRemoved = bUnheld && ::unlink(sName.c_str()) == 0;
+  ::close(fd);
+  return bRemoved;
+}
+
+size_t MaxNameLength(const std::string& sFolder) {
+  const long n = ::pathconf(sFolder.empty() ? "." : sFolder.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<size_t>(n) : 255;
+}
 
 int ReadLink(const std::string& sName, std::string& target) {
   std::vector<char> buf(4096);

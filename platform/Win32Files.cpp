@@ -221,6 +221,30 @@ int MoveFile(const std::string& sFrom, const std::string& sTo) {
 
 int RemoveFile(const std::string& sName) { return ::DeleteFileW(Wide(sName).c_str()) ? 0 : LastError(); }
 
+// A file open here cannot be opened without sharing by anyone else: the
+// open handle is the mark.
+bool HoldFile(TFileHandle) { return true; }
+
+bool RemoveUnheldFile(const std::string& sName) {
+  // Without sharing: fails while any process has the file open. Marked for
+  // removal at the close only when it is a plain file of that one name (no
+  // link, no folder, no second name).
+  const HANDLE handle = ::CreateFileW(Wide(sName).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_DISPOSITION_INFO remove{};
+  remove.DeleteFile = TRUE;
+  const bool bRemoved = ::GetFileInformationByHandle(handle, &info) && info.nNumberOfLinks == 1 &&
+                        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0 &&
+                        ::SetFileInformationByHandle(handle, FileDispositionInfo, &remove, sizeof remove);
+  ::CloseHandle(handle);
+  return bRemoved;
+}
+
+// The component length the volumes here allow (NTFS, exFAT, ReFS).
+size_t MaxNameLength(const std::string&) { return 255; }
+
 // What a link holds is not asked for here yet: a link at a given output
 // name is then replaced rather than written through.
 int ReadLink(const std::string&, std::string&) { return ERROR_NOT_A_REPARSE_POINT; }

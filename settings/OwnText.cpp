@@ -216,6 +216,37 @@ constexpr TOwnRow kOwnTexts[] = {
      "%1 et %2 écriraient tous deux %3"},
     {otInputInOutputs, "die Ausgabe von %2 würde die Eingabe %1 überschreiben",
      "the output of %2 would overwrite the input %1", "la sortie de %2 écraserait l’entrée %1"},
+    {otSeriesHoldsInput, "ist die Eingabedatei und ein Name der Ausgabereihe von %1; nichts wurde geschrieben",
+     "is the input file and a name of the output series of %1; nothing was written",
+     "est le fichier d’entrée et un nom de la série de sortie de %1 ; rien n’a été écrit"},
+    {otNamesTooLong,
+     "Folgedateien bräuchten Namen bis %1 (%2 Bytes), länger als die %3 Bytes, die ein Name in diesem Ordner haben "
+     "darf; nichts wurde geschrieben",
+     "continuation files would need names up to %1 (%2 bytes), longer than the %3 bytes a name may have in this "
+     "folder; nothing was written",
+     "des fichiers de suite demanderaient des noms jusqu’à %1 (%2 octets), plus longs que les %3 octets permis dans "
+     "ce dossier ; rien n’a été écrit"},
+    {otReplacedFiles, "Folgedateien, die vor diesem Lauf hier lagen, wurden ersetzt: %1 (%2)",
+     "continuation files that lay here before this run were replaced: %1 (%2)",
+     "des fichiers de suite présents avant cette exécution ont été remplacés : %1 (%2)"},
+    {otShortReplaced, "Frühere Dateien der Reihe ersetzt", "Earlier files of the series replaced",
+     "Fichiers antérieurs de la série remplacés"},
+    {otSeriesThere,
+     "Folgedateien dieser Reihe liegen schon hier und könnten ersetzt werden: %1 (%2); nichts wurde geschrieben",
+     "continuation files of this series lie here already and could be replaced: %1 (%2); nothing was written",
+     "des fichiers de suite de cette série sont déjà là et pourraient être remplacés : %1 (%2) ; rien n’a été "
+     "écrit"},
+    {otOneStream,
+     "keine gewöhnliche Datei: alle Zeilen gingen in diesen einen Strom, die Zeilengrenze galt hier nicht (keine "
+     "Folgedateien)",
+     "not a regular file: every row went into this one stream, the row limit did not apply here (no continuation "
+     "files)",
+     "pas un fichier ordinaire : toutes les lignes sont allées dans ce seul flux, la limite de lignes ne s’est pas "
+     "appliquée ici (aucun fichier de suite)"},
+    {otSeriesReplaceAsk,
+     "%1 und Dateien seiner Reihe, die dort liegen (%2), können ersetzt werden.\nMöchten Sie fortfahren?",
+     "%1 and files of its series that lie there (%2) may be replaced.\nDo you want to go on?",
+     "%1 et des fichiers de sa série qui s’y trouvent (%2) peuvent être remplacés.\nVoulez-vous continuer ?"},
 
     // The window's room, checked input, carried-over selection, tips (800..849).
     {otTickedShownOf, "%1 von %2 Kanälen gewählt, %3 angezeigt", "%1 of %2 channels ticked, %3 shown",

@@ -109,12 +109,19 @@ enum TOwnText : uint32_t {
   otKindOther = 707,
   otStartTimeOutOfRange = 710,  // %1 the start time block's value, days since 1899-12-30
   // 600..699: whole output files and batches.
-  otNotWritten = 600,      // %1 an output that failed: not moved to its name
-  otFinishedBefore = 601,  // %1 the number of output files finished before it
-  otOutputsMeet = 602,     // %1 and %2 inputs whose outputs share the name %3
-  otKeptRows = 604,        // %1 the output kept, %2 its rows, %3 the damaged block
-  otKeptRowsSeries = 605,  // %1 the first, %2 the last output, %3 how many, %4 rows, %5 block
-  otInputInOutputs = 603,  // %1 an input that the output series of %2 would overwrite
+  otNotWritten = 600,        // %1 an output that failed: not moved to its name
+  otFinishedBefore = 601,    // %1 the number of output files finished before it
+  otOutputsMeet = 602,       // %1 and %2 inputs whose outputs share the name %3
+  otInputInOutputs = 603,    // %1 an input that the output series of %2 would overwrite
+  otKeptRows = 604,          // %1 the output kept, %2 its rows, %3 the damaged block
+  otKeptRowsSeries = 605,    // %1 the first, %2 the last output, %3 how many, %4 rows, %5 block
+  otSeriesHoldsInput = 610,  // after a name of the series: it is the input; %1 the first output
+  otNamesTooLong = 611,      // %1 the longest continuation name, %2 its bytes, %3 the folder's limit
+  otReplacedFiles = 612,     // %1 how many continuation files of an earlier run were replaced, %2 their names
+  otShortReplaced = 613,     // the window's short line for them
+  otSeriesThere = 614,       // refused before writing: %1 how many continuation files lie there, %2 their names
+  otOneStream = 615,         // an output that is no regular file took every row past the limit
+  otSeriesReplaceAsk = 616,  // the save dialog: %1 the chosen file, %2 continuation files beside it
   // 400..499: packaging and installation.
   // 800..849: the window's room, checked input, carried-over selection, tips.
   otTickedShownOf = 800,  // %1 ticked of %2 channels, %3 shown by the filter

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "platform/Files.h"
 #include "storage/Errors.h"
@@ -16,6 +19,7 @@ namespace {
 // within NAME_MAX (255 on every file system here).
 constexpr size_t kMaxKeptName = 255 - 8;
 constexpr int kAttempts = 100;
+constexpr size_t kSuffixLength = 6;
 
 bool IsDeviceLike(uint32_t type) {
   return type == os::kTypeCharDevice || type == os::kTypeBlockDevice || type == os::kTypeFifo ||
@@ -24,7 +28,7 @@ bool IsDeviceLike(uint32_t type) {
 
 std::string RandomSuffix() {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  uint8_t bytes[6];
+  uint8_t bytes[kSuffixLength];
   os::RandomBytes(bytes, sizeof bytes);  // a poor suffix is safe too: the creation retries on a clash
   std::string s;
   for (const unsigned char b : bytes) s += kLetters[b % (sizeof kLetters - 1)];
@@ -33,15 +37,47 @@ std::string RandomSuffix() {
 
 }  // namespace
 
-std::string TemporaryNameFor(const std::string& sName, const std::string& sSuffix) {
-  // The folder ends at the last delimiter: '/' here; on Windows '/' or
-  // what IsPathDelim names there ('\\', ':').
+namespace {
+
+// "dir/out.qel" -> {"dir/", "out.qel"}, the name part cut to kMaxKeptName.
+// The folder ends at the last delimiter: '/' here; on Windows '/' or what
+// IsPathDelim names there ('\\', ':').
+std::pair<std::string, std::string> FolderAndKeptName(const std::string& sName) {
   const auto delim = std::find_if(sName.rbegin(), sName.rend(), [](char c) { return c == '/' || IsPathDelim(c); });
   const size_t slash = delim == sName.rend() ? std::string::npos : static_cast<size_t>(sName.rend() - delim) - 1;
-  const std::string folder = slash == std::string::npos ? std::string() : sName.substr(0, slash + 1);
+  std::string folder = slash == std::string::npos ? std::string() : sName.substr(0, slash + 1);
   std::string file = slash == std::string::npos ? sName : sName.substr(slash + 1);
   if (file.size() > kMaxKeptName) file.resize(kMaxKeptName);
+  return {std::move(folder), std::move(file)};
+}
+
+bool IsSuffixLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+}  // namespace
+
+std::string TemporaryNameFor(const std::string& sName, const std::string& sSuffix) {
+  const auto [folder, file] = FolderAndKeptName(sName);
   return folder + "." + file + "." + sSuffix;
+}
+
+bool IsTemporaryNameOf(const std::string& sEntry, const std::string& sName) {
+  const std::string head = "." + FolderAndKeptName(sName).second + ".";
+  return sEntry.size() == head.size() + kSuffixLength && sEntry.compare(0, head.size(), head) == 0 &&
+         std::all_of(sEntry.begin() + static_cast<std::ptrdiff_t>(head.size()), sEntry.end(), IsSuffixLetter);
+}
+
+int RemoveLeftTemporaries(const std::string& sName) {
+  const std::string folder = FolderAndKeptName(sName).first;
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(FsPath(folder.empty() ? std::string(".") : folder), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string entry = FsName(it->path().filename());
+    if (IsTemporaryNameOf(entry, sName)) left.push_back(folder + entry);
+  }
+  int removed = 0;
+  for (const std::string& path : left) removed += os::RemoveUnheldFile(path) ? 1 : 0;
+  return removed;
 }
 
 namespace {
@@ -107,11 +143,21 @@ TOutputFile::TOutputFile(const std::string& sName, TNameOrigin origin) : FName(s
     return;
   }
   FPlace = way.place;
+  // What a killed writer of this name left (its hidden files, which nothing
+  // holds any longer) goes first.
+  RemoveLeftTemporaries(FPlace);
   int err = 0;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     FTemporary = TemporaryNameFor(FPlace, RandomSuffix());
     err = os::CreateNewFile(FTemporary, FFile);
-    if (err == 0) return;
+    if (err == 0) {
+      if (HeldUnderItsName()) return;
+      // Taken for a left one by another writer's clean-up in between (it
+      // held the file first, and removes it): another name.
+      os::CloseFile(FFile);
+      FFile = os::kNoFile;
+      continue;
+    }
     if (!os::IsAlreadyThere(err)) break;
   }
   FTemporary.clear();
@@ -119,6 +165,12 @@ TOutputFile::TOutputFile(const std::string& sName, TNameOrigin origin) : FName(s
 }
 
 TOutputFile::~TOutputFile() { Discard(); }
+
+bool TOutputFile::HeldUnderItsName() const {
+  os::TFileInfo opened, named;
+  return os::HoldFile(FFile) && os::InfoOf(FFile, opened) == 0 && os::InfoOf(FTemporary, false, named) == 0 &&
+         opened.volume == named.volume && opened.index == named.index;
+}
 
 void TOutputFile::Commit() {
   if (FCommitted) return;

@@ -9,7 +9,11 @@
 // moves it to the name with rename(2): at once, whatever held the name before
 // (a file, an earlier output, a symbolic link) is replaced as a whole, and a
 // link is never written through. A writer that fails or is abandoned removes
-// it (Discard), a process that is killed leaves at most the hidden file.
+// it (Discard), a process that is killed leaves at most the hidden file. The
+// writer holds its hidden file (os::HoldFile) while it writes, and the next
+// writer of the same name removes the hidden files of that name that nothing
+// holds any longer (a killed writer's): its own pattern only, plain files
+// only (a link of that name stays, and what it leads to).
 //
 // A name that is itself a device, a named pipe or a socket (/dev/null,
 // /dev/full, a FIFO) is written directly, as before: there is no file to
@@ -74,6 +78,10 @@ class TOutputFile {
   std::string FTemporary;
   os::TFileHandle FFile = os::kNoFile;
   bool FCommitted = false;
+
+  // Holds the hidden file just created and checks that its name still leads
+  // to it.
+  bool HeldUnderItsName() const;
 };
 
 // Whether TOutputFile writes sName directly (a device, a pipe, a socket, or a
@@ -84,5 +92,12 @@ bool WrittenDirectly(const std::string& sName, TNameOrigin origin = TNameOrigin:
 // "dir/out.qel" -> "dir/.out.qel.<suffix>" (a long name is shortened so that
 // the hidden one stays within the system's limit).
 std::string TemporaryNameFor(const std::string& sName, const std::string& sSuffix);
+// Whether sEntry (a name in the folder of sName, without the folder) is a
+// hidden name TOutputFile makes for sName: "." + its name part + "." + six
+// letters or digits.
+bool IsTemporaryNameOf(const std::string& sEntry, const std::string& sName);
+// Removes the hidden files of sName's pattern that nothing holds (a killed
+// writer's); returns how many.
+int RemoveLeftTemporaries(const std::string& sName);
 
 }  // namespace qel

@@ -277,6 +277,7 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   job.Csv = options.csv;
   job.sOutFile = sOutput;
   job.MaxFileAmount = options.limit.value_or(kDefaultRowLimit);
+  job.bKeepSeriesFiles = options.bStrict;  // continuation files there already: refused, not replaced
   TSplitMode mode = TSplitMode::smAutoSplit;
   std::vector<std::string> unmatched;  // --select patterns that chose nothing here
   if (options.Choosing()) {

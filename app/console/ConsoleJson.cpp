@@ -141,8 +141,12 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const s
       {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
       {"output_at_failure", OutputAtFailureJson(run.stats.OutputAtFailure)},
       {"select_unmatched", names.Names(unmatched)},
+      {"replaced_files", names.Names(run.stats.ReplacedFiles)},
+      {"one_stream", run.stats.bLimitPassedInStream},
   };
-  if (job.OutFormat == TOutputFormat::Csv) j.erase("limit");  // an export writes one file whatever the rows
+  if (job.OutFormat == TOutputFormat::Csv) {  // an export writes one file whatever the rows
+    for (const char* field : {"limit", "replaced_files", "one_stream"}) j.erase(field);
+  }
   AddCauseAndEnd(j, run.stats, names);
   return names.Dump(j);
 }

@@ -97,7 +97,8 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
   verb->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
   verb->add_flag(
       "--strict", options.bStrict,
-      "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
+      "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows); "
+      "split: refuse before writing (exit 5) when continuation files of OUTPUT's series lie there already");
 }
 
 // The separators of an export. A row's fields stand unquoted, so the field
@@ -182,7 +183,8 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).";
   app.footer(
       "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
-      "file, 4 the input cannot be opened, 5 an output file cannot be created, 6 the input ended early (cut off, "
+      "file (also a name of the output's series), 4 the input cannot be opened, 5 an output file cannot be created, "
+      "6 the input ended early (cut off, "
       "damaged, a read error or definitions that do not fit the rows; with --strict only), 130 stopped. With "
       "--out-dir: 0 when every file completed, else the status of the first file (in the order given) that did "
       "not.\n" +
@@ -202,10 +204,14 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       "only), 130 stopped.\n" +
       common);
   CLI::App* split = app.add_subcommand(
-      "split", "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...).");
+      "split",
+      "Write the chosen channels into new record files (OUTPUT, then OUTPUT_E001.qel, ...). Continuation files "
+      "there before are named when replaced. An OUTPUT that is no regular file (a pipe, /dev/stdout) takes every "
+      "row: no continuation files, a note says the limit did not apply.");
   AddChoiceOptions(split, options, shared);
   AddInteger(split, "--limit", options.limit,
-             "Once a file holds more rows than N, the next data block starts the next file (at least " +
+             "Once a file holds more rows than N, the next data block starts the next file, so a file holds a "
+             "little more than N (at least " +
                  std::to_string(kMinRowLimit) + "; default " + std::to_string(kDefaultRowLimit) + ")")
       ->type_name("N");
   AddInteger(split, "--threads", options.threads,

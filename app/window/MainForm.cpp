@@ -28,6 +28,7 @@
 #include "app/window/StatusRow.h"
 #include "app/window/WindowRows.h"
 #include "engine/ChannelList.h"
+#include "engine/OutputSeries.h"
 #include "engine/PassReport.h"
 #include "engine/Progress.h"
 #include "engine/SplitterThread.h"
@@ -80,6 +81,11 @@ std::string NotAnIntegerText(const std::string& sText) {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// A name ending in ".csv" (any case) is an export.
+bool IsCsvName(const std::string& sFile) {
+  return GetFileExt(sFile).size() == 4 && QString::fromStdString(GetFileExt(sFile)).toLower() == ".csv";
+}
+
 }  // namespace
 
 bool IsScreenless() {
@@ -97,7 +103,11 @@ TForm1::TForm1(std::vector<std::string> Params, QWidget* parent)
     return QelDlg.OpenQelFile(sStart, sFile, true);
   };
   ChooseOutputFile = [](const std::string& sStart, std::string& sFile) {
-    return QelDlg.SaveQelOrCsvFile(sStart, true, sFile);
+    // The question about replacing a file names the series' continuation
+    // files that lie there too (a CSV file has none).
+    return QelDlg.SaveQelOrCsvFile(sStart, true, sFile, [](const std::string& sChosen) {
+      return IsCsvName(sChosen) ? std::vector<std::string>() : OtherSeriesFiles(sChosen, {});
+    });
   };
   CreateControls();
   QelDlg.SetMainWindow(this);
@@ -342,7 +352,7 @@ void TForm1::btnContinueClick() {
   job.Range = range;
   // A CSV file is an export, in the decimal notation in force (then with ';'
   // between the fields where the decimal separator is ',').
-  const bool bCsv = GetFileExt(sFile).size() == 4 && QString::fromStdString(GetFileExt(sFile)).toLower() == ".csv";
+  const bool bCsv = IsCsvName(sFile);
   job.OutFormat = bCsv ? TOutputFormat::Csv : TOutputFormat::Record;
   job.Csv.cDecimal = FormatSettings.DecimalSeparator == "," ? ',' : '.';
   job.Csv.cDelimiter = job.Csv.cDecimal == ',' ? ';' : ',';
@@ -515,6 +525,11 @@ void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
   } else if (EndedEarly(stats.InputEnd)) {
     sShort = InputEndShort(stats);
     sDetail = ToolLine(std::string(), FJob.sInpFile, InputEndDetail(stats));
+  } else if (!stats.ReplacedFiles.empty()) {
+    sShort = OwnText(otShortReplaced);
+    sDetail = ToolLine(std::string(), stats.OutFiles.front(), ReplacedFilesText(stats));
+    if (!stats.OtherSeriesFiles.empty())
+      sDetail += "\n" + ToolLine(std::string(), stats.OutFiles.front(), OtherSeriesText(stats));
   } else if (!stats.OtherSeriesFiles.empty()) {
     sShort = OwnText(otShortOtherSeries);
     sDetail = ToolLine(std::string(), stats.OutFiles.front(), OtherSeriesText(stats));

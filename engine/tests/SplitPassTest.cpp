@@ -4,6 +4,10 @@
 #include <share.h>
 #endif
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <condition_variable>
@@ -166,10 +170,11 @@ TEST_F(SplitPassTest, ContinuationFilesPassTheLimitAndRepeatTheDefinitions) {
   o.emptyShare = 0.0;
   const TGenResult gen = Generate("in.qel", o);
   const std::string outName = dir / "run.txt";
-  WriteAll(dir / "run_E002.qel", Bytes{'o', 'l', 'd'});  // replaced without asking
+  WriteAll(dir / "run_E002.qel", Bytes{'o', 'l', 'd'});  // replaced, and named so
   ASSERT_EQ(Split(gen.path, outName, 100000), rcSplitDone);
   const std::vector<std::string> files = {outName, dir / "run_E001.qel", dir / "run_E002.qel"};
   EXPECT_EQ(stats.OutFiles, files);
+  EXPECT_EQ(stats.ReplacedFiles, std::vector<std::string>{dir / "run_E002.qel"});
   EXPECT_FALSE(fs::exists(dir / "run_E003.qel"));
 
   const auto first = ReadBlocks(files[0]);
@@ -267,17 +272,66 @@ TEST_F(SplitPassTest, TheInputUnderAnotherNameIsRefusedAndKept) {
   fs::current_path(cwd);
 }
 
-TEST_F(SplitPassTest, AContinuationThatIsTheInputIsRefused) {
+// An input that a name of the output's series would overwrite (a
+// continuation name, also by a hard link there) is refused before anything
+// is written, with that name and the cause; names that only look alike
+// (another letter case here, another folder) are no such names.
+TEST_F(SplitPassTest, AnInputInTheOutputsSeriesIsRefusedBeforeWriting) {
   TGenOptions o;
   o.channels = 1;
   o.rows = 120000;
   o.emptyShare = 0.0;
-  const TGenResult gen = Generate("run_E001.qel", o);
+  const TGenResult gen = Generate("run_E002.qel", o);
   const Bytes original = ReadAll(gen.path);
-  ASSERT_EQ(Split(gen.path, dir / "run.qel", 100000), rcOutputFailed);
-  EXPECT_EQ(LastText(), FormatText(rsCannotOpenOutput, gen.path));
+  fs::create_directories(dir / "ser");
+  fs::create_directories(dir / "sub");
+  fs::create_hard_link(gen.path, dir / "ser/day_E1000.qel");
+  const struct {
+    std::string out, name;
+  } refused[] = {
+      {dir / "run.qel", gen.path},
+      {dir / "run.txt", gen.path},  // the extension is replaced
+      {dir / "ser/day.qel", dir / "ser/day_E1000.qel"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.out);
+    EXPECT_EQ(Split(gen.path, c.out, 100000), rcSameFile);
+    EXPECT_EQ(Texts(), std::vector<std::string>{LoadText(rsSameFile)});
+    EXPECT_EQ(stats.sErrorFile, c.name);
+    EXPECT_EQ(stats.sError, FormatOwnText(otSeriesHoldsInput, {c.out}));
+    EXPECT_FALSE(fs::exists(c.out));
+    EXPECT_EQ(ReadAll(gen.path), original);
+  }
+  for (const std::string& out : {dir / "RUN.qel", dir / "sub/run.qel"}) {
+    SCOPED_TRACE(out);
+    EXPECT_EQ(Split(gen.path, out, 100000), rcSplitDone);
+    EXPECT_EQ(stats.OutFiles.size(), 2u);
+  }
   EXPECT_EQ(ReadAll(gen.path), original);
-  EXPECT_GT(CountRows(ReadBlocks(dir / "run.qel"), 1), 100000);  // the first file is complete
+}
+
+// Continuation names longer than the folder takes are refused before the
+// first file is written; one byte shorter, the split writes its series.
+TEST_F(SplitPassTest, ContinuationNamesTooLongForTheFolderAreRefusedBeforeWriting) {
+  TGenOptions o;
+  o.channels = 1;
+  o.rows = 120000;
+  o.emptyShare = 0.0;
+  const TGenResult gen = Generate("in.qel", o);
+  const size_t maxName = os::MaxNameLength(dir.path());
+  const std::string tooLong(maxName - 8, 'n');  // + "_E001.qel": one byte too many
+  // The input could need some hundred files: three digits still.
+  const std::string longest =
+      GetFileName(LongestContinuationName(dir / (tooLong + ".qel"), fs::file_size(gen.path), 100000));
+  ASSERT_EQ(longest.size(), maxName + 1);
+  ASSERT_EQ(Split(gen.path, dir / (tooLong + ".qel"), 100000), rcOutputFailed);
+  EXPECT_EQ(stats.sErrorFile, dir / (tooLong + ".qel"));
+  EXPECT_EQ(stats.sError,
+            FormatOwnText(otNamesTooLong, {longest, std::to_string(maxName + 1), std::to_string(maxName)}));
+  EXPECT_FALSE(fs::exists(dir / (tooLong + ".qel")));
+  const std::string fits(maxName - 9, 'n');
+  ASSERT_EQ(Split(gen.path, dir / (fits + ".qel"), 100000), rcSplitDone);
+  EXPECT_EQ(stats.OutFiles.back(), dir / (fits + "_E001.qel"));
 }
 
 TEST_F(SplitPassTest, AContinuationThatCannotBeCreatedEndsAtOnce) {
@@ -483,6 +537,69 @@ TEST_F(SplitPassTest, AnEarlierRunsContinuationFilesAreNamed) {
   EXPECT_EQ(PassProblemLines("qel-split", rcSplitDone, stats, gen.path), "");
 }
 
+// Two series of one stem ("plant.temps" and "plant.press" both continue in
+// plant_E001.qel): the second names every earlier file it replaced and the
+// ones it left; asked to keep them, it refuses before writing anything.
+TEST_F(SplitPassTest, ContinuationFilesThatLayThereBeforeAreNamedOrKept) {
+  TGenOptions o;
+  o.channels = 2;
+  o.rows = 250000;
+  o.rowsPerBlock = 100;
+  o.emptyShare = 0.0;
+  const TGenResult big = Generate("big.qel", o);
+  o.rows = 150000;
+  const TGenResult small = Generate("small.qel", o);
+  ASSERT_EQ(Split(big.path, dir / "plant.temps", 100000), rcSplitDone);
+  ASSERT_EQ(stats.OutFiles.size(), 3u);
+  EXPECT_TRUE(stats.ReplacedFiles.empty());
+
+  ASSERT_EQ(Split(small.path, dir / "plant.press", 100000), rcSplitDone);
+  EXPECT_EQ(stats.ReplacedFiles, std::vector<std::string>{dir / "plant_E001.qel"});
+  EXPECT_EQ(stats.OtherSeriesFiles, std::vector<std::string>{dir / "plant_E002.qel"});
+  const std::string line = ReplacedFilesText(stats);
+  EXPECT_EQ(line, FormatOwnText(otReplacedFiles, {"1", "plant_E001.qel"}));
+  EXPECT_NE(PassProblemLines("qel-split", rcSplitDone, stats, small.path).find(line), std::string::npos);
+
+  const Bytes first = ReadAll(dir / "plant_E001.qel");
+  const Bytes second = ReadAll(dir / "plant_E002.qel");
+  fs::remove(dir / "plant.press");
+  job().bKeepSeriesFiles = true;
+  EXPECT_EQ(Split(big.path, dir / "plant.press", 100000), rcOutputFailed);
+  job().bKeepSeriesFiles = false;
+  EXPECT_EQ(stats.sErrorFile, dir / "plant.press");
+  EXPECT_EQ(stats.sError, FormatOwnText(otSeriesThere, {"2", "plant_E001.qel, plant_E002.qel"}));
+  EXPECT_TRUE(stats.OutFiles.empty());
+  EXPECT_FALSE(fs::exists(dir / "plant.press"));
+  EXPECT_EQ(ReadAll(dir / "plant_E001.qel"), first);
+  EXPECT_EQ(ReadAll(dir / "plant_E002.qel"), second);
+}
+
+#ifndef _WIN32
+// An output that is no regular file (a named pipe) is one stream: it takes
+// every row past the limit, no file is made beside it, and the note says
+// that the limit did not apply.
+TEST_F(SplitPassTest, AnOutputThatIsNoRegularFileTakesEveryRowInOneStream) {
+  TGenOptions o;
+  o.channels = 1;
+  o.rows = 250000;
+  o.emptyShare = 0.0;
+  const TGenResult gen = Generate("in.qel", o);
+  const std::string fifo = dir / "pipe.qel";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Bytes got;
+  std::thread reader([&] { got = ReadAll(fifo); });
+  const uint32_t code = Split(gen.path, fifo, 100000);
+  reader.join();
+  ASSERT_EQ(code, rcSplitDone);
+  EXPECT_EQ(stats.OutFiles, std::vector<std::string>{fifo});
+  EXPECT_TRUE(stats.bLimitPassedInStream);
+  WriteAll(dir / "got.qel", got);
+  EXPECT_EQ(CountRows(ReadBlocks(dir / "got.qel"), 1), 250000);
+  EXPECT_FALSE(fs::exists(dir / "pipe_E001.qel"));
+  EXPECT_NE(PassProblemLines("qel-split", code, stats, gen.path).find(OwnText(otOneStream)), std::string::npos);
+}
+#endif
+
 // Which names a series of output files can take, and when two series meet.
 TEST(OutputSeriesNames, ContinuationNumbersAndMeetingSeries) {
   const struct {
@@ -524,6 +641,22 @@ TEST(OutputSeriesNames, ContinuationNumbersAndMeetingSeries) {
   }
 }
 
+// The longest name a series could need: more than limit rows in every file
+// but the last, 8 bytes a row at the least, 1032 bytes out of one byte.
+TEST(OutputSeriesNames, LongestContinuationName) {
+  const struct {
+    uint64_t size;
+    int32_t limit;
+    const char* longest;
+  } cases[] = {
+      {0, 100000, "d/r_E001.qel"},
+      {775201, 100000, "d/r_E999.qel"},
+      {775202, 100000, "d/r_E1000.qel"},
+      {UINT64_MAX, 100000, "d/r_E2147483647.qel"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LongestContinuationName("d/r.qel", c.size, c.limit), c.longest) << c.size;
+}
+
 // Abandon removes the file being written; the file finished before stays and
 // the abandoned name keeps what it held.
 TEST_F(SplitPassTest, AbandonLeavesFinishedFilesAndTheNameAsItWas) {
@@ -533,9 +666,9 @@ TEST_F(SplitPassTest, AbandonLeavesFinishedFilesAndTheNameAsItWas) {
   const TGenResult gen = Generate("in.qel", o);
   const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
   WriteAll(dir / "out_E001.qel", earlier);
-  std::vector<std::string> created;
+  std::vector<std::string> created, replaced;
   {
-    TOutputSeries series(dir / "out.qel", gen.path, TStorageOptions{}, created);
+    TOutputSeries series(dir / "out.qel", gen.path, TStorageOptions{}, created, replaced);
     ASSERT_TRUE(series.OpenFirst());
     series.File().NewBlock(btModules);
     series.File().WriteString("M");
@@ -551,6 +684,7 @@ TEST_F(SplitPassTest, AbandonLeavesFinishedFilesAndTheNameAsItWas) {
   }
   EXPECT_EQ(created, std::vector<std::string>{dir / "out.qel"});
   EXPECT_EQ(ReadAll(dir / "out_E001.qel"), earlier);
+  EXPECT_TRUE(replaced.empty());  // the abandoned file never took the name
   EXPECT_FALSE(Decompress(ReadAll(dir / "out.qel")).empty());
   size_t hidden = 0;
   for (const auto& e : fs::directory_iterator(dir.path())) hidden += e.path().filename().string().front() == '.';

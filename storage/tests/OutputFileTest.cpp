@@ -2,12 +2,14 @@
 // name; and the CSV file on it.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -17,6 +19,7 @@
 #include "storage/Errors.h"
 #include "storage/OutputFile.h"
 #include "storage/tests/TestFiles.h"
+#include "util/FileUtils.h"
 
 namespace qel::test {
 namespace {
@@ -176,6 +179,48 @@ TEST(OutputFile, WhatLiesAtTheName) {
     EXPECT_EQ(e.FileName(), dir / "no/such/folder/out.qel");
     EXPECT_EQ(e.Cause(), std::strerror(ENOENT));
   }
+}
+
+// The hidden file a killed writer left goes when the name is written next;
+// a live writer's, other names', lookalikes and a link of the pattern stay
+// (with what the link leads to).
+TEST(OutputFile, AKilledWritersHiddenFileGoesWithTheNextWriterOfTheName) {
+  TempDir dir;
+  const std::string name = dir / "out.qel";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // a writer killed while it writes
+    TOutputFile f(name);
+    Put(f, "half");
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> before = Names(dir.path());
+  ASSERT_EQ(before.size(), 1u);
+  ASSERT_TRUE(IsTemporaryNameOf(before[0], name)) << before[0];
+  WriteAll(dir / ".out.qel.zz9ZZ9", {'x'});  // left, never held
+
+  TOutputFile live(name);
+  std::vector<std::string> kept = {".out.qel.abc",     ".out.qel.AbC1234", ".out.qel.AbC12-", ".other.qel.AbC123",
+                                   ".out.qelX.AbC123", "out.qel.AbC123",   "target",          ".out.qel.Link00"};
+  for (const std::string& k : kept) {
+    if (k != ".out.qel.Link00") WriteAll(dir / k, {'k'});
+  }
+  fs::create_symlink("target", dir / ".out.qel.Link00");
+  fs::create_hard_link(dir / "target", dir / ".out.qel.Hard00");  // another name of a file kept
+  kept.push_back(".out.qel.Hard00");
+  for (int i = 0; i < 2; ++i) WriteAll(dir / (".out.qel.left0" + std::to_string(i)), {'x'});
+
+  TOutputFile next(name);
+  kept.push_back(GetFileName(live.TemporaryName()));
+  kept.push_back(GetFileName(next.TemporaryName()));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Names(dir.path()), kept);
+  EXPECT_EQ(Text(dir / "target"), "k");
+  next.Commit();
+  live.Discard();
 }
 
 // The CSV file: whole or not at all, also when it is abandoned or fails.

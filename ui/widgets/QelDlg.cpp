@@ -25,6 +25,7 @@
 
 #include "platform/Files.h"
 #include "settings/LanguageText.h"
+#include "settings/OwnText.h"
 #include "settings/SettingsRecord.h"
 #include "util/FileUtils.h"
 
@@ -75,6 +76,7 @@ class TFileDialog : public QFileDialog {
     });
   }
   void CenterOnScreen() { FCenterOnScreen = true; }
+  void AskAlsoFor(TFilesBeside beside) { FBeside = std::move(beside); }
 
   void accept() override {
     const QStringList files = selectedFiles();
@@ -93,6 +95,25 @@ class TFileDialog : public QFileDialog {
     if (!FRoot.isEmpty()) {
       for (const QString& f : files) {
         if (!InsideRoot(f)) return;
+      }
+    }
+    if (FBeside && acceptMode() == QFileDialog::AcceptSave && files.size() == 1) {
+      const std::vector<std::string> beside = FBeside(S(files.first()));
+      if (!beside.empty()) {
+        // One question for the name and the files beside it, in place of Qt's.
+        std::string names;
+        for (size_t i = 0; i < beside.size() && i < 5; ++i) names += (i == 0 ? "" : ", ") + GetFileName(beside[i]);
+        if (beside.size() > 5) names += ", … (" + std::to_string(beside.size()) + ")";
+        const QString question = Q(FormatOwnText(otSeriesReplaceAsk, {GetFileName(S(files.first())), names}));
+        if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+            QMessageBox::Yes) {
+          return;
+        }
+        const bool bAsking = !testOption(QFileDialog::DontConfirmOverwrite);
+        setOption(QFileDialog::DontConfirmOverwrite, true);
+        QFileDialog::accept();
+        setOption(QFileDialog::DontConfirmOverwrite, !bAsking);
+        return;
       }
     }
     QFileDialog::accept();
@@ -118,6 +139,7 @@ class TFileDialog : public QFileDialog {
   }
 
   TOpenOptions FOptions;
+  TFilesBeside FBeside;
   QString FRoot;
   bool FCenterOnScreen = false;
 };
@@ -352,10 +374,12 @@ bool TQelDlg::OpenFile(const std::string& sTitle, const std::string& sInDir, con
 }
 
 bool TQelDlg::SaveFile(const std::string& sTitle, const std::string& sInFile, const std::string& sDefExt,
-                       const std::string& sFilter, TOpenOptions /*oOptions*/, bool bOnlyDir, std::string& sFile) {
+                       const std::string& sFilter, TOpenOptions /*oOptions*/, bool bOnlyDir, std::string& sFile,
+                       const TFilesBeside& beside) {
   StoreMousePos();
   const TOnExit restore([this] { RestoreMousePos(); });
   TFileDialog dlg(OwnerWindow(), kSaveDialogOptions);
+  dlg.AskAlsoFor(beside);
   Prepare(dlg, sTitle, sInFile, sDefExt, sFilter, kSaveDialogOptions);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   // With several kinds to choose from, a name typed without an extension gets
@@ -418,10 +442,11 @@ bool TQelDlg::SaveQelFile(const std::string& sInFile, bool bOnlyDir, std::string
   return SaveFile("", sInFile, ext, Pair(RecordLabel(), ext), kWrapperSaveOptions, bOnlyDir, sOutFile);
 }
 
-bool TQelDlg::SaveQelOrCsvFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile) {
+bool TQelDlg::SaveQelOrCsvFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile,
+                               const TFilesBeside& beside) {
   const std::string& ext = RegSettings.sRegFileExt;
   return SaveFile("", sInFile, ext, Pair(RecordLabel(), ext) + "|" + Pair("CSV", ".csv"), kWrapperSaveOptions, bOnlyDir,
-                  sOutFile);
+                  sOutFile, beside);
 }
 
 bool TQelDlg::SaveQShockFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile) {

@@ -23,6 +23,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -110,6 +111,10 @@ using TOpenOptions = TEnumSet<TOpenOption>;
 // A trailing label without pattern is dropped.
 std::vector<std::string> FilterToNameFilters(const std::string& sFilter);
 
+// The files beside a chosen name that saving under it may replace as well
+// (a split's continuation files that lie there), by their paths.
+using TFilesBeside = std::function<std::vector<std::string>(const std::string& sChosen)>;
+
 class TQelDlg {
  public:
   // The window that owns every dialog and over which message boxes are
@@ -126,9 +131,13 @@ class TQelDlg {
   // Opens in the folder part of sInFile; the name field proposes its name
   // part unless bOnlyDir (or the name is only an extension). Whatever
   // oOptions holds, an existing file is confirmed before it is replaced.
+  // When `beside` names files for the chosen name, the question names them
+  // too (up to five, then "…") and is asked also when the name itself is
+  // free; No keeps the dialog open, as for the name alone.
   // sFile receives the full path when confirmed, else the proposed name.
   bool SaveFile(const std::string& sTitle, const std::string& sInFile, const std::string& sDefExt,
-                const std::string& sFilter, TOpenOptions oOptions, bool bOnlyDir, std::string& sFile);
+                const std::string& sFilter, TOpenOptions oOptions, bool bOnlyDir, std::string& sFile,
+                const TFilesBeside& beside = {});
 
   // --- The family's file kinds (labels in the language in force)
   bool OpenQelFile(const std::string& sInDir, std::string& sOutFile, bool showQShock);
@@ -140,7 +149,8 @@ class TQelDlg {
   bool OpenMultipleQelFile(const std::string& sInDir, std::vector<std::string>& sOutFile, bool showQShock);
   bool SaveQelFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);
   // A record file or, as the second kind to choose, a CSV file ("CSV (*.csv)").
-  bool SaveQelOrCsvFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);
+  bool SaveQelOrCsvFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile,
+                        const TFilesBeside& beside = {});
   bool SaveQShockFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);
   bool SaveQtpFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);
   bool SaveMatlabFile(const std::string& sInFile, bool bOnlyDir, std::string& sOutFile);

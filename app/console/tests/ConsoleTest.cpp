@@ -255,6 +255,54 @@ TEST_F(ConsoleTest, SplitJsonNamesEveryFile) {
   EXPECT_EQ(j["files"], (std::vector<std::string>{dir / "out.qel", dir / "out_E001.qel", dir / "out_E002.qel"}));
 }
 
+// A split's series against what lies there: continuation files of another
+// series of the same stem are named when replaced (stderr, JSON) and, with
+// --strict, refused before anything is written (status 5); an input that a
+// name of the series would overwrite is refused before writing (status 3);
+// an output that is no regular file (a link to the tool's own stdout) takes
+// every row in its one stream, with a note, and gets no file beside it.
+TEST_F(ConsoleTest, SeriesAgainstEarlierFilesTheInputAndOneStream) {
+  namespace fs = std::filesystem;
+  const std::string big = Generate("big.qel", 2, 250000);
+  ASSERT_EQ(Tool("split " + big + " " + dir / "plant.temps --limit 100000").status, 0);
+  const std::vector<std::string> temps = {dir / "plant_E001.qel", dir / "plant_E002.qel"};
+  ToolRun r = Tool("split " + big + " " + dir / "plant.press --limit 100000 --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["replaced_files"], temps);
+  EXPECT_EQ(j["one_stream"], false);
+  EXPECT_NE(r.err.find(FormatOwnText(otReplacedFiles, {"2", "plant_E001.qel, plant_E002.qel"})), std::string::npos)
+      << r.err;
+
+  const Bytes first = ReadAll(temps[0]);
+  r = Tool("split " + big + " " + dir / "plant.other --limit 100000 --strict --json");
+  EXPECT_EQ(r.status, exOutputFailed) << r.err;
+  j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["result"], rcOutputFailed);
+  EXPECT_TRUE(j["files"].empty());
+  EXPECT_EQ(j["error"], FormatOwnText(otSeriesThere, {"2", "plant_E001.qel, plant_E002.qel"}));
+  EXPECT_FALSE(fs::exists(dir / "plant.other"));
+  EXPECT_EQ(ReadAll(temps[0]), first);
+
+  r = Tool("split " + temps[0] + " " + dir / "plant.qel --limit 100000 --json");
+  EXPECT_EQ(r.status, exSameFile) << r.err;
+  j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["error_file"], temps[0]);
+  EXPECT_FALSE(fs::exists(dir / "plant.qel"));
+  EXPECT_EQ(ReadAll(temps[0]), first);
+
+  fs::create_symlink("/proc/self/fd/1", dir / "stream.qel");
+  r = Tool("split " + big + " " + dir / "stream.qel --limit 100000");
+  ASSERT_EQ(r.status, 0) << r.err;
+  WriteAll(dir / "got.qel", Bytes(r.out.begin(), r.out.end()));
+  int64_t series = 0;  // the rows a series of files got from the same input
+  for (const std::string& f : {dir / "plant.press", temps[0], temps[1]}) series += CountRows(ReadBlocks(f), 2);
+  EXPECT_GT(series, 200000);
+  EXPECT_EQ(CountRows(ReadBlocks(dir / "got.qel"), 2), series);
+  EXPECT_FALSE(fs::exists(dir / "stream_E001.qel"));
+  EXPECT_NE(r.err.find(OwnText(otOneStream)), std::string::npos) << r.err;
+}
+
 TEST_F(ConsoleTest, SplitWithChannelsKeepsExactlyThose) {
   const std::string in = Generate("in.qel", 8, 500);
   ASSERT_EQ(Tool("split " + in + " " + dir / "out.qel --channels 2,4-5").status, 0);

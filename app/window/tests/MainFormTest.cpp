@@ -358,6 +358,28 @@ TEST_F(WindowTest, CauseBesideTheStatusAfterAFailure) {
   (void)w;
 }
 
+// A split whose continuation names held files before (another series of
+// the same stem) says so beside the status line, the files on hover.
+TEST_F(WindowTest, ReplacedContinuationFilesShowBesideTheStatus) {
+  TGenOptions o;
+  o.channels = 2;
+  o.rows = 2 * kMinRowLimit + 10;
+  o.emptyShare = 0.0;
+  const std::string in = GenerateRecordFile(Path("long.qel"), o).path;
+  std::ofstream(Path("out_E001.qel")) << "another series";
+  TForm1& w = Open();
+  ASSERT_TRUE(Scan(in));
+  output = Path("out.temps");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  ASSERT_EQ(LastAnswer, rcSplitDone);
+  auto* line = Control<QLabel>("lblOutcome");
+  ASSERT_TRUE(line->isVisible());
+  EXPECT_TRUE(ShowsTextOrItsStart(Text(line->text()), OwnText(otShortReplaced)));
+  EXPECT_NE(Text(line->toolTip()).find(FormatOwnText(otReplacedFiles, {"1", "out_E001.qel"})), std::string::npos)
+      << Text(line->toolTip());
+  (void)w;
+}
+
 // Another recording renamed over the scanned one before Next: the split
 // refuses it with that cause and leaves no output; scanned again, it splits.
 TEST_F(WindowTest, NextRefusesAFileReplacedSinceItsScan) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <optional>
 
+#include "settings/OwnText.h"
 #include "settings/SettingsRecord.h"
 #include "ui/widgets/QelDlg.h"
 #include "ui/widgets/tests/DialogDriver.h"
@@ -238,6 +239,52 @@ TEST_F(FileDialogTest, ReplacingAnExistingFileIsConfirmedWhateverTheOptions) {
       EXPECT_EQ(sOut, Path("a.qel"));
     }
   }
+}
+
+// Files beside the chosen name (a split's continuation files) are named in
+// the question, which is asked also when the name itself is free; for an
+// existing name it is the one question. No keeps the dialog open.
+TEST_F(FileDialogTest, TheQuestionAboutReplacingNamesTheFilesBeside) {
+  const TFilesBeside beside = [this](const std::string& sChosen) {
+    return sChosen == Path("new.qel") || sChosen == Path("a.qel")
+               ? std::vector<std::string>{Path("new_E001.qel"), Path("new_E002.qel")}
+               : std::vector<std::string>{};
+  };
+  const struct {
+    const char* sTyped;
+    bool bReplace;
+  } cases[] = {{"new", false}, {"new", true}, {"a", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sTyped);
+    QString asked;
+    int questions = 0;
+    WhenShown<QFileDialog>([&](QFileDialog* dlg) {
+      WhenShown<QMessageBox>([&](QMessageBox* box) {
+        asked = box->text();
+        ++questions;
+        box->button(c.bReplace ? QMessageBox::Yes : QMessageBox::No)->click();
+        WhenShown<QMessageBox>([&](QMessageBox* again) {  // a second question, which must not come
+          ++questions;
+          again->button(QMessageBox::Yes)->click();
+        });
+      });
+      NameField(dlg)->setText(c.sTyped);
+      Accept(dlg);
+      if (dlg->isVisible()) dlg->reject();
+    });
+    std::string sOut;
+    const bool bOk = QelDlg.SaveQelOrCsvFile(Path("x.qel"), true, sOut, beside);
+    DropPendingAnswers();
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(asked.toStdString(),
+              FormatOwnText(otSeriesReplaceAsk, {std::string(c.sTyped) + ".qel", "new_E001.qel, new_E002.qel"}));
+    EXPECT_EQ(bOk, c.bReplace);
+  }
+  // Without files beside, a free name is not asked about.
+  TypeAndAccept("free");
+  std::string sOut;
+  EXPECT_TRUE(QelDlg.SaveQelOrCsvFile(Path("x.qel"), true, sOut, beside));
+  EXPECT_EQ(sOut, Path("free.qel"));
 }
 
 TEST_F(FileDialogTest, SaveRefusesANameInAMissingFolder) {
