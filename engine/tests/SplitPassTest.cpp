@@ -302,7 +302,15 @@ TEST_F(SplitPassTest, AnInputInTheOutputsSeriesIsRefusedBeforeWriting) {
     EXPECT_FALSE(fs::exists(c.out));
     EXPECT_EQ(ReadAll(gen.path), original);
   }
+  // Another folder, and other letter case where names keep it apart; on
+  // Windows "RUN_E002.qel" is the input.
+#ifdef _WIN32
+  EXPECT_EQ(Split(gen.path, dir / "RUN.qel", 100000), rcSameFile);
+  EXPECT_FALSE(fs::exists(dir / "RUN.qel"));
+  for (const std::string& out : {dir / "sub/run.qel"}) {
+#else
   for (const std::string& out : {dir / "RUN.qel", dir / "sub/run.qel"}) {
+#endif
     SCOPED_TRACE(out);
     EXPECT_EQ(Split(gen.path, out, 100000), rcSplitDone);
     EXPECT_EQ(stats.OutFiles.size(), 2u);
@@ -318,7 +326,7 @@ TEST_F(SplitPassTest, ContinuationNamesTooLongForTheFolderAreRefusedBeforeWritin
   o.rows = 120000;
   o.emptyShare = 0.0;
   const TGenResult gen = Generate("in.qel", o);
-  const size_t maxName = os::MaxNameLength(dir.path());
+  const size_t maxName = os::MaxNameLength(dir.path().string());
   const std::string tooLong(maxName - 8, 'n');  // + "_E001.qel": one byte too many
   // The input could need some hundred files: three digits still.
   const std::string longest =
