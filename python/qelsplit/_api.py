@@ -148,7 +148,15 @@ class InputEnd:
 class Report:
     """What a pass did. ``code`` is the engine's result code (as
     ``qel-split --json`` gives it: 1 scan done, 3 split done, 2 stopped,
-    1000.. failures); ``files`` the output files written, in order."""
+    1000.. failures); ``files`` the output files written, in order;
+    ``other_series_files`` continuation files of the series beside them that
+    this run did not write; ``replaced_files`` continuation files whose names
+    held a file before this run, now replaced; ``one_stream`` true when the
+    output is no regular file and took rows past the limit in its one stream;
+    ``output_at_failure`` what became of the file being written when the pass
+    failed: "kept" (a damaged block of the input: finished with the rows
+    before it, and in ``files``), "removed" (its writing failed),
+    "unfinished" (a device or pipe written directly), None otherwise."""
 
     code: int
     files: Tuple[str, ...] = ()
@@ -161,6 +169,9 @@ class Report:
     error: str = ""
     error_file: str = ""
     other_series_files: Tuple[str, ...] = field(default_factory=tuple)
+    replaced_files: Tuple[str, ...] = field(default_factory=tuple)
+    one_stream: bool = False
+    output_at_failure: Optional[str] = None
 
     @property
     def ok(self) -> bool:
@@ -175,7 +186,9 @@ def _report(result: dict) -> Report:
                   input_end=None if end is None else InputEnd(end["kind"], end["offset"], end["file_size"],
                                                               end["trailing_bytes"], end["cause"], end["detail"]),
                   error=result["error"], error_file=result["error_file"],
-                  other_series_files=tuple(result["other_series_files"]))
+                  other_series_files=tuple(result["other_series_files"]),
+                  replaced_files=tuple(result["replaced_files"]), one_stream=result["one_stream"],
+                  output_at_failure=result["output_at_failure"])
 
 
 _FAILURES = {

@@ -79,6 +79,14 @@ py::dict ResultDict(const TWorkerResult& run) {
   d["rows_written"] = s.RowsWritten;
   d["files"] = s.OutFiles;
   d["other_series_files"] = s.OtherSeriesFiles;
+  d["replaced_files"] = s.ReplacedFiles;
+  d["one_stream"] = s.bLimitPassedInStream;
+  switch (s.OutputAtFailure) {
+    case TOutputAtFailure::Kept: d["output_at_failure"] = "kept"; break;
+    case TOutputAtFailure::Removed: d["output_at_failure"] = "removed"; break;
+    case TOutputAtFailure::Unfinished: d["output_at_failure"] = "unfinished"; break;
+    case TOutputAtFailure::None: d["output_at_failure"] = py::none(); break;
+  }
   d["implausible_blocks"] = s.ImplausibleBlocks;
   d["implausible_bytes"] = s.ImplausibleBytes;
   d["blocks_before_channels"] = s.BlocksBeforeChannels;

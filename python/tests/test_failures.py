@@ -2,6 +2,7 @@
 console tool names; an early end warns, or raises with strict=True."""
 
 import datetime as dt
+import json
 import os
 import zlib
 from pathlib import Path
@@ -146,3 +147,33 @@ def test_a_file_replaced_after_the_open_is_not_read(qelsplit, recording, folder)
 def _copy(source, target):
     Path(target).write_bytes(Path(source).read_bytes())
     return target
+
+
+def test_a_damaged_block_keeps_the_rows_before_it_and_says_so(qelsplit, tmp_path):
+    """A row cut by its block's end fails the split, as the console's exit 1,
+    but the output stays finished with the rows of the blocks before."""
+    import struct
+
+    def block(kind, payload):
+        return struct.pack("<HH", kind, len(payload)) + payload
+
+    def text(s):
+        return struct.pack("<H", len(s)) + s
+
+    raw = block(0, text(b"VARENTIKS") + struct.pack("<HH", 1, 0)) + block(3, text(b"M1") + text(b"M2"))
+    for k in range(5):
+        raw += block(8, b"".join(struct.pack("<d2f", 9000.0 + (k * 10 + r) / 86400, r, -r) for r in range(10)))
+    raw += block(8, struct.pack("<df", 9001.0, 1.0))  # the row's second value is cut off
+    damaged = tmp_path / "damaged.qel"
+    damaged.write_bytes(zlib.compress(raw, 1))
+    out = tmp_path / "out.qel"
+    with pytest.raises(qelsplit.ReadFailed) as raised:
+        qelsplit.split(damaged, out)
+    report = raised.value.report
+    assert report.output_at_failure == "kept" and report.files == (str(out),) and report.rows_written == 50
+    assert "50" in raised.value.cause and str(out) in raised.value.cause
+    with qelsplit.open(out) as rec:
+        assert rec.rows == 50
+    console = run("qel-split", "split", damaged, tmp_path / "console.qel", "--json", check=False)
+    assert console.returncode == 1
+    assert json.loads(console.stdout)["output_at_failure"] == "kept"

@@ -64,3 +64,13 @@ def test_a_split_of_a_recording_reads_back_as_its_rows(qelsplit, recording, tmp_
         again = part.read()
     assert again.columns == rows.columns and len(again) == len(rows) == report.rows_written
     assert (again.values[0].view("u4") == rows.values[0].view("u4")).all()
+
+
+def test_a_split_names_the_continuation_files_it_replaced(qelsplit, tmp_path):
+    from conftest import generate
+    source = generate(tmp_path / "long.qel", 1, 260000, 3)  # some rows are empty and dropped
+    first = qelsplit.split(source, tmp_path / "plant.temps", limit=100000)
+    assert [Path(f).name for f in first.files] == ["plant.temps", "plant_E001.qel", "plant_E002.qel"]
+    assert first.replaced_files == () and not first.one_stream and first.output_at_failure is None
+    second = qelsplit.split(source, tmp_path / "plant.press", limit=100000)
+    assert [Path(f).name for f in second.replaced_files] == ["plant_E001.qel", "plant_E002.qel"]
