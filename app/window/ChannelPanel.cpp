@@ -25,7 +25,7 @@ namespace qel {
 namespace {
 
 constexpr int kTrendWidth = 110;     // design pixels of the sparkline column
-constexpr int kPreviewHeight = 220;  // design pixels the window grows by for the preview
+constexpr int kPreviewHeight = 220;  // design pixels the preview takes below the list, at most
 // The list's width from which the statistics columns are shown: narrower,
 // they would squeeze the family's columns (at the design size they are
 // hidden, the family's layout as it is).
@@ -240,15 +240,16 @@ void TChannelPanel::ShowPreview(int row) {
   chtPreview->ShowChannel(c.sModul + " / " + c.sName, c.sUnit, FModel->Grid(), FModel->Envelope(row));
 }
 
-// The preview plot below the list; the window grows by its height when it
-// is not maximised, so that the list keeps its room.
+// The preview plot below the list takes its room inside the window, by the
+// splitter between them: the window keeps its size, so that it never grows
+// past the screen's edge however often the plot is shown. The plot gets
+// kPreviewHeight, or half the room where that is less; the splitter moves it.
 void TChannelPanel::PreviewToggled(bool bOn) {
   chtPreview->setVisible(bOn);
-  QWidget* form = window();
-  if (!bOn || form->isMaximized() || form->isFullScreen()) return;
-  const int listHeight = ListView1->height();
-  form->resize(form->width(), form->height() + Px(kPreviewHeight));
-  splChannels->setSizes({listHeight, Px(kPreviewHeight)});
+  if (!bOn) return;
+  const int room = splChannels->height();
+  const int plot = std::min(Px(kPreviewHeight), room / 2);
+  splChannels->setSizes({room - plot, plot});
 }
 
 bool TChannelPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -272,6 +272,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormShow() {
   if (FAutoExit > 0) setMinimumSize(size());
   else setMinimumSize(Px(kClientWidth), Px(kClientHeight));
+  if (FAutoExit == 0) FitToScreen();  // again, now that the frame's edges are known
 }
 
 QString TForm1::PlaceFile() {
@@ -283,10 +284,33 @@ QString TForm1::PlaceFile() {
 // closed, else roomy on the screen it opens on.
 void TForm1::OpenRoomy() {
   const QSettings place(PlaceFile(), QSettings::IniFormat);
-  if (restoreGeometry(place.value(QLatin1String(kPlaceKey)).toByteArray())) return;
+  if (restoreGeometry(place.value(QLatin1String(kPlaceKey)).toByteArray())) {
+    FitToScreen();
+    return;
+  }
   QSize roomy(Px(kRoomyWidth), Px(kRoomyHeight));
   if (const QScreen* s = screen()) roomy = roomy.boundedTo(s->availableGeometry().size() * kScreenShare / 100);
   resize(roomy.expandedTo(size()));
+}
+
+// A restored place may lie off the screen the window opens on, or be larger
+// than it (another monitor, another resolution): the window is made to fit
+// the screen's available room and moved inside it, frame included, so that
+// Next, the status line and the progress bar stay in sight.
+void TForm1::FitToScreen() {
+  const QScreen* s = screen();
+  if (s == nullptr) return;
+  const QRect avail = s->availableGeometry();
+  const QRect frame = frameGeometry();
+  const QSize margins = frame.size() - geometry().size();  // the frame's edges, where known
+  const QSize room = (avail.size() - margins).expandedTo(minimumSize());
+  if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
+  const QSize outer = size() + margins;
+  const int x =
+      std::clamp(frame.x(), avail.left(), std::max(avail.left(), avail.left() + avail.width() - outer.width()));
+  const int y =
+      std::clamp(frame.y(), avail.top(), std::max(avail.top(), avail.top() + avail.height() - outer.height()));
+  if (x != frame.x() || y != frame.y()) move(x, y);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

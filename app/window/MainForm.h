@@ -130,6 +130,7 @@ class TForm1 : public QWidget {
   void LoadLanguageRes();
   void ShowFullLayout(bool bFull);
   void OpenRoomy();
+  void FitToScreen();
   void FillTimeRange();  // the range fields and the row span
   void ClearChannels();  // the list, the row span and the range fields
   void EnableContinue();

@@ -459,6 +459,59 @@ TEST_F(WindowTest, OpensRoomyAndWhereItWasClosed) {
   EXPECT_FALSE(QFile::exists(TForm1::PlaceFile()));
 }
 
+// A place saved on another screen, larger than this one or off its edges,
+// opens inside this screen's available room, frame and all.
+TEST_F(WindowTest, ARestoredPlaceIsFittedToTheScreen) {
+  const struct {
+    const char* what;
+    QSize size;
+    QPoint at;
+  } cases[] = {
+      {"taller than the screen", {640, 4000}, {10, 10}}, {"wider and taller", {5000, 3000}, {0, 0}},
+      {"below the screen", {640, 400}, {20, 9000}},      {"left of the screen", {640, 400}, {-3000, 20}},
+      {"fits as it is", {700, 500}, {30, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      TForm1& w = Open();
+      w.resize(c.size);
+      w.move(c.at);
+      ASSERT_TRUE(w.close());
+    }
+    form.reset();
+    TForm1& again = Open();
+    const QRect avail = again.screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(again.frameGeometry()))
+        << again.frameGeometry().x() << "," << again.frameGeometry().y() << " " << again.frameGeometry().width() << "x"
+        << again.frameGeometry().height();
+    if (std::string(c.what) == "fits as it is") {
+      EXPECT_EQ(again.size(), c.size);
+    }
+    form.reset();
+  }
+  QFile::remove(TForm1::PlaceFile());
+}
+
+// The preview takes its room inside the window: shown and hidden again and
+// again, the window keeps its size.
+TEST_F(WindowTest, ThePreviewTakesItsRoomInsideTheWindow) {
+  TForm1& w = Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 4, 500)));
+  QCoreApplication::processEvents();
+  const QSize size = w.size();
+  auto* preview = Control<QAbstractButton>("btnPreview");
+  for (int i = 0; i < 5; ++i) {
+    preview->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Control<QWidget>("chtPreview")->isVisible());
+    EXPECT_GT(Control<QWidget>("chtPreview")->height(), 0);
+    preview->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.size(), size) << i;
+  }
+}
+
 // The limit as the validating edit holds it: a text that is no whole number
 // (pasted: the edit swallows letters as they are typed) is refused with the
 // reason, nothing asked; a number below the least runs, and the field shows
