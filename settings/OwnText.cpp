@@ -171,14 +171,14 @@ constexpr TOwnRow kOwnTexts[] = {
      "ein Modulblock kam zweimal gleich und wurde einmal gelesen (%1 Kanäle); die Sensornamen zählen %2 Kanäle",
      "a modules block came twice, byte for byte, and was read once (%1 channels); the sensor names count %2 "
      "channels",
-     "un bloc de modules est venu deux fois à l'identique et a été lu une fois (%1 voies) ; les noms de capteurs "
-     "comptent %2 voies"},
+     "un bloc de modules est venu deux fois à l’identique et a été lu une fois (%1 canaux) ; les noms de capteurs "
+     "comptent %2 canaux"},
     {otModulesTwiceByRows,
      "ein Modulblock kam zweimal gleich und wurde einmal gelesen (%1 Kanäle); die Zeilen haben die Breite von %2 "
      "Kanälen",
      "a modules block came twice, byte for byte, and was read once (%1 channels); the rows are %2 channels wide",
-     "un bloc de modules est venu deux fois à l'identique et a été lu une fois (%1 voies) ; les lignes ont la "
-     "largeur de %2 voies"},
+     "un bloc de modules est venu deux fois à l’identique et a été lu une fois (%1 canaux) ; les lignes ont la "
+     "largeur de %2 canaux"},
     {otModulesUnwritable,
      "ein voller Modulblock gliche dem vorigen und würde als Wiederholung gelesen; er kann so nicht geschrieben "
      "werden",
