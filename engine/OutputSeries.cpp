@@ -157,9 +157,7 @@ bool TOutputSeries::CheckBeforeWriting(uint64_t inputSize, int32_t limit, bool b
   if (bKeepEarlier) {
     const std::vector<std::string> there = OtherSeriesFiles(FFirstFile, {});
     if (!there.empty()) {
-      std::string names;
-      for (const std::string& f : there) names += (names.empty() ? "" : ", ") + GetFileName(f);
-      FFailureCause = FormatOwnText(otSeriesThere, {std::to_string(there.size()), names});
+      FFailureCause = FormatOwnText(otSeriesThere, {std::to_string(there.size()), FileNamesText(there)});
       return false;
     }
   }

@@ -60,7 +60,6 @@ std::string LongestContinuationName(const std::string& sFirst, uint64_t inputSiz
 
 class TOutputSeries {
  public:
-  // Names every file that took its name into created, in order.
   // Names every file that took its name into created, in order, and the
   // continuation files among them whose names held a file before (an earlier
   // run's, now replaced) into replaced.

@@ -42,21 +42,15 @@ std::string OtherSeriesText(const TPassStats& stats) {
   const std::vector<std::string>& files = stats.OtherSeriesFiles;
   if (files.empty()) return std::string();
   // Every name up to a few; the first and the last of a long run.
-  std::string names;
-  if (files.size() <= 4) {
-    for (const std::string& f : files) names += (names.empty() ? "" : ", ") + GetFileName(f);
-  } else {
-    names = GetFileName(files.front()) + " … " + GetFileName(files.back());
-  }
+  const std::string names =
+      files.size() <= 4 ? FileNamesText(files) : GetFileName(files.front()) + " … " + GetFileName(files.back());
   return FormatOwnText(otOtherSeriesFiles, {std::to_string(files.size()), names});
 }
 
 std::string ReplacedFilesText(const TPassStats& stats) {
   const std::vector<std::string>& files = stats.ReplacedFiles;
   if (files.empty()) return std::string();
-  std::string names;
-  for (const std::string& f : files) names += (names.empty() ? "" : ", ") + GetFileName(f);
-  return FormatOwnText(otReplacedFiles, {std::to_string(files.size()), names});
+  return FormatOwnText(otReplacedFiles, {std::to_string(files.size()), FileNamesText(files)});
 }
 
 std::string ToolLine(const std::string& sProgram, const std::string& sFile, const std::string& sText) {

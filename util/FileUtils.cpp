@@ -104,6 +104,12 @@ std::string GetFileName(std::string_view sPath) {
   return std::string(delim == std::string_view::npos ? sPath : sPath.substr(delim + 1));
 }
 
+std::string FileNamesText(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + GetFileName(path);
+  return names;
+}
+
 std::string GetFileExt(std::string_view sPath) {
   const std::size_t dot = ExtPos(sPath);
   return dot == std::string_view::npos ? std::string() : std::string(sPath.substr(dot));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qel {
 
@@ -41,6 +42,8 @@ std::string RemovePathDelim(std::string_view sPath);
 std::string GetFileDir(std::string_view sPath);
 // Text after the last delimiter; the whole text when there is none.
 std::string GetFileName(std::string_view sPath);
+// The file names of paths (GetFileName), joined by ", ".
+std::string FileNamesText(const std::vector<std::string>& paths);
 // Extension with its point, or "" when no point follows the last delimiter.
 std::string GetFileExt(std::string_view sPath);
 std::string GetFileExtNoDot(std::string_view sPath);
