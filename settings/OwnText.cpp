@@ -1,5 +1,8 @@
 #include "settings/OwnText.h"
 
+#include <cstdlib>
+#include <vector>
+
 #include "platform/Files.h"
 #include "settings/Language.h"
 
@@ -30,28 +33,31 @@ constexpr TOwnRow kOwnTexts[] = {
     {otTooManyChannels, "mehr als %1 Kanäle", "more than %1 channels", "plus de %1 voies"},
     {otStopped, "auf Wunsch abgebrochen", "stopped on request", "arrêté à la demande"},
     {otWarning, "Warnung", "warning", "avertissement"},
-    {otEndCutOff, "abgeschnitten bei Byte %1 von %2, nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
-     "cut off at byte %1 of %2, after block %3 and %4 rows; every row before it was kept",
-     "tronqué à l’octet %1 sur %2, après le bloc %3 et %4 lignes ; toutes les lignes précédentes sont "
+    {otEndCutOff,
+     "abgeschnitten bei Byte %1 von %2, nach Block %3 und %4 {%4|Zeile|Zeilen}; jede Zeile davor wurde übernommen",
+     "cut off at byte %1 of %2, after block %3 and %4 {%4|row|rows}; every row before it was kept",
+     "tronqué à l’octet %1 sur %2, après le bloc %3 et %4 {%4|ligne|lignes} ; toutes les lignes précédentes sont "
      "conservées"},
-    {otEndDamaged, "beschädigt bei Byte %1 von %2, nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
-     "damaged at byte %1 of %2, after block %3 and %4 rows; every row before it was kept",
-     "endommagé à l’octet %1 sur %2, après le bloc %3 et %4 lignes ; toutes les lignes précédentes sont "
+    {otEndDamaged,
+     "beschädigt bei Byte %1 von %2, nach Block %3 und %4 {%4|Zeile|Zeilen}; jede Zeile davor wurde übernommen",
+     "damaged at byte %1 of %2, after block %3 and %4 {%4|row|rows}; every row before it was kept",
+     "endommagé à l’octet %1 sur %2, après le bloc %3 et %4 {%4|ligne|lignes} ; toutes les lignes précédentes sont "
      "conservées"},
     {otEndReadError,
-     "Lesefehler bei Byte %1 von %2 (%5), nach Block %3 und %4 Zeilen; jede Zeile davor wurde übernommen",
-     "read error at byte %1 of %2 (%5), after block %3 and %4 rows; every row before it was kept",
-     "erreur de lecture à l’octet %1 sur %2 (%5), après le bloc %3 et %4 lignes ; toutes les lignes "
+     "Lesefehler bei Byte %1 von %2 (%5), nach Block %3 und %4 {%4|Zeile|Zeilen}; jede Zeile davor wurde übernommen",
+     "read error at byte %1 of %2 (%5), after block %3 and %4 {%4|row|rows}; every row before it was kept",
+     "erreur de lecture à l’octet %1 sur %2 (%5), après le bloc %3 et %4 {%4|ligne|lignes} ; toutes les lignes "
      "précédentes sont conservées"},
-    {otTrailingBytes, "%1 Bytes nach dem Ende der Aufzeichnung übergangen",
-     "%1 bytes after the end of the record ignored", "%1 octets après la fin de l’enregistrement ignorés"},
+    {otTrailingBytes, "%1 {%1|Byte|Bytes} nach dem Ende der Aufzeichnung übergangen",
+     "%1 {%1|byte|bytes} after the end of the record ignored",
+     "%1 {%1|octet|octets} après la fin de l’enregistrement {%1|ignoré|ignorés}"},
     {otShortCutOff, "Eingabe abgeschnitten", "Input cut off", "Entrée tronquée"},
     {otShortDamaged, "Eingabe beschädigt", "Input damaged", "Entrée endommagée"},
     {otShortReadError, "Lesefehler der Eingabe", "Input read error", "Erreur de lecture"},
 
     // Channel finding, statistics, preview and progress (200..299).
     {otFilterHint, "Filter: Modul, Sensor, Einheit", "Filter: module, sensor, unit", "Filtre : module, capteur, unité"},
-    {otTickedOf, "%1 von %2 Kanälen", "%1 of %2 channels", "%1 canaux sur %2"},
+    {otTickedOf, "%1 von %2 {%2|Kanal|Kanälen}", "%1 of %2 {%2|channel|channels}", "%1 {%1|voie|voies} sur %2"},
     {otTickShown, "Alle", "All", "Tous"},
     {otUntickShown, "Keine", "None", "Aucun"},
     {otInvertShown, "Umkehren", "Invert", "Inverser"},
@@ -76,12 +82,12 @@ constexpr TOwnRow kOwnTexts[] = {
     {otNoRowInRange, "keine Zeile im Zeitbereich", "no row in the time range", "aucune ligne dans la plage horaire"},
     {otNoChannelMatches, "kein Kanal passt zu --select", "no channel matches --select",
      "aucun canal ne correspond à --select"},
-    {otFilesDone, "%1 von %2 Dateien", "%1 of %2 files", "%1 fichiers sur %2"},
+    {otFilesDone, "%1 von %2 {%2|Datei|Dateien}", "%1 of %2 {%2|file|files}", "%1 {%1|fichier|fichiers} sur %2"},
     {otRangeFrom, "Von", "From", "De"},
     {otRangeTo, "Bis", "To", "À"},
-    {otNoValueInRange, "%1 Zeilen im Zeitbereich, keine mit einem Wert der gewählten Kanäle",
-     "%1 rows in the time range, none with a value of the chosen channels",
-     "%1 lignes dans la plage horaire, aucune avec une valeur des canaux choisis"},
+    {otNoValueInRange, "%1 {%1|Zeile|Zeilen} im Zeitbereich, keine mit einem Wert der gewählten Kanäle",
+     "%1 {%1|row|rows} in the time range, none with a value of the chosen channels",
+     "%1 {%1|ligne|lignes} dans la plage horaire, aucune avec une valeur des canaux choisis"},
     {otLimitRaised, "--limit %1 liegt unter dem kleinsten Wert: %2 Zeilen je Datei",
      "--limit %1 is below the least: %2 rows per file", "--limit %1 est inférieur au minimum : %2 lignes par fichier"},
     {otNotDecimal, "keine Dezimalzahl: %1", "not a decimal integer: %1", "pas un entier décimal : %1"},
@@ -133,15 +139,17 @@ constexpr TOwnRow kOwnTexts[] = {
     // Definitions the rows cannot be read by, inputs that change, bounds (500..599).
     {otEndDefinitions,
      "bei Block %1 passen die Kanaldefinitionen nicht zu den Zeilen (%3); die Zeilen ab dort wurden nicht gelesen, "
-     "%2 Zeilen davor wurden übernommen",
-     "at block %1 the channels' definitions do not fit the rows (%3); the rows from there on were not read, %2 rows "
-     "before it were kept",
+     "%2 {%2|Zeile|Zeilen} davor {%2|wurde|wurden} übernommen",
+     "at block %1 the channels' definitions do not fit the rows (%3); the rows from there on were not read, %2 "
+     "{%2|row|rows} before it {%2|was|were} kept",
      "au bloc %1, les définitions des canaux ne correspondent pas aux lignes (%3) ; les lignes suivantes n’ont pas "
-     "été lues, %2 lignes précédentes ont été conservées"},
-    {otWidthDisagrees, "%1 Kanäle, %2 Sensornamen", "%1 channels, %2 sensor names", "%1 canaux, %2 noms de capteurs"},
-    {otChannelsChange, "die Kanäle ändern sich nach Beginn der Zeilen: %1 Kanäle, dann %2",
-     "the channels change after the rows began: %1 channels, then %2",
-     "les canaux changent après le début des lignes : %1 canaux, puis %2"},
+     "été lues, %2 {%2|ligne précédente a été conservée|lignes précédentes ont été conservées}"},
+    {otWidthDisagrees, "%1 {%1|Kanal|Kanäle}, %2 {%2|Sensorname|Sensornamen}",
+     "%1 {%1|channel|channels}, %2 {%2|sensor name|sensor names}",
+     "%1 {%1|canal|canaux}, %2 {%2|nom de capteur|noms de capteurs}"},
+    {otChannelsChange, "die Kanäle ändern sich nach Beginn der Zeilen: %1 {%1|Kanal|Kanäle}, dann %2",
+     "the channels change after the rows began: %1 {%1|channel|channels}, then %2",
+     "les canaux changent après le début des lignes : %1 {%1|canal|canaux}, puis %2"},
     {otShortDefinitions, "Kanaldefinitionen widersprüchlich", "Channel definitions inconsistent",
      "Définitions des canaux incohérentes"},
     {otInputReplaced, "ist nicht mehr die eingelesene Datei (eine andere trägt jetzt ihren Namen)",
@@ -153,9 +161,11 @@ constexpr TOwnRow kOwnTexts[] = {
     {otDefinitionsTooLarge, "die Namen der Kanäle belegen mehr als %1 Bytes",
      "the channels' names take more than %1 bytes", "les noms des canaux occupent plus de %1 octets"},
     {otImplausibleSkipped,
-     "Datenblöcke vorzeitig beendet durch eine Zeilenzeit außerhalb von 2000 bis 2099: %1, %2 Bytes übersprungen",
-     "data blocks ended early by a row time outside 2000 to 2099: %1, with %2 bytes skipped",
-     "blocs de données terminés tôt par une heure de ligne hors de 2000 à 2099 : %1, %2 octets ignorés"},
+     "Datenblöcke vorzeitig beendet durch eine Zeilenzeit außerhalb von 2000 bis 2099: %1, %2 {%2|Byte|Bytes} "
+     "übersprungen",
+     "data blocks ended early by a row time outside 2000 to 2099: %1, with %2 {%2|byte|bytes} skipped",
+     "blocs de données terminés tôt par une heure de ligne hors de 2000 à 2099 : %1, %2 {%2|octet|octets} "
+     "{%2|ignoré|ignorés}"},
     {otFirstInFileOrder, "Erste Zeile der Datei", "First row in file order", "Première ligne du fichier"},
     {otBeforeChannels, "Blöcke vor dem Modulblock übersprungen (sie gehören zu keinem Kanal): %1",
      "blocks before the module block skipped (they belong to no channel): %1",
@@ -168,17 +178,23 @@ constexpr TOwnRow kOwnTexts[] = {
     {otShortOtherSeries, "Ältere Dateien der Reihe daneben", "Older files of the series beside it",
      "Fichiers plus anciens de la série à côté"},
     {otModulesTwiceByNames,
-     "ein Modulblock kam zweimal gleich und wurde einmal gelesen (%1 Kanäle); die Sensornamen zählen %2 Kanäle",
-     "a modules block came twice, byte for byte, and was read once (%1 channels); the sensor names count %2 "
-     "channels",
-     "un bloc de modules est venu deux fois à l’identique et a été lu une fois (%1 canaux) ; les noms de capteurs "
-     "comptent %2 canaux"},
+     "ein Modulblock kam zweimal gleich und wurde einmal gelesen (%1 {%1|Kanal|Kanäle}); die Sensornamen zählen %2 "
+     "{%2|Kanal|Kanäle}",
+     "a modules block came twice, byte for byte, and was read once (%1 {%1|channel|channels}); the sensor names count "
+     "%2 "
+     "{%2|channel|channels}",
+     "un bloc de modules est venu deux fois à l’identique et a été lu une fois (%1 {%1|canal|canaux}) ; les noms de "
+     "capteurs "
+     "comptent %2 {%2|canal|canaux}"},
     {otModulesTwiceByRows,
-     "ein Modulblock kam zweimal gleich und wurde einmal gelesen (%1 Kanäle); die Zeilen haben die Breite von %2 "
-     "Kanälen",
-     "a modules block came twice, byte for byte, and was read once (%1 channels); the rows are %2 channels wide",
-     "un bloc de modules est venu deux fois à l’identique et a été lu une fois (%1 canaux) ; les lignes ont la "
-     "largeur de %2 canaux"},
+     "ein Modulblock kam zweimal gleich und wurde einmal gelesen (%1 {%1|Kanal|Kanäle}); die Zeilen haben die Breite "
+     "von %2 "
+     "{%2|Kanal|Kanälen}",
+     "a modules block came twice, byte for byte, and was read once (%1 {%1|channel|channels}); the rows are %2 "
+     "{%2|channel|channels} wide",
+     "un bloc de modules est venu deux fois à l’identique et a été lu une fois (%1 {%1|canal|canaux}) ; les lignes ont "
+     "la "
+     "largeur de %2 {%2|canal|canaux}"},
     {otModulesUnwritable,
      "ein voller Modulblock gliche dem vorigen und würde als Wiederholung gelesen; er kann so nicht geschrieben "
      "werden",
@@ -207,11 +223,11 @@ constexpr TOwnRow kOwnTexts[] = {
      "%1 non écrit ; un fichier antérieur de ce nom reste intact"},
     {otFinishedBefore, "davor fertiggestellte Dateien: %1", "files finished before it: %1",
      "fichiers terminés avant : %1"},
-    {otKeptRows, "%1 enthält die %2 Zeilen vor Block %3", "%1 holds the %2 rows before block %3",
-     "%1 contient les %2 lignes avant le bloc %3"},
-    {otKeptRowsSeries, "%1 … %2 (%3 Dateien) enthalten die %4 Zeilen vor Block %5",
-     "%1 … %2 (%3 files) hold the %4 rows before block %5",
-     "%1 … %2 (%3 fichiers) contiennent les %4 lignes avant le bloc %5"},
+    {otKeptRows, "%1 enthält {%2|die eine Zeile|die %2 Zeilen} vor Block %3",
+     "%1 holds the %2 {%2|row|rows} before block %3", "%1 contient {%2|la|les} %2 {%2|ligne|lignes} avant le bloc %3"},
+    {otKeptRowsSeries, "%1 … %2 (%3 Dateien) enthalten {%4|die eine Zeile|die %4 Zeilen} vor Block %5",
+     "%1 … %2 (%3 files) hold the %4 {%4|row|rows} before block %5",
+     "%1 … %2 (%3 fichiers) contiennent {%4|la|les} %4 {%4|ligne|lignes} avant le bloc %5"},
     {otOutputsMeet, "%1 und %2 würden beide %3 schreiben", "%1 and %2 would both write %3",
      "%1 et %2 écriraient tous deux %3"},
     {otInputInOutputs, "die Ausgabe von %2 würde die Eingabe %1 überschreiben",
@@ -249,8 +265,9 @@ constexpr TOwnRow kOwnTexts[] = {
      "%1 et des fichiers de sa série qui s’y trouvent (%2) peuvent être remplacés.\nVoulez-vous continuer ?"},
 
     // The window's room, checked input, carried-over selection, tips (800..849).
-    {otTickedShownOf, "%1 von %2 Kanälen gewählt, %3 angezeigt", "%1 of %2 channels ticked, %3 shown",
-     "%1 voies sur %2 cochées, %3 affichées"},
+    {otTickedShownOf, "%1 von %2 {%2|Kanal|Kanälen} gewählt, %3 angezeigt",
+     "%1 of %2 {%2|channel|channels} ticked, %3 shown",
+     "%1 {%1|voie cochée|voies cochées} sur %2, %3 {%3|affichée|affichées}"},
     {otLastSelection, "Letzte Auswahl", "Last selection", "Dernière sélection"},
     {otLastSelectionTip, "Wählt die Kanäle der letzten Teilung (nach Modul und Sensor) und übernimmt ihren Zeitbereich",
      "Ticks the last split's channels (by module and sensor) and takes its time range",
@@ -311,12 +328,53 @@ std::string OwnText(TOwnText id) {
   return std::string();
 }
 
+namespace {
+
+// Whether a count takes the singular in the language in force: one in German
+// and English; zero and one in French. A count is the argument's digits (a
+// grouped "172 800" too); an argument without a leading digit takes the plural.
+bool TakesSingular(const std::string& sCount) {
+  if (sCount.empty() || sCount[0] < '0' || sCount[0] > '9') return false;
+  std::string digits;
+  for (const char c : sCount) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits == "1" || (iLanguage == 2 && digits == "0");
+}
+
+// Resolves every "{%N|singular|plural}" of text by argument N.
+std::string ChoosePluralForms(std::string text, const std::vector<std::string>& args) {
+  size_t at = 0;
+  while ((at = text.find("{%", at)) != std::string::npos) {
+    const size_t bar = text.find('|', at);
+    const size_t second = bar == std::string::npos ? bar : text.find('|', bar + 1);
+    const size_t end = second == std::string::npos ? second : text.find('}', second + 1);
+    if (end == std::string::npos) break;  // not a choice: left as it stands
+    const size_t n = static_cast<size_t>(std::atoi(text.c_str() + at + 2));
+    const bool bOne = n >= 1 && n <= args.size() && TakesSingular(args[n - 1]);
+    const std::string form = bOne ? text.substr(bar + 1, second - bar - 1) : text.substr(second + 1, end - second - 1);
+    text.replace(at, end + 1 - at, form);
+    at += form.size();
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string FormatOwnText(TOwnText id, std::initializer_list<std::string> args) {
-  std::string text = OwnText(id);
-  int number = 1;
-  for (const std::string& arg : args) {
-    const std::string mark = "%" + std::to_string(number++);
-    if (const size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), arg);
+  const std::vector<std::string> values(args);
+  const std::string form = ChoosePluralForms(OwnText(id), values);
+  // One pass over the form: an argument's own "%2" (a file name may hold
+  // one) is never taken for a mark.
+  std::string text;
+  for (size_t i = 0; i < form.size(); ++i) {
+    const size_t n = i + 1 < form.size() && form[i] == '%' ? static_cast<size_t>(form[i + 1] - '0') : 0;
+    if (n >= 1 && n <= 9 && n <= values.size()) {
+      text += values[n - 1];
+      ++i;
+    } else {
+      text += form[i];
+    }
   }
   return text;
 }

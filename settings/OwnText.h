@@ -152,7 +152,9 @@ enum TOwnText : uint32_t {
 
 // The text in the language in force (UTF-8); "" for an unknown number.
 std::string OwnText(TOwnText id);
-// OwnText with "%1", "%2", ... replaced by the arguments in order.
+// OwnText with "%1", "%2", ... replaced by the arguments in order. A text's
+// "{%N|singular|plural}" becomes the form argument N's count takes in the
+// language in force ("{%1|Kanal|Kanäle}"; French: 0 and 1 take the singular).
 std::string FormatOwnText(TOwnText id, std::initializer_list<std::string> args);
 // "not a regular file but a named pipe", for a file of that st_mode & S_IFMT.
 std::string NotRegularFileText(uint32_t fileType);

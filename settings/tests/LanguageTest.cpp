@@ -6,6 +6,7 @@
 
 #include "notation/DateTimeText.h"
 #include "platform/tests/TestSystem.h"
+#include "settings/OwnText.h"
 #include "settings/RegistryStore.h"
 #include "settings/SettingsRecord.h"
 #include "settings/tests/Sandbox.h"
@@ -119,5 +120,34 @@ TEST(LanguageDeathTest, NoLanguageIsInForceBeforeSetLanguage) {
   EXPECT_EXIT(std::exit(iLanguage == -1 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
+// Our own counts take the form their number asks for in each language
+// (French: zero and one singular), and an argument's own "%2" stays text.
+TEST_F(LanguageTest, OwnTextsTakeTheFormOfTheirCount) {
+  struct TCase {
+    int iLanguage;
+    TOwnText id;
+    std::initializer_list<std::string> args;
+    const char* sWant;
+  };
+  const TCase cases[] = {
+      {0, otTickedOf, {"1", "1"}, "1 von 1 Kanal"},
+      {0, otTickedOf, {"0", "120"}, "0 von 120 Kanälen"},
+      {1, otTickedOf, {"1", "1"}, "1 of 1 channel"},
+      {1, otTickedOf, {"0", "2"}, "0 of 2 channels"},
+      {2, otTickedOf, {"1", "5"}, "1 voie sur 5"},
+      {2, otTickedOf, {"0", "5"}, "0 voie sur 5"},
+      {2, otTickedOf, {"2", "5"}, "2 voies sur 5"},
+      {2, otTickedShownOf, {"1", "9", "0"}, "1 voie cochée sur 9, 0 affichée"},
+      {1, otKeptRows, {"out.qel", "1", "14"}, "out.qel holds the 1 row before block 14"},
+      {0, otKeptRows, {"out.qel", "5000", "14"}, "out.qel enthält die 5000 Zeilen vor Block 14"},
+      {0, otKeptRows, {"out.qel", "1", "14"}, "out.qel enthält die eine Zeile vor Block 14"},
+      {1, otNoValueInRange, {"172 800"}, "172 800 rows in the time range, none with a value of the chosen channels"},
+      {1, otKeptRows, {"a%2{%2|x|y}.qel", "3", "7"}, "a%2{%2|x|y}.qel holds the 3 rows before block 7"},
+  };
+  for (const TCase& c : cases) {
+    SetLanguage(LanguageRes(), c.iLanguage, 0);
+    EXPECT_EQ(FormatOwnText(c.id, c.args), c.sWant) << c.iLanguage << " " << c.id;
+  }
+}
 }  // namespace
 }  // namespace qel
