@@ -147,13 +147,14 @@ class TTextReader {
   explicit TTextReader(std::string_view s) : FText(s) {}
   bool AtEnd() const { return FPos == FText.size(); }
   // Up to maxDigits digits, at least one.
-  bool Number(int maxDigits, int& value) {
+  bool Number(int maxDigits, int& value, int* digits = nullptr) {
     int n = 0;
     value = 0;
     while (n < maxDigits && FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9') {
       value = value * 10 + (FText[FPos++] - '0');
       ++n;
     }
+    if (digits) *digits = n;
     return n > 0;
   }
   bool Literal(std::string_view lit) {
@@ -189,7 +190,7 @@ std::optional<double> TextToDateTime(std::string_view fmt, std::string_view sTex
   if (fmt.empty()) return std::nullopt;
   const bool b12 = HasAmPm(fmt);
   TTextReader in(sText);
-  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, ms = 0, dayName = 0;
+  int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, ms = 0, dayName = 0, digits = 0;
   bool bPm = false, bTwoDigitYear = false;
   char lastLetter = 0;
   size_t i = 0;
@@ -235,7 +236,14 @@ std::optional<double> TextToDateTime(std::string_view fmt, std::string_view sTex
         break;
       case 'h': ok = in.Number(2, hour); break;
       case 's': ok = in.Number(2, second); break;
-      case 'z': ok = in.Number(3, ms); break;
+      case 'z':
+        // "zzz" follows a decimal separator: fewer digits are a fraction
+        // (",5" is 500 ms); "z" is the milliseconds as a number.
+        ok = in.Number(3, ms, &digits);
+        if (n >= 3) {
+          for (; digits < 3; ++digits) ms *= 10;
+        }
+        break;
       case '/':
         for (size_t k = 0; k < n && ok; ++k) ok = in.Literal(fs.DateSeparator);
         break;

@@ -66,7 +66,8 @@ std::string FormatDateTime(std::string_view sFormat, double dValue, const TForma
 // The reverse of FormatDateTime for a non-empty format: the date-time value of
 // a text written in it, to the millisecond, or nothing when the text does not
 // follow the format or names an impossible date or time. Numbers may have
-// fewer digits than the format writes ("5.3.2024" for dd.MM.yyyy); names
+// fewer digits than the format writes ("5.3.2024" for dd.MM.yyyy; "zzz" of
+// fewer digits is a fraction of a second, ",5" half a second); names
 // (months, days, AM/PM marks) match regardless of ASCII case; a day name is
 // read but not checked against the date; two-digit years below
 // TwoDigitYearCenturyWindow are 20yy, the others 19yy.

@@ -39,11 +39,13 @@ std::optional<TTimeBound> ParseAbsolute(std::string_view s) {
       !Digits(s, pos, 2, d)) {
     return std::nullopt;
   }
-  if (pos >= s.size() || (s[pos] != ' ' && s[pos] != 'T')) return std::nullopt;
-  ++pos;
-  if (!Digits(s, pos, 2, h) || !Expect(s, pos, ':') || !Digits(s, pos, 2, mi) || !Expect(s, pos, ':') ||
-      !Digits(s, pos, 2, se)) {
-    return std::nullopt;
+  h = mi = se = 0;  // a date alone: its midnight
+  if (pos < s.size()) {
+    if (s[pos] != ' ' && s[pos] != 'T') return std::nullopt;
+    ++pos;
+    if (!Digits(s, pos, 2, h) || !Expect(s, pos, ':') || !Digits(s, pos, 2, mi)) return std::nullopt;
+    // Seconds may be left out ("14:07"), and then no fraction follows.
+    if (pos < s.size() && (!Expect(s, pos, ':') || !Digits(s, pos, 2, se))) return std::nullopt;
   }
   if (pos < s.size()) {
     if (!Expect(s, pos, '.')) return std::nullopt;
@@ -106,8 +108,12 @@ std::optional<TTimeBound> ParseTimeBound(std::string_view sText) {
 std::optional<TTimeBound> ReadTimeBound(std::string_view sText) {
   // Days since 1899-12-30 of 2000-01-01, the day the record's times count from.
   constexpr double kDateTimeOf2000 = 36526.0;
-  std::optional<double> value = TextToDateTime(GetDateTimeFormat(dkDateTime), sText);
-  if (!value) value = TextToDateTime(GetDateTimeFormat(dkDateTimeMs), sText);
+  std::optional<double> value;
+  // As the programs print a time, then the shorter forms people type: a date
+  // alone (its midnight), a time without seconds.
+  for (const uint8_t kind : {dkDateTime, dkDateTimeMs, dkDate, dkDateShortTime}) {
+    if (!value) value = TextToDateTime(GetDateTimeFormat(kind), sText);
+  }
   if (value) return TTimeBound{false, std::llround((*value - kDateTimeOf2000) * static_cast<double>(kMsPerDay))};
   return ParseTimeBound(sText);
 }

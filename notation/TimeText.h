@@ -30,13 +30,16 @@ struct TTimeBound {
 int64_t BoundTimeMs(const TTimeBound& bound, int64_t firstRowMs);
 
 // "2024-03-05 14:07:09", optionally with ".2", ".25" or ".250" and with "T"
-// between date and time; or "+90s", "+15m", "+1h30m", "+2d" (whole numbers of
+// between date and time, "2024-03-05 14:07" (no seconds) or "2024-03-05" (its
+// midnight); or "+90s", "+15m", "+1h30m", "+2d" (whole numbers of
 // d, h, m, s in this order, each at most once). Nothing for any other text,
 // an impossible date (2023-02-29) or a value outside years 1..9999.
 std::optional<TTimeBound> ParseTimeBound(std::string_view sText);
 // What a user may type for a range end: a time in the date notation in force
-// (as the programs print it, with or without milliseconds), else one of the
-// forms ParseTimeBound takes.
+// (as the programs print it, with or without milliseconds; also a date alone,
+// its midnight, or a date with a time without seconds; numbers may have fewer
+// digits than printed, "6.3.2024 9:05"), else one of the forms ParseTimeBound
+// takes.
 std::optional<TTimeBound> ReadTimeBound(std::string_view sText);
 
 // Milliseconds since 2000-01-01 as "YYYY-MM-DD HH:MM:SS.mmm". Precondition:

@@ -212,6 +212,10 @@ TEST(TextToDateTimeTest, ShortNumbersTwoDigitYearsAndRefusals) {
   EXPECT_EQ(TextToDateTime("dd/MM/yyyy HH:mm:ss", "5-3-2024 4:07:09", fs), At(kDay20240305, 4, 7, 9));
   EXPECT_EQ(TextToDateTime("dd/MM/yy", "05-03-24", fs), At(kDay20240305, 0, 0, 0));
   EXPECT_EQ(TextToDateTime("dd/MMM/yyyy", "05-mar-2024", fs), At(kDay20240305, 0, 0, 0));
+  // "zzz" after the decimal separator: a fraction of a second, however many digits.
+  EXPECT_EQ(TextToDateTime("HH:mm:ss.zzz", "00:00:09.5", fs), At(0.0, 0, 0, 9.5));
+  EXPECT_EQ(TextToDateTime("HH:mm:ss.zzz", "00:00:09.25", fs), At(0.0, 0, 0, 9.25));
+  EXPECT_EQ(TextToDateTime("HH:mm:ss.z", "00:00:09.5", fs), At(0.0, 0, 0, 9.005));
   for (const char* bad :
        {"", "05-03-2024", "05-03-2024 14:07", "05-03-2024 14:07:09 ", "31-02-2024 00:00:00", "05-13-2024 00:00:00",
         "05-03-2024 24:00:00", "05-03-2024 14:60:00", "xx-03-2024 14:07:09", "05-03-10000 14:07:09"}) {

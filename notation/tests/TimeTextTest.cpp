@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+
+#include "notation/FormatSettings.h"
 
 namespace qel {
 namespace {
@@ -21,6 +24,9 @@ TEST(TimeText, AbsoluteAndRelativeForms) {
       {"2024-03-05 14:07:09.250", {false, t2024 + 250}},
       {"2024-03-05 14:07:09.25", {false, t2024 + 250}},
       {"2024-03-05 14:07:09.2", {false, t2024 + 200}},
+      {"2024-03-05 14:07", {false, t2024 - 9000}},
+      {"2024-03-05T14:07", {false, t2024 - 9000}},
+      {"2024-03-05", {false, 8830 * kDay}},
       {"2024-02-29 00:00:00", {false, 8825 * kDay}},
       {"1999-12-31 23:59:59.999", {false, -1}},
       {"+90s", {true, 90000}},
@@ -44,8 +50,12 @@ TEST(TimeText, RefusesWhatIsNeither) {
                           "+1h1h",
                           "+m",
                           "5m",
-                          "2024-03-05",
-                          "2024-03-05 14:07",
+                          "2024-03-05 ",
+                          "2024-03-05T",
+                          "2024-03-05 14",
+                          "2024-03-05 14:07:",
+                          "2024-03-05 14:07.5",
+                          "2024-03-05 14:7",
                           "2024-3-05 14:07:09",
                           "2023-02-29 00:00:00",
                           "2024-13-01 00:00:00",
@@ -106,5 +116,31 @@ TEST(TimeText, RowTimesInMilliseconds) {
   EXPECT_EQ(RowTimeMs((8830.0 * 86400.0 + 50829.25) / 86400.0), 8830 * kDay + 50829250);
 }
 
+// The forms people type in the notation in force: as printed, a date alone
+// (its midnight), a time without seconds, numbers without their leading zeros;
+// the ISO forms and offsets in any notation.
+TEST(TimeText, ReadsTheNotationInForceAsPeopleTypeIt) {
+  const int64_t day = 8831 * kDay;  // 2024-03-06
+  SetFormatSettings(0, 3, 1);       // dd.MM.yyyy HH:mm:ss, decimal comma
+  const struct {
+    const char* text;
+    std::optional<TTimeBound> bound;
+  } cases[] = {
+      {"06.03.2024 12:00:00", TTimeBound{false, day + 12 * 3600000}},
+      {"06.03.2024 12:00:00,5", TTimeBound{false, day + 12 * 3600000 + 500}},
+      {"06.03.2024 12:00", TTimeBound{false, day + 12 * 3600000}},
+      {"06.03.2024", TTimeBound{false, day}},
+      {"6.3.2024", TTimeBound{false, day}},
+      {"6.3.2024 9:05", TTimeBound{false, day + (9 * 60 + 5) * 60000}},
+      {"2024-03-06", TTimeBound{false, day}},
+      {"+15m", TTimeBound{true, 900000}},
+      {"06.03.", std::nullopt},
+      {"06.03.2024 12", std::nullopt},
+      {"31.02.2024", std::nullopt},
+      {"06.03.2024 25:00", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadTimeBound(c.text), c.bound) << c.text;
+  SetFormatSettings(0, 0, 0);
+}
 }  // namespace
 }  // namespace qel
