@@ -30,7 +30,10 @@ void TChannelModel::Fill(const TChannelList& job) {
   for (int i = 0; i < job.Count(); ++i) {
     const TChannelStats& s = job.GetItem(i).Stats;
     TRow& row = FRows.emplace_back();
-    row.values = QString::number(job.GetItem(i).Amount);
+    row.nValues = job.GetItem(i).Amount;
+    row.nFilled = s.Filled;
+    row.range = s.Range;
+    row.values = QString::number(row.nValues);
     row.filled = QString::number(s.Filled);
     if (!s.Range.Empty()) {
       row.min = number(s.Range.Min);
@@ -133,6 +136,18 @@ QVariant TChannelModel::data(const QModelIndex& index, int role) const {
     case kSparklineRole:
       if (index.column() == colTrend) return row.sparkline;
       return {};
+    case kSortRole:
+      switch (index.column()) {
+        case colTick: return FPicker.Ticked(i) ? 1 : 0;
+        case colModule: return Q(c.sModul);
+        case colSensor: return Q(c.sName);
+        case colUnit: return Q(c.sUnit);
+        case colValues: return static_cast<qlonglong>(row.nValues);
+        case colFilled: return static_cast<qlonglong>(row.nFilled);
+        case colMin: return row.min.isValid() ? QVariant(row.range.Min) : QVariant();
+        case colMax: return row.max.isValid() ? QVariant(row.range.Max) : QVariant();
+        default: return {};
+      }
     default: return {};
   }
 }
@@ -165,6 +180,18 @@ QVariant TChannelModel::headerData(int section, Qt::Orientation orientation, int
       return static_cast<int>(Qt::AlignRight | Qt::AlignVCenter);
     default: return {};
   }
+}
+
+TChannelView::TChannelView(TChannelModel* model, QObject* parent) : QSortFilterProxyModel(parent), FModel(model) {
+  setSourceModel(model);
+  setSortRole(kSortRole);
+  setSortCaseSensitivity(Qt::CaseInsensitive);
+  setSortLocaleAware(true);
+  setDynamicSortFilter(true);  // a tick changes the order while the list is sorted by it
+}
+
+bool TChannelView::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
+  return !sourceParent.isValid() && sourceRow < FModel->Picker().Count() && FModel->Picker().Shown(sourceRow);
 }
 
 }  // namespace qel

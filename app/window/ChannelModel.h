@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
 #include <QStringList>
 
 #include <string>
@@ -27,6 +28,11 @@
 namespace qel {
 
 class TChannelList;
+
+// Item data role of every column: what the column sorts by (the tick, the
+// names as text, the counts and the values as numbers; nothing where a
+// channel has no value).
+inline constexpr int kSortRole = Qt::UserRole + 2;
 
 class TChannelModel : public QAbstractTableModel {
   Q_OBJECT
@@ -72,6 +78,8 @@ class TChannelModel : public QAbstractTableModel {
   // The channel's envelope and the grid of every envelope, as the scan left them.
   const std::vector<TValueRange>& Envelope(int row) const { return FRows[static_cast<size_t>(row)].envelope; }
   const TEnvelopeGrid& Grid() const { return FGrid; }
+  // The channel's filled cells, as the scan counted them.
+  int64_t Filled(int row) const { return FRows[static_cast<size_t>(row)].nFilled; }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -89,11 +97,31 @@ class TChannelModel : public QAbstractTableModel {
     QVariant min, max;  // invalid when the channel has no ordered value
     QVariant sparkline;
     std::vector<TValueRange> envelope;
+    int64_t nValues = 0, nFilled = 0;
+    TValueRange range;
   };
   TChannelPicker FPicker;
   std::vector<TRow> FRows;  // one per channel of the picker
   TEnvelopeGrid FGrid;
   QStringList FHeadings;
+};
+
+// The list's view of a TChannelModel: the rows its picker shows (Refilter
+// after the filter changed), sorted by a column's kSortRole when a heading
+// was clicked, else in the model's (file) order. Rows of equal keys keep
+// their file order.
+class TChannelView : public QSortFilterProxyModel {
+  Q_OBJECT
+
+ public:
+  explicit TChannelView(TChannelModel* model, QObject* parent = nullptr);
+  void Refilter() { invalidateRowsFilter(); }
+
+ protected:
+  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+
+ private:
+  TChannelModel* FModel;
 };
 
 }  // namespace qel

@@ -62,6 +62,12 @@ TChannelPanel::TChannelPanel(QWidget* parent) : QWidget(parent) {
     FModel->SetFilter(text.toStdString());
     ShowRows();
   });
+  edtFilter->installEventFilter(this);
+  for (QToolButton* b : {btnTickShown, btnUntickShown, btnInvertShown, btnLastSelection, btnPreview}) {
+    b->installEventFilter(this);  // Enter presses it
+  }
+  // The focus chain row by row: the filter and its buttons, then the list.
+  setTabOrder(btnPreview, ListView1);
   connect(btnTickShown, &QToolButton::clicked, FModel, [this] { FModel->TickShown(true); });
   connect(btnUntickShown, &QToolButton::clicked, FModel, [this] { FModel->TickShown(false); });
   connect(btnInvertShown, &QToolButton::clicked, FModel, &TChannelModel::InvertShown);
@@ -71,33 +77,38 @@ TChannelPanel::TChannelPanel(QWidget* parent) : QWidget(parent) {
   connect(FModel, &TChannelModel::modelReset, this, &TChannelPanel::ShowRows);
   connect(ListView1, &QTreeView::customContextMenuRequested, this, &TChannelPanel::ListContextMenu);
   connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { ShowPreview(current.isValid() ? current.row() : -1); });
+          [this](const QModelIndex& current) { ShowPreview(ChannelOf(current)); });
   connect(chtPreview, &TPreviewChart::RangePicked, this, &TChannelPanel::RangePicked);
 }
 
 int TChannelPanel::Px(int iDesign) const { return DesignPx(this, iDesign); }
 
-// The list as the family's: not editable, rows selected whole, headers not
-// clickable, outside the tab order; the family's columns 1 to 4 share the
-// width, the check box and the figures take what they need.
+// The list as the family's: not editable, rows selected whole; the family's
+// columns 1 to 4 share the width, the check box and the figures take what
+// they need. Beyond the family's: a click on a heading sorts by its column
+// (a third click goes back to the file's order), and the list is in the
+// focus chain, so that the keyboard alone can tick channels.
 void TChannelPanel::CreateList() {
   FModel = new TChannelModel(this);
+  FView = new TChannelView(FModel, this);
   ListView1 = Named(new QTreeView(this), "ListView1");
-  ListView1->setModel(FModel);
+  ListView1->setModel(FView);
   ListView1->setRootIsDecorated(false);
   ListView1->setItemsExpandable(false);
   ListView1->setUniformRowHeights(true);
   ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);  // Space toggles every selected row
-  ListView1->setFocusPolicy(Qt::ClickFocus);                          // not in the tab order
+  ListView1->setFocusPolicy(Qt::StrongFocus);
   ListView1->setMinimumSize(Px(kLabelWidth), Px(kEditRowHeight));
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   ListView1->installEventFilter(this);
   ListView1->setItemDelegateForColumn(TChannelModel::colTrend, new TSparklineDelegate(ListView1));
   QHeaderView* header = ListView1->header();
-  header->setSectionsClickable(false);
   header->setSectionsMovable(false);
+  header->setSortIndicatorClearable(true);
+  header->setSortIndicator(-1, Qt::AscendingOrder);  // the file's order until a heading is clicked
+  ListView1->setSortingEnabled(true);
   header->setStretchLastSection(false);
   header->setSectionResizeMode(TChannelModel::colTick, QHeaderView::ResizeToContents);
   for (int i = TChannelModel::colModule; i <= TChannelModel::colMax; ++i) {
@@ -154,7 +165,7 @@ void TChannelPanel::LoadLanguageRes() {
 void TChannelPanel::Fill(const TChannelList& job) {
   chtPreview->SetRowSpan(job.FirstTime, job.LastTime);
   FModel->Fill(job);
-  ShowPreview(ListView1->currentIndex().isValid() ? ListView1->currentIndex().row() : -1);
+  ShowPreview(ChannelOf(ListView1->currentIndex()));
 }
 
 // The Preview button goes up with the plot: a new scan starts without it.
@@ -176,10 +187,30 @@ void TChannelPanel::ShowRange(std::optional<double> fromSeconds, std::optional<d
 const TChannelPicker& TChannelPanel::Picker() const { return FModel->Picker(); }
 
 void TChannelPanel::ShowRows() {
-  const TChannelPicker& picker = FModel->Picker();
-  for (int i = 0; i < picker.Count(); ++i) ListView1->setRowHidden(i, QModelIndex(), !picker.Shown(i));
+  FView->Refilter();
   ShowCount();
 }
+
+int TChannelPanel::ChannelOf(const QModelIndex& viewIndex) const {
+  const QModelIndex source = FView->mapToSource(viewIndex);
+  return source.isValid() ? source.row() : -1;
+}
+
+int TChannelPanel::HiddenTickedCount() const {
+  const TChannelPicker& picker = FModel->Picker();
+  int hidden = 0;
+  for (int i = 0; i < picker.Count(); ++i) hidden += picker.Ticked(i) && !picker.Shown(i) ? 1 : 0;
+  return hidden;
+}
+
+int64_t TChannelPanel::TickedFilled() const {
+  const TChannelPicker& picker = FModel->Picker();
+  int64_t filled = 0;
+  for (int i = 0; i < picker.Count(); ++i) filled += picker.Ticked(i) ? FModel->Filled(i) : 0;
+  return filled;
+}
+
+void TChannelPanel::ShowEveryChannel() { edtFilter->clear(); }
 
 // "5 of 120 channels", and how many the filter shows while one is in force.
 void TChannelPanel::ShowCount() {
@@ -201,13 +232,14 @@ void TChannelPanel::ShowCount() {
   }
   lblTicked->setFixedWidth(width + lblTicked->margin() * 2 + 2);
   lblTicked->setText(text(picker.TickedCount(), picker.ShownCount(), picker.ShownCount() < count));
+  emit TicksChanged();
 }
 
 // The row's module: tick or untick every one of its channels.
 void TChannelPanel::ListContextMenu(const QPoint& pos) {
-  const QModelIndex index = ListView1->indexAt(pos);
-  if (!index.isValid()) return;
-  const std::string sModul = FModel->Picker().Channel(index.row()).sModul;
+  const int channel = ChannelOf(ListView1->indexAt(pos));
+  if (channel < 0) return;
+  const std::string sModul = FModel->Picker().Channel(channel).sModul;
   auto* menu = new QMenu(this);
   menu->setObjectName(QStringLiteral("mnuChannel"));
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -222,12 +254,10 @@ void TChannelPanel::ListContextMenu(const QPoint& pos) {
 // Space: the selected rows the filter shows, else the current row.
 void TChannelPanel::ToggleSelectedRows() {
   std::vector<int> rows;
-  for (const QModelIndex& index : ListView1->selectionModel()->selectedIndexes()) {
-    if (!ListView1->isRowHidden(index.row(), QModelIndex())) rows.push_back(index.row());
-  }
+  for (const QModelIndex& index : ListView1->selectionModel()->selectedIndexes()) rows.push_back(ChannelOf(index));
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());  // a row selected in several columns
-  if (rows.empty() && ListView1->currentIndex().isValid()) rows.push_back(ListView1->currentIndex().row());
+  if (rows.empty() && ListView1->currentIndex().isValid()) rows.push_back(ChannelOf(ListView1->currentIndex()));
   FModel->ToggleRows(rows);
 }
 
@@ -259,9 +289,21 @@ bool TChannelPanel::eventFilter(QObject* watched, QEvent* event) {
       ListView1->setColumnHidden(col, !bRoom);
     }
   }
-  if (watched == ListView1 && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (watched == ListView1 && key == Qt::Key_Space) {
     ToggleSelectedRows();
+    return true;
+  }
+  // Down from the filter goes on in the list, at its first row when none is current.
+  if (watched == edtFilter && key == Qt::Key_Down && FView->rowCount() > 0) {
+    ListView1->setFocus(Qt::TabFocusReason);
+    if (!ListView1->currentIndex().isValid()) ListView1->setCurrentIndex(FView->index(0, TChannelModel::colModule));
+    return true;
+  }
+  auto* button = qobject_cast<QToolButton*>(watched);
+  if (button && (key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled()) {
+    button->click();
     return true;
   }
   return QWidget::eventFilter(watched, event);

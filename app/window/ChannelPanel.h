@@ -17,11 +17,13 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 class QLabel;
+class QModelIndex;
 class QLineEdit;
 class QSplitter;
 class QToolButton;
@@ -31,6 +33,7 @@ namespace qel {
 
 class TChannelList;
 class TChannelModel;
+class TChannelView;
 class TChannelPicker;
 class TPreviewChart;
 
@@ -57,12 +60,20 @@ class TChannelPanel : public QWidget {
   // The time range chosen, shown on the preview plot: seconds since
   // 2000-01-01, nothing for an end left open.
   void ShowRange(std::optional<double> fromSeconds, std::optional<double> toSeconds);
+  // Ticked channels the filter hides.
+  int HiddenTickedCount() const;
+  // The filled cells of the ticked channels, summed.
+  int64_t TickedFilled() const;
+  // Clears the filter: every channel is shown.
+  void ShowEveryChannel();
 
  signals:
   // A drag across the preview plot: seconds since 2000-01-01, from < to.
   void RangePicked(double fromSeconds, double toSeconds);
   // Last selection was pressed.
   void LastSelectionAsked();
+  // The ticks or the channels shown changed (also after Fill and Clear).
+  void TicksChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +82,8 @@ class TChannelPanel : public QWidget {
   void CreateFilterRow();
   void CreateList();
   void ShowRows();  // rows the filter hides, and the count
+  // The channel (the model's row) of a row of the list; -1 for none.
+  int ChannelOf(const QModelIndex& viewIndex) const;
   void ShowCount();
   void ListContextMenu(const QPoint& pos);
   void ToggleSelectedRows();
@@ -79,6 +92,7 @@ class TChannelPanel : public QWidget {
   int Px(int iDesign) const;
 
   TChannelModel* FModel = nullptr;
+  TChannelView* FView = nullptr;  // the list's rows: shown by the filter, maybe sorted
   QWidget* PanelFilter = nullptr;  // filter row above the list
   QLineEdit* edtFilter = nullptr;
   QToolButton* btnTickShown = nullptr;

@@ -33,7 +33,7 @@ class ChannelTools : public WindowTest {
   std::vector<int> ShownRows() const {
     std::vector<int> rows;
     for (int i = 0; i < Rows(); ++i)
-      if (!List()->isRowHidden(i, QModelIndex())) rows.push_back(i);
+      if (Index(i).isValid()) rows.push_back(i);
     return rows;
   }
   std::vector<int> TickedRows() const {

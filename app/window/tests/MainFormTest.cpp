@@ -420,12 +420,9 @@ TEST_F(WindowTest, DesignSizesAreScaledAndTheWindowCannotShrink) {
   EXPECT_EQ(Control<QWidget>("Panel5")->height(), px(33));
   EXPECT_EQ(Control<QWidget>("Panel5")->geometry().bottom() + 1 + px(10), w.height());
 
-  // The list: not editable, headers not clickable, not reached by Tab,
-  // columns 1 to 4 sharing the width.
+  // The list: not editable, columns 1 to 4 sharing the width.
   QTreeView* list = List();
   EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
-  EXPECT_FALSE(list->header()->sectionsClickable());
-  EXPECT_FALSE(list->focusPolicy() & Qt::TabFocus);
   ASSERT_EQ(list->model()->columnCount(), 9);  // the family's five, then filled, min, max and trend
   for (int i = 2; i <= 4; ++i) EXPECT_NEAR(list->columnWidth(i), list->columnWidth(1), 1);
   EXPECT_GT(list->columnWidth(1), 3 * list->columnWidth(0));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QAbstractProxyModel>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -114,11 +115,21 @@ class WindowTest : public ::testing::Test {
   }
   QPushButton* Button(const char* name) const { return Control<QPushButton>(name); }
   QTreeView* List() const { return Control<QTreeView>("ListView1"); }
-  // The list's rows, a cell's text and a row's check box, as the list shows them.
-  int Rows() const { return List()->model()->rowCount(); }
-  QModelIndex Index(int row, int column = 0) const { return List()->model()->index(row, column); }
-  std::string Cell(int row, int column) const { return Index(row, column).data().toString().toStdString(); }
-  bool Ticked(int row) const { return Index(row).data(Qt::CheckStateRole).toInt() == Qt::Checked; }
+  // The channels behind the list, in the file's order (the list may sort
+  // them and the filter hide some).
+  QAbstractItemModel* Channels() const {
+    return static_cast<QAbstractProxyModel*>(List()->model())->sourceModel();
+  }
+  // The channels, a channel's cell text and its check box, by the channel's
+  // number in the file.
+  int Rows() const { return Channels()->rowCount(); }
+  QModelIndex ChannelIndex(int row, int column = 0) const { return Channels()->index(row, column); }
+  std::string Cell(int row, int column) const { return ChannelIndex(row, column).data().toString().toStdString(); }
+  bool Ticked(int row) const { return ChannelIndex(row).data(Qt::CheckStateRole).toInt() == Qt::Checked; }
+  // Where the list shows a channel; invalid while the filter hides it.
+  QModelIndex Index(int row, int column = 0) const {
+    return static_cast<QAbstractProxyModel*>(List()->model())->mapFromSource(ChannelIndex(row, column));
+  }
   // Ticks or unticks a row as a click on its check box does (the delegate's setData).
   void SetTick(int row, bool bTicked) const {
     ASSERT_TRUE(List()->model()->setData(Index(row), bTicked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
