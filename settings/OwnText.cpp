@@ -312,6 +312,34 @@ constexpr TOwnRow kOwnTexts[] = {
     {otTipProgress, "Gelesener Anteil der Eingabe und die verbleibende Zeit",
      "Share of the input read and the time left", "Part de l’entrée lue et le temps restant"},
     {otTipStatus, "Was zuletzt geschah", "What happened last", "Ce qui s’est passé en dernier"},
+    {otNoChannelTicked, "Kein Kanal gewählt: mindestens einen anhaken", "No channel is ticked: tick at least one",
+     "Aucune voie cochée : cochez-en au moins une"},
+    {otEstimate, "≈ %1 {%1|Zeile|Zeilen} → %2 {%2|Datei|Dateien}", "≈ %1 {%1|row|rows} → %2 {%2|file|files}",
+     "≈ %1 {%1|ligne|lignes} → %2 {%2|fichier|fichiers}"},
+    {otEstimateTip,
+     "Geschätzt aus dem Einlesen: die Zeilen mit einem Wert der gewählten Kanäle im Zeitbereich, gleichmäßig über die "
+     "Zeit verteilt gedacht; eine .qel-Datei nimmt etwa %1 Zeilen, ein CSV-Export schreibt eine Datei",
+     "Estimated from the scan: the rows with a value of the ticked channels in the time range, taken as spread "
+     "evenly over time; a .qel file takes about %1 rows, a CSV export writes one file",
+     "Estimé d’après l’analyse : les lignes avec une valeur des voies cochées dans la plage horaire, supposées "
+     "réparties régulièrement dans le temps ; un fichier .qel prend environ %1 lignes, un export CSV écrit un "
+     "fichier"},
+    {otHiddenTicked, "%1 {%1|gewählter Kanal ist|gewählte Kanäle sind} vom Filter verborgen",
+     "%1 {%1|ticked channel is|ticked channels are} hidden by the filter",
+     "%1 {%1|voie cochée est masquée|voies cochées sont masquées} par le filtre"},
+    {otShowHiddenTip, "Klicken leert den Filter: jeder Kanal wird gezeigt",
+     "Click to clear the filter and show every channel", "Cliquer vide le filtre : chaque voie est affichée"},
+    {otOpenFolderTip, "Klicken öffnet den Ordner", "Click to open the folder", "Cliquer ouvre le dossier"},
+    {otRangeNotATime, "%1: „%2“ ist keine Zeit (z. B. %3, nur das Datum, ohne Sekunden, +15m)",
+     "%1: “%2” is no time (e.g. %3, the date alone, without seconds, +15m)",
+     "%1 : « %2 » n’est pas une heure (p. ex. %3, la date seule, sans secondes, +15m)"},
+    {otRangeOrder, "Von %1 liegt nicht vor Bis %2: der Bereich enthält keine Zeile",
+     "From %1 is not before To %2: the range holds no row",
+     "De %1 n’est pas avant À %2 : la plage ne contient aucune ligne"},
+    {otRangeAfterLast, "keine Zeile ab %1: die letzte Zeile ist von %2", "no row from %1 on: the last row is at %2",
+     "aucune ligne à partir de %1 : la dernière ligne est à %2"},
+    {otRangeBeforeFirst, "keine Zeile vor %1: die erste Zeile ist von %2", "no row before %1: the first row is at %2",
+     "aucune ligne avant %1 : la première ligne est à %2"},
 };
 
 }  // namespace

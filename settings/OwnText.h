@@ -148,6 +148,17 @@ enum TOwnText : uint32_t {
   otTipLimit = 830,  // %1 the least limit
   otTipProgress = 831,
   otTipStatus = 832,
+  // The line beside Next: why it is off, else what it will write.
+  otNoChannelTicked = 840,   // Next is off: no channel ticked
+  otEstimate = 841,          // %1 rows, %2 files, as the scan lets them be told
+  otEstimateTip = 842,       // %1 the limit
+  otHiddenTicked = 843,      // %1 ticked channels the filter hides
+  otShowHiddenTip = 844,     // a click clears the filter
+  otOpenFolderTip = 845,     // a click on the files written opens their folder
+  otRangeNotATime = 846,     // %1 the field's caption, %2 its text, %3 a time in the notation in force
+  otRangeOrder = 847,        // %1 from, %2 to: from is not before to
+  otRangeAfterLast = 848,    // %1 from, %2 the last row's time
+  otRangeBeforeFirst = 849,  // %1 to, %2 the first row's time
 };
 
 // The text in the language in force (UTF-8); "" for an unknown number.

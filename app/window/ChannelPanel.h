@@ -92,7 +92,7 @@ class TChannelPanel : public QWidget {
   int Px(int iDesign) const;
 
   TChannelModel* FModel = nullptr;
-  TChannelView* FView = nullptr;  // the list's rows: shown by the filter, maybe sorted
+  TChannelView* FView = nullptr;   // the list's rows: shown by the filter, maybe sorted
   QWidget* PanelFilter = nullptr;  // filter row above the list
   QLineEdit* edtFilter = nullptr;
   QToolButton* btnTickShown = nullptr;

@@ -1,6 +1,7 @@
 #include "app/window/MainForm.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -64,6 +66,12 @@ constexpr int kScreenShare = 90;
 // The window's size and place between runs: a file of this program's own,
 // never the family's settings.
 constexpr const char* kPlaceKey = "window/geometry";
+// The last split's selection in the same file: its channels' modules and
+// sensors (two lists of one length) and its range's ends as typed.
+constexpr const char* kLastModulesKey = "last/modules";
+constexpr const char* kLastSensorsKey = "last/sensors";
+constexpr const char* kLastFromKey = "last/from";
+constexpr const char* kLastToKey = "last/to";
 constexpr int kExitDelayMs = 1000;
 constexpr const char* kAppTitle = "Splitter ";
 constexpr const char* kToolName = "qel_splitter";  // in the lines on stderr
@@ -80,6 +88,17 @@ std::string NotAnIntegerText(const std::string& sText) {
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A count with its thousands apart ("172 800", a narrow no-break space):
+// readable in every language and notation.
+std::string Grouped(int64_t n) {
+  std::string digits = std::to_string(n), out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0 && digits[i - 1] != '-') out += "\u202f";
+    out += digits[i];
+  }
+  return out;
+}
 
 // A name ending in ".csv" (any case) is an export.
 bool IsCsvName(const std::string& sFile) {
@@ -109,6 +128,7 @@ TForm1::TForm1(std::vector<std::string> Params, QWidget* parent)
       return IsCsvName(sChosen) ? std::vector<std::string>() : OtherSeriesFiles(sChosen, {});
     });
   };
+  OpenFolder = [](const std::string& sFolder) { QDesktopServices::openUrl(QUrl::fromLocalFile(Q(sFolder))); };
   CreateControls();
   QelDlg.SetMainWindow(this);
   FormCreate(Params);
@@ -138,7 +158,13 @@ void TForm1::CreateControls() {
   row = NewRow(this, Panel4, "Panel4", kButtonRowHeight);
   btnContinue = AddButton(row, "btnContinue");
   btnContinue->setEnabled(false);
-  row->addStretch(1);
+  lblNext = Named(new QLabel(Panel4), "lblNext");
+  lblNext->setTextFormat(Qt::RichText);
+  lblNext->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  lblNext->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // a long line is cut, whole on hover
+  row->addSpacing(Px(kRowSpacing));
+  row->addWidget(lblNext, 1);
+  connect(lblNext, &QLabel::linkActivated, this, [this] { PanelChannels->ShowEveryChannel(); });
 
   Panel5 = new TStatusRow(this);
 
@@ -150,6 +176,10 @@ void TForm1::CreateControls() {
   ExitTimer = Named(new QTimer(this), "ExitTimer");
   ExitTimer->setInterval(kExitDelayMs);
 
+  for (QPushButton* b : {btnStart, btnExit, btnContinue}) b->setAutoDefault(true);  // Enter presses the focused one
+  connect(Panel5, &TStatusRow::OpenFolderAsked, this, [this](const std::string& sFolder) {
+    if (OpenFolder) OpenFolder(sFolder);
+  });
   connect(btnStart, &QPushButton::clicked, this, &TForm1::btnStartClick);
   connect(btnContinue, &QPushButton::clicked, this, &TForm1::btnContinueClick);
   connect(btnExit, &QPushButton::clicked, this, &TForm1::btnExitClick);
@@ -172,8 +202,11 @@ void TForm1::CreateChannelArea() {
   connect(PanelChannels, &TChannelPanel::RangePicked, PanelRange, &TRangeRow::SetRange);
   connect(PanelRange, &TRangeRow::Checked, this, [this](bool, std::optional<double> from, std::optional<double> to) {
     PanelChannels->ShowRange(from, to);
+    FRangeFrom = from;
+    FRangeTo = to;
     EnableContinue();
   });
+  connect(PanelChannels, &TChannelPanel::TicksChanged, this, &TForm1::EnableContinue);
   connect(PanelChannels, &TChannelPanel::LastSelectionAsked, this, &TForm1::TakeLastSelection);
 
   row = NewRow(Panel6, Panel3, "Panel3", kEditRowHeight);
@@ -181,6 +214,14 @@ void TForm1::CreateChannelArea() {
   ValidateEditX1 = AddEdit<TValidateEditX>(row, "ValidateEditX1");
   ValidateEditX1->SetMode(vmUnsigned);
   ValidateEditX1->setText(QString::number(kMinRowLimit));  // the least limit a split takes
+  // Checked as typed, as the range's fields are; a limit under the least
+  // shows the least a split uses once the field is left.
+  connect(ValidateEditX1, &QLineEdit::textChanged, this, &TForm1::LimitEdited);
+  connect(ValidateEditX1, &QLineEdit::editingFinished, this, [this] {
+    if (ValidateEditX1->IsValid() && ValidateEditX1->IntValue() < kMinRowLimit) {
+      ValidateEditX1->SetIntValue(kMinRowLimit);
+    }
+  });
 
   StackRows(new QVBoxLayout(Panel6), {Panel2, PanelChannels, PanelRange, Panel3}, PanelChannels, Px(kRowSpacing));
 }
@@ -196,6 +237,7 @@ void TForm1::FormCreate(const std::vector<std::string>& Params) {
     FAutoExit = 0;
     ShowFullLayout(true);
     OpenRoomy();
+    LoadLastSelection();
     return;
   }
   FAutoExit = 1;
@@ -362,12 +404,8 @@ void TForm1::btnContinueClick() {
   TTimeRange range;
   if (!PanelRange->Read(range)) return;  // the field in question is marked
   // A limit that is no whole number would be read as 0 and raised to the
-  // least without a word: refused, the field marked (red by its own check).
-  if (!ValidateEditX1->IsValid()) {
-    Panel5->SetText(FormatOwnText(otLimitNotNumber, {ValidateEditX1->text().toStdString()}));
-    ValidateEditX1->setFocus();
-    return;
-  }
+  // least without a word: Next is off then, and this refuses it too.
+  if (!ValidateEditX1->IsValid() || Picker().TickedCount() == 0) return;
   std::string sFile;
   if (!ChooseOutputFile(FOut, sFile)) return;
   FOut = sFile;
@@ -432,7 +470,8 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
   btnStart->setEnabled(true);
   Panel5->Flush();
   if (FSplitterThread) ShowPassOutcome(Index, FSplitterThread->Stats());  // valid while it waits here
-  FSplitterThread = nullptr;                                              // it frees itself after this answer
+  if (FSplitterThread && Index == rcScanDone) FScanRows = FSplitterThread->Stats().RowsRead;
+  FSplitterThread = nullptr;  // it frees itself after this answer
   ShowProgress(nullptr);
   if (Index == rcScanDone) {
     PanelChannels->Fill(FJob);
@@ -444,7 +483,10 @@ void TForm1::ThreadAnswer(uint32_t Index, const std::string& sText) {
     PanelChannels->OfferLastSelection(std::find(last.begin(), last.end(), true) != last.end());
     return;
   }
-  if (Index == rcSplitDone && FAutoExit == 0) FLast = FSplitting;
+  if (Index == rcSplitDone && FAutoExit == 0) {
+    FLast = FSplitting;
+    SaveLastSelection();
+  }
   FChannelsShown = false;
   EnableContinue();
   edtStartTime->clear();
@@ -464,8 +506,94 @@ void TForm1::FillTimeRange() {
   edtRowSpan->setToolTip(edtRowSpan->text());
 }
 
-// Next runs on listed channels and a range that holds rows.
-void TForm1::EnableContinue() { btnContinue->setEnabled(FChannelsShown && PanelRange->Acceptable()); }
+// Next runs on listed channels, some of them ticked, a range that holds rows
+// and a limit that is a whole number. The line beside it says why it is off,
+// else what the split will write; and, with a click to show them, how many
+// ticked channels the filter hides (they are written too).
+void TForm1::EnableContinue() {
+  const std::string sProblem = NextProblem();
+  btnContinue->setEnabled(FChannelsShown && sProblem.empty());
+  btnContinue->setToolTip(Q(sProblem.empty() ? OwnText(otTipContinue) : sProblem));
+  FNextLine.clear();
+  if (!FChannelsShown) {
+    lblNext->clear();
+    lblNext->setToolTip(QString());
+    return;
+  }
+  FNextLine = sProblem.empty() ? EstimateText() : sProblem;
+  QString html = Q(FNextLine).toHtmlEscaped();
+  if (!sProblem.empty()) html = QStringLiteral("<span style=\"color:#b00000\">%1</span>").arg(html);
+  std::string sTip = sProblem.empty() ? FormatOwnText(otEstimateTip, {Grouped(LimitUsed())}) : sProblem;
+  if (const int hidden = PanelChannels->HiddenTickedCount(); hidden > 0) {
+    const std::string sHidden = FormatOwnText(otHiddenTicked, {Grouped(hidden)});
+    FNextLine += " \u00b7 " + sHidden;
+    html += QStringLiteral(" \u00b7 <a href=\"show\">%1</a>").arg(Q(sHidden).toHtmlEscaped());
+    sTip += "\n" + OwnText(otShowHiddenTip);
+  }
+  lblNext->setText(html);
+  lblNext->setToolTip(Q(sTip));
+}
+
+std::string TForm1::NextLine() const { return FNextLine; }
+
+std::string TForm1::NextProblem() const {
+  if (!FChannelsShown) return std::string();
+  if (Picker().TickedCount() == 0) return OwnText(otNoChannelTicked);
+  if (!PanelRange->Acceptable()) return PanelRange->Problem();
+  if (!FLimitOk) return FormatOwnText(otLimitNotNumber, {ValidateEditX1->text().toStdString()});
+  return std::string();
+}
+
+int32_t TForm1::LimitUsed() const { return std::max(ValidateEditX1->IntValue(), kMinRowLimit); }
+
+// What the scan lets be told of the split: the rows with a value of a ticked
+// channel (at most the rows read, at most the ticked channels' filled cells
+// together) within the range, taken as spread evenly over the time between
+// the first and the last row; and the files of the limit they fill.
+std::string TForm1::EstimateText() const {
+  const int64_t filled = std::min(FScanRows, PanelChannels->TickedFilled());
+  double share = 1.0;
+  const double first = FJob.FirstTime, last = FJob.LastTime;
+  if (last > first) {
+    const double lo = std::max(FRangeFrom.value_or(first), first), hi = std::min(FRangeTo.value_or(last), last);
+    share = std::clamp((hi - lo) / (last - first), 0.0, 1.0);
+  }
+  int64_t rows = std::llround(static_cast<double>(filled) * share);
+  if (filled > 0) rows = std::max<int64_t>(rows, 1);  // the range holds a row: Next checked it
+  const int64_t files = std::max<int64_t>(1, (rows + LimitUsed() - 1) / LimitUsed());
+  return FormatOwnText(otEstimate, {Grouped(rows), Grouped(files)});
+}
+
+void TForm1::LimitEdited() {
+  FLimitOk = ValidateEditX1->IsValid();  // paints the field as it is typed
+  EnableContinue();
+}
+
+// The last split's selection as the window kept it when it completed.
+void TForm1::LoadLastSelection() {
+  const QSettings place(PlaceFile(), QSettings::IniFormat);
+  const QStringList modules = place.value(QLatin1String(kLastModulesKey)).toStringList();
+  const QStringList sensors = place.value(QLatin1String(kLastSensorsKey)).toStringList();
+  if (modules.size() != sensors.size()) return;  // not written by this window: nothing taken
+  FLast = TLastSelection{};
+  for (qsizetype i = 0; i < modules.size(); ++i)
+    FLast.channels.push_back({modules[i].toStdString(), sensors[i].toStdString()});
+  FLast.sFrom = place.value(QLatin1String(kLastFromKey)).toString().toStdString();
+  FLast.sTo = place.value(QLatin1String(kLastToKey)).toString().toStdString();
+}
+
+void TForm1::SaveLastSelection() const {
+  QSettings place(PlaceFile(), QSettings::IniFormat);
+  QStringList modules, sensors;
+  for (const auto& [sModul, sName] : FLast.channels) {
+    modules << Q(sModul);
+    sensors << Q(sName);
+  }
+  place.setValue(QLatin1String(kLastModulesKey), modules);
+  place.setValue(QLatin1String(kLastSensorsKey), sensors);
+  place.setValue(QLatin1String(kLastFromKey), Q(FLast.sFrom));
+  place.setValue(QLatin1String(kLastToKey), Q(FLast.sTo));
+}
 
 // Per channel listed now: whether the last split kept a channel of its
 // module and sensor.
@@ -540,7 +668,7 @@ void TForm1::ReportError(const std::string& sText) {
 // on hover). Hidden when there is neither.
 void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
   FProblemLines = PassProblemLines(kToolName, Index, stats, FJob.sInpFile);
-  std::string sShort, sDetail;
+  std::string sShort, sDetail, sFolder;
   QStyle::StandardPixmap icon = QStyle::SP_MessageBoxWarning;
   if (!stats.sError.empty()) {
     sShort = stats.sError;
@@ -566,9 +694,10 @@ void TForm1::ShowPassOutcome(uint32_t Index, const TPassStats& stats) {
                                                                 GetFileName(files.front()), GetFileName(files.back())});
     for (const std::string& f : files) sDetail += (sDetail.empty() ? "" : "\n") + f;
     icon = QStyle::SP_MessageBoxInformation;
+    sFolder = QFileInfo(Q(files.front())).absolutePath().toStdString();  // a click opens it
   }
   if (sShort.empty()) Panel5->HideOutcome();
-  else Panel5->ShowOutcome(icon, sShort, sDetail);
+  else Panel5->ShowOutcome(icon, sShort, sDetail, sFolder);
 }
 
 const TChannelPicker& TForm1::Picker() const { return PanelChannels->Picker(); }

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,9 @@ class TForm1 : public QWidget {
   // dialogs for record files. Replaceable (tests answer them).
   TFileChoice ChooseInputFile;
   TFileChoice ChooseOutputFile;
+  // Opens a folder (UTF-8 path) in the desktop's file manager, when the files
+  // a split wrote are clicked. Replaceable (tests see the folder asked for).
+  std::function<void(const std::string& sFolder)> OpenFolder;
 
   bool Unattended() const { return FAutoExit > 0; }
   // The unattended parameters were refused (a limit that is no integer): no
@@ -105,10 +109,15 @@ class TForm1 : public QWidget {
   const TChannelPicker& Picker() const;
   // The job record; read it only while no worker runs, or inside an answer.
   const TChannelList& Job() const { return FJob; }
-  // The interactive window's size and place between runs: an INI file below
-  // the user's configuration folder (XDG_CONFIG_HOME), written when the
-  // window closes. Unattended windows neither read nor write it.
+  // The interactive window's size and place between runs, and the last
+  // split's selection: an INI file below the user's configuration folder
+  // (XDG_CONFIG_HOME); the place written when the window closes, the
+  // selection when a split completes. Unattended windows neither read nor
+  // write it.
   static QString PlaceFile();
+  // The line beside Next (UTF-8, as shown, without its markup): why Next is
+  // off, else what the split will write; "" before a scan.
+  std::string NextLine() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -131,9 +140,15 @@ class TForm1 : public QWidget {
   void ShowFullLayout(bool bFull);
   void OpenRoomy();
   void FitToScreen();
-  void FillTimeRange();  // the range fields and the row span
-  void ClearChannels();  // the list, the row span and the range fields
-  void EnableContinue();
+  void FillTimeRange();   // the range fields and the row span
+  void ClearChannels();   // the list, the row span and the range fields
+  void EnableContinue();  // and the line beside it
+  std::string NextProblem() const;
+  std::string EstimateText() const;
+  int32_t LimitUsed() const;  // the field's limit, raised to the least as a split raises it
+  void LimitEdited();
+  void LoadLastSelection();
+  void SaveLastSelection() const;
   std::vector<bool> LastSelectionTicks() const;
   void TakeLastSelection();
   void ShowProgress(const TPassStats* stats);
@@ -158,6 +173,7 @@ class TForm1 : public QWidget {
   TValidateEditX* ValidateEditX1 = nullptr;
   QWidget* Panel4 = nullptr;  // continue row
   QPushButton* btnContinue = nullptr;
+  QLabel* lblNext = nullptr;     // beside Next: why it is off, or the estimate; hidden ticked channels
   TStatusRow* Panel5 = nullptr;  // status row: Edit1, a pass's outcome, the progress bar
   QTimer* ExitTimer = nullptr;
   // Free space above and below the rows of the client area, and the space
@@ -177,8 +193,12 @@ class TForm1 : public QWidget {
   bool FStartRejected = false;
   TQtAnswerDispatcher* FDispatcher = nullptr;  // child; outlives every worker it served
   std::string FProblemLines;
-  QElapsedTimer FPassClock;     // since the running worker started
-  bool FChannelsShown = false;  // a completed scan's channels are listed (Next may run)
+  QElapsedTimer FPassClock;                    // since the running worker started
+  bool FChannelsShown = false;                 // a completed scan's channels are listed (Next may run)
+  int64_t FScanRows = 0;                       // rows the last scan read
+  bool FLimitOk = true;                        // the limit field holds a whole number
+  std::string FNextLine;                       // the line beside Next, without markup
+  std::optional<double> FRangeFrom, FRangeTo;  // the range row's ends, seconds since 2000-01-01
   // A split's selection, offered again after the next scans (the family's
   // window clears the list after every split): the ticked channels by module
   // and sensor, and the range's ends as typed ("" for an end left open).

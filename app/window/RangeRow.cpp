@@ -47,8 +47,9 @@ void TRangeRow::LoadLanguageRes() {
   // The forms a field takes: the notation in force, as the fields show it.
   const std::string sNow = DateTimeToText(dkDateTime, kDateTimeOf2000 + 8830.5);
   const QString tip = QString::fromStdString(FormatOwnText(otTimeForms, {sNow}));
-  edtFrom->setToolTip(tip + QString::fromStdString("\n" + OwnText(otFromOpen)));
-  edtTo->setToolTip(tip + QString::fromStdString("\n" + OwnText(otToOpen)));
+  FFromTip = tip + QString::fromStdString("\n" + OwnText(otFromOpen));
+  FToTip = tip + QString::fromStdString("\n" + OwnText(otToOpen));
+  Check();  // the tooltips, and a problem in the language in force
   edtFrom->setPlaceholderText(QString::fromStdString(OwnText(otFromHint)));
   edtTo->setPlaceholderText(QString::fromStdString(OwnText(otToHint)));
 }
@@ -105,6 +106,19 @@ bool TRangeRow::End(const QLineEdit* edit, const std::string& sFilled, std::opti
   return true;
 }
 
+std::string TRangeRow::ProblemText(bool bFrom, bool bTo, const std::optional<int64_t>& from,
+                                   const std::optional<int64_t>& to) const {
+  const std::string sSample = DateTimeToText(dkDateTime, kDateTimeOf2000 + 8830.5);
+  if (!bFrom) return FormatOwnText(otRangeNotATime, {OwnText(otRangeFrom), FromText(), sSample});
+  if (!bTo) return FormatOwnText(otRangeNotATime, {OwnText(otRangeTo), ToText(), sSample});
+  if (!FRows) return std::string();
+  const auto text = [](int64_t ms) { return SecondsText(static_cast<double>(ms) / 1000.0); };
+  if (from && to && *from >= *to) return FormatOwnText(otRangeOrder, {FromText(), ToText()});
+  if (from && *from > FLastMs) return FormatOwnText(otRangeAfterLast, {FromText(), text(FLastMs)});
+  if (to && *to <= FFirstMs) return FormatOwnText(otRangeBeforeFirst, {ToText(), text(FFirstMs)});
+  return std::string();
+}
+
 void TRangeRow::Check() {
   std::optional<int64_t> from, to;
   const bool bFrom = End(edtFrom, FFromFilled, from);
@@ -115,9 +129,14 @@ void TRangeRow::Check() {
     const int64_t lo = from.value_or(FFirstMs), hi = to.value_or(FLastMs + 1);
     bEmpty = lo >= hi || lo > FLastMs || hi <= FFirstMs;
   }
-  Mark(edtFrom, !bFrom || (bEmpty && from));
-  Mark(edtTo, !bTo || (bEmpty && to));
+  const bool bMarkFrom = !bFrom || (bEmpty && from);
+  const bool bMarkTo = !bTo || (bEmpty && to);
+  Mark(edtFrom, bMarkFrom);
+  Mark(edtTo, bMarkTo);
   FAcceptable = bFrom && bTo && !bEmpty;
+  FProblem = ProblemText(bFrom, bTo, from, to);
+  edtFrom->setToolTip(bMarkFrom ? QString::fromStdString(FProblem + "\n\n") + FFromTip : FFromTip);
+  edtTo->setToolTip(bMarkTo ? QString::fromStdString(FProblem + "\n\n") + FToTip : FToTip);
   const auto seconds = [](const std::optional<int64_t>& ms) -> std::optional<double> {
     if (!ms) return std::nullopt;
     return static_cast<double>(*ms) / 1000.0;

@@ -8,8 +8,8 @@
 // "+15m" from the first row). The fields are checked as they change: a text
 // that reads as no time is marked, and so are both fields when the range
 // they ask for holds no row of the scan (from at or after to, from after the
-// last row, to at or before the first). Acceptable() tells the window
-// whether Next may run.
+// last row, to at or before the first), and Problem() says why. Acceptable()
+// tells the window whether Next may run.
 //
 // Thread affinity: GUI thread only.
 #pragma once
@@ -61,6 +61,9 @@ class TRangeRow : public QWidget {
   // Whether both fields read and the range is not empty (always true before
   // a scan filled the fields, when there is nothing to check against).
   bool Acceptable() const { return FAcceptable; }
+  // Why the fields are not acceptable, in a line ("" when they are); the
+  // marked field's tooltip says it too.
+  const std::string& Problem() const { return FProblem; }
 
  signals:
   // The fields were checked anew: Acceptable() and the range as seconds
@@ -73,6 +76,9 @@ class TRangeRow : public QWidget {
   // A field's end in ms since 2000-01-01: nothing for an open end; false
   // when the text reads as no time.
   bool End(const QLineEdit* edit, const std::string& sFilled, std::optional<int64_t>& ms) const;
+  // Problem() for the fields as End read them.
+  std::string ProblemText(bool bFrom, bool bTo, const std::optional<int64_t>& from,
+                          const std::optional<int64_t>& to) const;
 
   QLabel* lblFrom = nullptr;
   QLineEdit* edtFrom = nullptr;
@@ -82,6 +88,8 @@ class TRangeRow : public QWidget {
   bool FRows = false;                  // the scan found rows: the two below hold
   int64_t FFirstMs = 0, FLastMs = 0;   // the first and the last row, ms since 2000-01-01
   bool FAcceptable = true;
+  std::string FProblem;
+  QString FFromTip, FToTip;  // the fields' tooltips while they read
 };
 
 }  // namespace qel

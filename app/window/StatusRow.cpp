@@ -39,6 +39,8 @@ TStatusRow::TStatusRow(QWidget* parent) : QWidget(parent) {
   lblOutcomeIcon->setFixedSize(DesignPx(this, kOutcomeIconSize), DesignPx(this, kOutcomeIconSize));
   lblOutcome = AddLabel(row, "lblOutcome");
   lblOutcome->setMaximumWidth(DesignPx(this, kOutcomeMaxWidth));
+  lblOutcome->setTextFormat(Qt::RichText);
+  connect(lblOutcome, &QLabel::linkActivated, this, [this] { emit OpenFolderAsked(FFolder); });
   HideOutcome();
   PanelProgress = Named(new QWidget(this), "PanelProgress");
   auto* bar = new QHBoxLayout(PanelProgress);
@@ -106,15 +108,21 @@ std::string TStatusRow::Text() const { return FText; }
 
 bool TStatusRow::TextShown() const { return FText != kStatusInitial; }
 
-void TStatusRow::ShowOutcome(QStyle::StandardPixmap icon, const std::string& sShort, const std::string& sDetail) {
+void TStatusRow::ShowOutcome(QStyle::StandardPixmap icon, const std::string& sShort, const std::string& sDetail,
+                             const std::string& sFolder) {
   const int side = DesignPx(this, kOutcomeIconSize);
   lblOutcomeIcon->setPixmap(style()->standardIcon(icon, nullptr, this).pixmap(side, side));
   // The status line keeps most of the row: a long cause is elided, whole on hover.
   const int room = std::min(DesignPx(this, kOutcomeMaxWidth), (width() - Label1->width()) * kOutcomeMaxShare / 100);
   lblOutcome->setMaximumWidth(room);
-  lblOutcome->setText(lblOutcome->fontMetrics().elidedText(Q(sShort), Qt::ElideRight, room));
-  lblOutcomeIcon->setToolTip(Q(sDetail));
-  lblOutcome->setToolTip(Q(sDetail));
+  const QString shown = lblOutcome->fontMetrics().elidedText(Q(sShort), Qt::ElideRight, room).toHtmlEscaped();
+  FFolder = sFolder;
+  lblOutcome->setText(sFolder.empty() ? shown : QStringLiteral("<a href=\"folder\">%1</a>").arg(shown));
+  lblOutcome->setTextInteractionFlags(sFolder.empty() ? Qt::NoTextInteraction
+                                                      : Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  const QString detail = sFolder.empty() ? Q(sDetail) : Q(sDetail + "\n" + OwnText(otOpenFolderTip));
+  lblOutcomeIcon->setToolTip(detail);
+  lblOutcome->setToolTip(detail);
   lblOutcomeIcon->show();
   lblOutcome->show();
 }

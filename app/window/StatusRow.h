@@ -55,7 +55,10 @@ class TStatusRow : public QWidget {
 
   // The outcome beside the status line: sShort elided to the room the status
   // line leaves (at most 60 % of the row beside the caption), sDetail on hover.
-  void ShowOutcome(QStyle::StandardPixmap icon, const std::string& sShort, const std::string& sDetail);
+  // With sFolder, sShort is a link: a click (or Enter on it) asks for the
+  // folder to be opened (OpenFolderAsked).
+  void ShowOutcome(QStyle::StandardPixmap icon, const std::string& sShort, const std::string& sDetail,
+                   const std::string& sFolder = std::string());
   void HideOutcome();
 
   // The share of the input consumed (0..1) and, once it can be told, the
@@ -63,11 +66,16 @@ class TStatusRow : public QWidget {
   void ShowProgress(double share, std::optional<double> secondsLeft);
   void HideProgress();
 
+ signals:
+  // The outcome's link was followed: the folder (UTF-8) of the files written.
+  void OpenFolderAsked(const std::string& sFolder);
+
  private:
   QLabel* Label1 = nullptr;
   QLineEdit* Edit1 = nullptr;
   QLabel* lblOutcomeIcon = nullptr;
   QLabel* lblOutcome = nullptr;
+  std::string FFolder;  // the outcome link's folder
   QWidget* PanelProgress = nullptr;
   QProgressBar* barProgress = nullptr;
   QTimer* FRepaintTimer = nullptr;  // single shot: shows what waits

@@ -44,6 +44,7 @@ QLabel* AddLabel(QHBoxLayout* row, const char* name) {
 QLineEdit* AddReadOnlyEdit(QHBoxLayout* row, const char* name, QPalette::ColorRole background, int stretch) {
   QLineEdit* e = AddEdit(row, name, stretch);
   e->setReadOnly(true);
+  e->setFocusPolicy(Qt::ClickFocus);  // its text can be selected and copied; Tab passes it by
   QPalette p = e->palette();
   p.setColor(QPalette::Base, p.color(background));
   e->setPalette(p);

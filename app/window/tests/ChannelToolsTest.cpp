@@ -1,8 +1,10 @@
 // The window's channel tools around the family's list: filter and ticks,
 // the statistics columns, the row span, the preview plot and its drag, the
 // progress bar, and opening by dropping.
+#include <QApplication>
 #include <QChart>
 #include <QDateTimeAxis>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -10,12 +12,15 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "app/window/ChannelModel.h"
 #include "app/window/ChannelPreview.h"
 #include "app/window/tests/WindowFixture.h"
 #include "notation/DateTimeText.h"
@@ -323,7 +328,12 @@ TEST_F(ChannelTools, LastSelectionCarriesOverToTheNextScan) {
   ASSERT_TRUE(ClickAndServe("btnContinue"));
   ASSERT_EQ(LastAnswer, rcSplitDone);
   EXPECT_EQ(Rows(), 0);
-  EXPECT_EQ(Control<QLabel>("lblOutcome")->toolTip().toStdString(), output);
+  EXPECT_EQ(Control<QLabel>("lblOutcome")->toolTip().toStdString(), output + "\n" + OwnText(otOpenFolderTip));
+  // A click on the files written opens their folder.
+  std::string folderOpened;
+  form->OpenFolder = [&](const std::string& sFolder) { folderOpened = sFolder; };
+  emit Control<QLabel>("lblOutcome")->linkActivated(QStringLiteral("folder"));
+  EXPECT_EQ(folderOpened, dir.path().toStdString());
 
   // Another file of the same channels and more: every row ticked first.
   ASSERT_TRUE(Scan(Generate("tuesday.qel", 8, 300)));
@@ -355,7 +365,9 @@ TEST_F(ChannelTools, LastSelectionCarriesOverToTheNextScan) {
   ASSERT_GE(written.size(), 2u);
   // The line as it stands beside the status, elided where the row is short;
   // every path on hover.
-  const QString line = Control<QLabel>("lblOutcome")->text();
+  QTextDocument shown;
+  shown.setHtml(Control<QLabel>("lblOutcome")->text());
+  const QString line = shown.toPlainText();
   const QString whole = QString::fromStdString(
       FormatOwnText(otFilesWritten, {std::to_string(written.size()), written.front(), written.back()}));
   EXPECT_TRUE(line == whole || (line.endsWith(QChar(0x2026)) && whole.startsWith(line.chopped(1))))
@@ -365,6 +377,15 @@ TEST_F(ChannelTools, LastSelectionCarriesOverToTheNextScan) {
   EXPECT_NE(paths.find(Path(written.back())), std::string::npos);
   ASSERT_TRUE(Scan(Generate("small.qel", 1, 100)));
   EXPECT_FALSE(last->isEnabled());
+
+  // The selection outlives the window: the next one offers it after a scan.
+  EXPECT_TRUE(form->close());
+  form.reset();
+  Open();
+  ASSERT_TRUE(Scan(Generate("wednesday.qel", 2, 300)));
+  ASSERT_TRUE(Control<QAbstractButton>("btnLastSelection")->isEnabled());
+  Control<QAbstractButton>("btnLastSelection")->click();
+  EXPECT_EQ(TickedRows(), (std::vector<int>{1}));
 }
 
 // A new scan starts with the preview plot put away and its button up.
@@ -434,5 +455,170 @@ TEST_F(ChannelTools, DropAFileOrSomethingElse) {
   EXPECT_TRUE(inputStarts.empty());  // no dialog was asked
 }
 
+// The rows a record file holds, by a scan of its own.
+int64_t RowsIn(const std::string& path) {
+  TChannelList job;
+  job.sInpFile = path;
+  return RunWorker(TSplitMode::smRead, job, {}).stats.RowsRead;
+}
+
+// The leading count of the line beside Next ("≈ 172 800 rows → 2 files").
+int64_t EstimatedRows(const std::string& line) {
+  std::string digits;
+  for (const char c : line.substr(0, line.find("\u2192"))) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits.empty() ? -1 : std::stoll(digits);
+}
+
+// The line beside Next says why Next is off (no channel ticked, a range
+// end that is no time), else what the split will write, and how many ticked
+// channels the filter hides, with a click that shows them. The estimate is
+// what the split then writes.
+TEST_F(ChannelTools, TheLineBesideNextSaysWhatTheSplitWillWrite) {
+  Open();
+  TGenOptions o;
+  o.channels = 24;
+  o.rows = 250000;
+  o.emptyShare = 0.0;
+  o.intervalSeconds = 0.5;
+  ASSERT_TRUE(Scan(GenerateRecordFile(Path("in.qel"), o).path));
+  EXPECT_EQ(form->NextLine(), FormatOwnText(otEstimate, {"250\u202f000", "3"}));
+
+  Filter()->setText(QStringLiteral("SUD"));  // 8 of 24 shown
+  EXPECT_EQ(form->NextLine(),
+            FormatOwnText(otEstimate, {"250\u202f000", "3"}) + " \u00b7 " + FormatOwnText(otHiddenTicked, {"16"}));
+  Control<QAbstractButton>("btnUntickShown")->click();
+  EXPECT_NE(form->NextLine().find(FormatOwnText(otHiddenTicked, {"16"})), std::string::npos);
+  emit Control<QLabel>("lblNext")->linkActivated(QStringLiteral("show"));  // the click on the hidden ones
+  EXPECT_TRUE(Filter()->text().isEmpty());
+  EXPECT_EQ(ShownRows().size(), 24u);
+
+  Control<QAbstractButton>("btnUntickShown")->click();
+  EXPECT_FALSE(ContinueOn());
+  EXPECT_EQ(form->NextLine(), OwnText(otNoChannelTicked));
+  EXPECT_EQ(Text(Button("btnContinue")->toolTip()), OwnText(otNoChannelTicked));
+  output = Path("never.qel");
+  Button("btnContinue")->click();
+  EXPECT_TRUE(outputStarts.empty());
+
+  SetTick(3, true);
+  auto* from = Control<QLineEdit>("edtFrom");
+  from->setText(QStringLiteral("6.3."));
+  EXPECT_FALSE(ContinueOn());
+  EXPECT_EQ(form->NextLine().rfind(OwnText(otRangeFrom) + ":", 0), 0u) << form->NextLine();
+  EXPECT_NE(Text(from->toolTip()).find(form->NextLine()), std::string::npos);
+
+  // A range of the second half and a limit of the least: the estimate is
+  // what the split writes, within a row.
+  from->setText(QStringLiteral("+15h"));
+  Control<TValidateEditX>("ValidateEditX1")->setText(QString::number(kMinRowLimit));
+  ASSERT_TRUE(ContinueOn());
+  const std::string line = form->NextLine();
+  const int64_t estimated = EstimatedRows(line);
+  output = Path("half.qel");
+  ASSERT_TRUE(ClickAndServe("btnContinue"));
+  ASSERT_EQ(LastAnswer, rcSplitDone);
+  const int64_t written = RowsIn(output) + RowsIn(Path("half_E001.qel"));
+  EXPECT_NEAR(static_cast<double>(estimated), static_cast<double>(written), 1.0) << line;
+  const std::string twoFiles = FormatOwnText(otEstimate, {"", "2"});
+  EXPECT_TRUE(line.ends_with(twoFiles.substr(twoFiles.find("\u2192")))) << line;
+}
+
+// A keyboard alone reaches every control that takes input, the list
+// included, and no read-only field; Down from the filter enters the list,
+// Space ticks there, Enter presses the focused button.
+TEST_F(ChannelTools, TheKeyboardAloneTicksChannels) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 6, 100)));
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  Filter()->setFocus(Qt::TabFocusReason);
+  std::vector<std::string> chain;
+  for (int i = 0; i < 16; ++i) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    chain.push_back(focus->objectName().toStdString());
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  for (const char* name : {"ListView1", "edtFrom", "edtTo", "ValidateEditX1", "btnContinue", "btnStart"}) {
+    EXPECT_NE(std::find(chain.begin(), chain.end(), name), chain.end()) << name;
+  }
+  for (const char* name : {"edtStartTime", "edtRowSpan", "Edit1"}) {
+    EXPECT_EQ(std::find(chain.begin(), chain.end(), name), chain.end()) << name;
+  }
+
+  Filter()->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(Filter(), Qt::Key_Down);
+  EXPECT_EQ(QApplication::focusWidget(), List());
+  EXPECT_TRUE(Filter()->text().isEmpty());
+  QTest::keyClick(List(), Qt::Key_Space);
+  EXPECT_EQ(TickedRows(), (std::vector<int>{1, 2, 3, 4, 5}));
+  QTest::keyClick(List(), Qt::Key_Down);
+  QTest::keyClick(List(), Qt::Key_Space);
+  EXPECT_EQ(TickedRows(), (std::vector<int>{2, 3, 4, 5}));
+
+  auto* none = Control<QToolButton>("btnUntickShown");
+  none->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(none, Qt::Key_Return);
+  EXPECT_TRUE(TickedRows().empty());
+  bool bAsked = false;
+  form->ChooseInputFile = [&](const std::string&, std::string&) {
+    bAsked = true;
+    return false;
+  };
+  Button("btnStart")->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(Button("btnStart"), Qt::Key_Return);
+  EXPECT_TRUE(bAsked);
+}
+
+// A click on a heading sorts the list by its column, again the other way,
+// a third time back to the file's order; ticks and Space follow the channel,
+// wherever the sort put its row.
+TEST_F(ChannelTools, HeadingsSortTheListAndTicksFollowTheChannel) {
+  Open();
+  ASSERT_TRUE(Scan(Generate("in.qel", 12, 400)));
+  QTreeView* list = List();
+  QAbstractItemModel* view = list->model();
+  const auto column = [&](int col) {
+    std::vector<double> values;
+    for (int r = 0; r < view->rowCount(); ++r) values.push_back(view->index(r, col).data(kSortRole).toDouble());
+    return values;
+  };
+  const auto order = [&] {
+    std::vector<std::string> sensors;
+    for (int r = 0; r < view->rowCount(); ++r) {
+      sensors.push_back(view->index(r, TChannelModel::colSensor).data().toString().toStdString());
+    }
+    return sensors;
+  };
+  const std::vector<std::string> fileOrder = order();
+  list->setColumnHidden(TChannelModel::colMax, false);
+  QHeaderView* header = list->header();
+  const auto clickHeading = [&](int col) {
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() / 2));
+  };
+  clickHeading(TChannelModel::colMax);
+  std::vector<double> max = column(TChannelModel::colMax);
+  EXPECT_TRUE(std::is_sorted(max.begin(), max.end()));
+  EXPECT_NE(order(), fileOrder);
+  clickHeading(TChannelModel::colMax);
+  max = column(TChannelModel::colMax);
+  EXPECT_TRUE(std::is_sorted(max.rbegin(), max.rend()));
+
+  // Space on the first row shown unticks that channel, whichever it is.
+  const std::string sFirst = view->index(0, TChannelModel::colSensor).data().toString().toStdString();
+  list->setCurrentIndex(view->index(0, TChannelModel::colModule));
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Space);
+  const auto at = std::find(fileOrder.begin(), fileOrder.end(), sFirst) - fileOrder.begin();
+  EXPECT_FALSE(Ticked(static_cast<int>(at)));
+  EXPECT_EQ(form->Picker().TickedCount(), 11);
+
+  clickHeading(TChannelModel::colMax);
+  EXPECT_EQ(order(), fileOrder);
+}
 }  // namespace
 }  // namespace qel::test

@@ -26,8 +26,6 @@
 namespace qel::test {
 namespace {
 
-std::string Text(const QString& s) { return s.toStdString(); }
-
 TEST_F(WindowTest, InteractiveRoadSplitsExactlyTheTickedChannels) {
   const std::string in = Generate("in.qel");
   TForm1& w = Open();
@@ -509,27 +507,35 @@ TEST_F(WindowTest, ThePreviewTakesItsRoomInsideTheWindow) {
   }
 }
 
-// The limit as the validating edit holds it: a text that is no whole number
-// (pasted: the edit swallows letters as they are typed) is refused with the
-// reason, nothing asked; a number below the least runs, and the field shows
-// the least, which the split uses.
-TEST_F(WindowTest, LimitThatIsNoNumberIsRefusedOneBelowTheLeastShown) {
+// The limit is checked as it is typed, as the range's fields are: a text
+// that is no whole number (pasted: the edit swallows letters as they are
+// typed) marks the field and turns Next off at once, the line beside Next
+// and Next's tooltip say why, and nothing stays behind once it is mended; a
+// number below the least shows the least the split uses once the field is left.
+TEST_F(WindowTest, LimitIsCheckedAsTypedAndShowsTheLeastUsed) {
   Open();
   auto* limit = Control<TValidateEditX>("ValidateEditX1");
   ASSERT_TRUE(Scan(Generate("in.qel", 2, 100)));
+  const QColor plain = Control<QLineEdit>("edtFrom")->palette().color(QPalette::Base);
   limit->setText(QStringLiteral("abc"));
+  EXPECT_NE(limit->palette().color(QPalette::Base), plain);
+  EXPECT_FALSE(ContinueOn());
+  EXPECT_EQ(form->NextLine(), FormatOwnText(otLimitNotNumber, {"abc"}));
+  EXPECT_EQ(Text(Button("btnContinue")->toolTip()), FormatOwnText(otLimitNotNumber, {"abc"}));
   output = Path("never.qel");
   Button("btnContinue")->click();
   EXPECT_TRUE(outputStarts.empty());
-  EXPECT_EQ(Status(), FormatOwnText(otLimitNotNumber, {"abc"}));
-  EXPECT_NE(limit->palette().color(QPalette::Base), Control<QLineEdit>("edtFrom")->palette().color(QPalette::Base));
-  EXPECT_TRUE(ContinueOn());
 
   limit->setText(QStringLiteral("5"));
+  EXPECT_TRUE(ContinueOn());
+  EXPECT_EQ(limit->palette().color(QPalette::Base), plain);
+  EXPECT_EQ(form->NextLine(), FormatOwnText(otEstimate, {"100", "1"}));
+  EXPECT_EQ(Text(Button("btnContinue")->toolTip()), OwnText(otTipContinue));
+  emit limit->editingFinished();  // the field is left
+  EXPECT_EQ(Text(limit->text()), std::to_string(kMinRowLimit));
   output = Path("out.qel");
   ASSERT_TRUE(ClickAndServe("btnContinue"));
   EXPECT_EQ(LastAnswer, rcSplitDone);
-  EXPECT_EQ(Text(limit->text()), std::to_string(kMinRowLimit));
 }
 
 // Captions in the language in force, the window caption from the texts and

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QAbstractProxyModel>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -41,6 +41,8 @@ inline bool ServeUntil(const std::function<bool()>& done) {
   }
   return true;
 }
+
+inline std::string Text(const QString& s) { return s.toStdString(); }
 
 // A channel of a record file as a scan lists it.
 struct ListedChannel {
@@ -117,9 +119,7 @@ class WindowTest : public ::testing::Test {
   QTreeView* List() const { return Control<QTreeView>("ListView1"); }
   // The channels behind the list, in the file's order (the list may sort
   // them and the filter hide some).
-  QAbstractItemModel* Channels() const {
-    return static_cast<QAbstractProxyModel*>(List()->model())->sourceModel();
-  }
+  QAbstractItemModel* Channels() const { return static_cast<QAbstractProxyModel*>(List()->model())->sourceModel(); }
   // The channels, a channel's cell text and its check box, by the channel's
   // number in the file.
   int Rows() const { return Channels()->rowCount(); }
