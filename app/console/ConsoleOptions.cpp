@@ -83,7 +83,8 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
       ->allow_extra_args(false)
       ->check(NoFileName());
   verb->add_option("--from", shared.sFrom,
-                   "Keep rows from this time on: a time as info prints it, '2024-03-05 14:07:09[.250]', or relative to "
+                   "Keep rows from this time on: a time as info prints it (also the date alone, its midnight, or "
+                   "without seconds), '2024-03-05 14:07:09[.250]', '2024-03-05 14:07', '2024-03-05', or relative to "
                    "the first row in file order: +90s, +15m, +1h30m, +2d");
   verb->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
   verb->add_option("--out-dir", options.sOutDir, "Handle every INPUT into DIR/<its name> (export: DIR/<its name>.csv)")

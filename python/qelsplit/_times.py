@@ -42,7 +42,7 @@ def datetime_of_day_ms(ms: Optional[int]) -> Optional[_dt.datetime]:
 def to_bound(value, name: str, error) -> Optional[TimeBound]:
     """A range end from what a caller may pass: None; a text as ``qel-split``
     takes it ("2024-03-05 14:00:00" in the date notation in force or as written
-    here, "+15m", "+1h30m"); a ``datetime``, ``numpy.datetime64`` or
+    here, also the date alone or without seconds, "+15m", "+1h30m"); a ``datetime``, ``numpy.datetime64`` or
     ``pandas.Timestamp`` (naive: the recording's clock); a ``timedelta``,
     ``numpy.timedelta64`` or ``pandas.Timedelta`` (after the first row).
     Raises ``error`` (the package's BadTime) for a text of neither form, a zone
@@ -52,8 +52,9 @@ def to_bound(value, name: str, error) -> Optional[TimeBound]:
     if isinstance(value, str):
         parsed = _native.parse_time(value)
         if parsed is None:
-            raise error(f"{name}: {value!r} is no time: write a time as '2024-03-05 14:07:09[.250]' or an offset "
-                        "from the first row as '+90s', '+15m', '+1h30m', '+2d'")
+            raise error(f"{name}: {value!r} is no time: write a time as '2024-03-05 14:07:09[.250]', "
+                        "'2024-03-05 14:07' or '2024-03-05' or an offset from the first row as '+90s', '+15m', "
+                        "'+1h30m', '+2d'")
         return TimeBound(*parsed)
     if isinstance(value, np.timedelta64):
         if np.isnat(value):
