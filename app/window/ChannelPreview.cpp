@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/window/PlotColumns.h"
 #include "notation/FormatSettings.h"
 #include "settings/OwnText.h"
 
@@ -25,18 +26,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr int kMaxBands = 64;      // runs of buckets drawn as bands of their own
 constexpr int kMinDragPixels = 4;  // a shorter drag is a click
-
-// The finite part of a bucket: an infinite end takes the other end's value;
-// false when nothing finite is left.
-bool FiniteBucket(const TValueRange& r, double& lo, double& hi) {
-  if (r.Empty()) return false;
-  lo = r.Min;
-  hi = r.Max;
-  if (!std::isfinite(lo) && !std::isfinite(hi)) return false;
-  if (!std::isfinite(lo)) lo = hi;
-  if (!std::isfinite(hi)) hi = lo;
-  return true;
-}
 
 const QDateTime& Epoch2000() {
   static const QDateTime epoch(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC);
