@@ -4,7 +4,9 @@
 // between threads). Runs on different job records share nothing and may go on
 // at the same time on different threads.
 //
-// The window does not use it: it serves answers from its event loop.
+// The window's scans and splits do not use it: they serve their answers from
+// its event loop. Its preview plot does, for the detail reads it runs on a
+// std::thread of its own, each on a job record of its own.
 #pragma once
 
 #include <cstdint>

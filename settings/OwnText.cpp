@@ -341,6 +341,28 @@ constexpr TOwnRow kOwnTexts[] = {
      "aucune ligne à partir de %1 : la dernière ligne est à %2"},
     {otRangeBeforeFirst, "keine Zeile vor %1: die erste Zeile ist von %2", "no row before %1: the first row is at %2",
      "aucune ligne avant %1 : la première ligne est à %2"},
+
+    // The preview plot (850..899).
+    {otPlotNoTicks, "Kein Kanal gewählt: die gewählten Kanäle erscheinen hier",
+     "No channel ticked: the ticked channels are drawn here", "Aucune voie cochée : les voies cochées s’affichent ici"},
+    {otPlotShownOf, "%1 von %2 gewählten Kanälen gezeigt", "%1 of %2 ticked channels shown",
+     "%1 voies cochées sur %2 affichées"},
+    {otPlotReset, "Zoom zurücksetzen", "Reset zoom", "Réinitialiser le zoom"},
+    {otPlotResetTip, "Wieder die ganze Aufzeichnung zeigen (auch Doppelklick oder Pos1)",
+     "Show the whole recording again (also a double-click or Home)",
+     "Afficher à nouveau tout l’enregistrement (aussi double-clic ou Origine)"},
+    {otPlotSave, "Speichern…", "Save…", "Enregistrer…"},
+    {otPlotSaveTitle, "Bild speichern (PNG oder SVG)", "Save picture (PNG or SVG)", "Enregistrer l’image (PNG ou SVG)"},
+    {otPlotSaveFailed, "Das Bild konnte nicht gespeichert werden: %1", "Saving the picture failed: %1",
+     "L’enregistrement de l’image a échoué : %1"},
+    {otPlotFilter, "PNG-Bild|*.png|SVG-Bild|*.svg", "PNG picture|*.png|SVG picture|*.svg",
+     "Image PNG|*.png|Image SVG|*.svg"},
+    {otPlotGestures,
+     "Mausrad: Zeitachse zoomen · rechts ziehen oder Strg+Ziehen: verschieben · Doppelklick oder Pos1: alles",
+     "Wheel: zoom the time axis · right drag or Ctrl+drag: pan · double-click or Home: everything",
+     "Molette : zoomer l’axe du temps · glisser avec le bouton droit ou Ctrl+glisser : déplacer · double-clic ou "
+     "Origine : tout"},
+    {otPlotReading, "Details werden gelesen …", "Reading the detail …", "Lecture du détail …"},
 };
 
 }  // namespace

@@ -159,6 +159,17 @@ enum TOwnText : uint32_t {
   otRangeOrder = 847,        // %1 from, %2 to: from is not before to
   otRangeAfterLast = 848,    // %1 from, %2 the last row's time
   otRangeBeforeFirst = 849,  // %1 to, %2 the first row's time
+  // 850..899: the preview plot.
+  otPlotNoTicks = 850,   // the hint where no channel is ticked
+  otPlotShownOf = 851,   // %1 lanes shown of %2 ticked channels
+  otPlotReset = 852,     // button: the whole recording again
+  otPlotResetTip = 853,  // its tip, with the other ways
+  otPlotSave = 854,      // button: save the picture
+  otPlotSaveTitle = 855,
+  otPlotSaveFailed = 856,  // %1 the file and the reason
+  otPlotFilter = 857,      // the save dialog's file kinds, label|pattern|...
+  otPlotGestures = 858,    // the plot's tip after otDragToRange
+  otPlotReading = 859,     // a detail read runs
 };
 
 // The text in the language in force (UTF-8); "" for an unknown number.

@@ -12,10 +12,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "app/window/ChannelModel.h"
 #include "app/window/ChannelPreview.h"
+#include "app/window/PreviewPlot.h"
 #include "app/window/WindowRows.h"
 #include "engine/ChannelList.h"
 #include "settings/LanguageText.h"
@@ -42,7 +44,7 @@ TChannelPanel::TChannelPanel(QWidget* parent) : QWidget(parent) {
   CreateFilterRow();
   splChannels = Named(new QSplitter(Qt::Vertical, this), "splChannels");
   splChannels->addWidget(ListView1);
-  chtPreview = new TPreviewChart(splChannels);
+  chtPreview = new TPreviewPlot(splChannels);
   splChannels->addWidget(chtPreview);
   splChannels->setStretchFactor(0, 3);
   splChannels->setStretchFactor(1, 2);
@@ -74,11 +76,15 @@ TChannelPanel::TChannelPanel(QWidget* parent) : QWidget(parent) {
   connect(btnLastSelection, &QToolButton::clicked, this, &TChannelPanel::LastSelectionAsked);
   connect(btnPreview, &QToolButton::toggled, this, &TChannelPanel::PreviewToggled);
   connect(FModel, &TChannelModel::dataChanged, this, &TChannelPanel::ShowCount);
+  connect(FModel, &TChannelModel::dataChanged, this,
+          [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+            if (topLeft.column() <= TChannelModel::colTick && TChannelModel::colTick <= bottomRight.column())
+              ShowTicked();
+          });
   connect(FModel, &TChannelModel::modelReset, this, &TChannelPanel::ShowRows);
+  connect(FModel, &TChannelModel::modelReset, this, &TChannelPanel::ShowTicked);
   connect(ListView1, &QTreeView::customContextMenuRequested, this, &TChannelPanel::ListContextMenu);
-  connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { ShowPreview(ChannelOf(current)); });
-  connect(chtPreview, &TPreviewChart::RangePicked, this, &TChannelPanel::RangePicked);
+  connect(chtPreview, &TPreviewPlot::RangePicked, this, &TChannelPanel::RangePicked);
 }
 
 int TChannelPanel::Px(int iDesign) const { return DesignPx(this, iDesign); }
@@ -160,12 +166,12 @@ void TChannelPanel::LoadLanguageRes() {
   btnInvertShown->setToolTip(Q(OwnText(otTipInvertShown)));
   btnLastSelection->setToolTip(Q(OwnText(otLastSelectionTip)));
   btnPreview->setToolTip(Q(OwnText(otTipPreview)));
+  chtPreview->LoadLanguageRes();
 }
 
 void TChannelPanel::Fill(const TChannelList& job) {
-  chtPreview->SetRowSpan(job.FirstTime, job.LastTime);
-  FModel->Fill(job);
-  ShowPreview(ChannelOf(ListView1->currentIndex()));
+  chtPreview->SetSource(job);
+  FModel->Fill(job);  // its reset shows the ticked channels
 }
 
 // The Preview button goes up with the plot: a new scan starts without it.
@@ -261,13 +267,17 @@ void TChannelPanel::ToggleSelectedRows() {
   FModel->ToggleRows(rows);
 }
 
-void TChannelPanel::ShowPreview(int row) {
-  if (row < 0 || row >= FModel->rowCount()) {
-    chtPreview->Clear();
-    return;
+// The first ticked channels in channel order, by their index in the
+// picker (the list's rows may be shown in another order).
+void TChannelPanel::ShowTicked() {
+  const TChannelPicker& picker = FModel->Picker();
+  std::vector<TPlotLane> lanes;
+  for (int i = 0; i < picker.Count() && lanes.size() < TPreviewPlot::kMaxLanes; ++i) {
+    if (!picker.Ticked(i)) continue;
+    const TChannelPicker::TChannel& c = picker.Channel(i);
+    lanes.push_back({i, c.sModul, c.sName, c.sUnit, FModel->Envelope(i)});
   }
-  const TChannelPicker::TChannel& c = FModel->Picker().Channel(row);
-  chtPreview->ShowChannel(c.sModul + " / " + c.sName, c.sUnit, FModel->Grid(), FModel->Envelope(row));
+  chtPreview->ShowLanes(std::move(lanes), picker.TickedCount());
 }
 
 // The preview plot below the list takes its room inside the window, by the

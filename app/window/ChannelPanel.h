@@ -2,8 +2,9 @@
 // start-time row and the range row: the filter row (filter, All, None,
 // Invert, Last selection, Preview and the count of ticked channels) and
 // below it the list
-// `ListView1` in a splitter above the preview plot, which is hidden until
-// Preview is on.
+// `ListView1` in a splitter above the preview plot (TPreviewPlot), which is
+// hidden until Preview is on. The plot shows the ticked channels and follows
+// the ticks as they change.
 //
 // The list shows a TChannelModel; its picker holds the one copy of the ticks
 // and the filter. The list's rows follow the picker: a click on a check box,
@@ -35,7 +36,7 @@ class TChannelList;
 class TChannelModel;
 class TChannelView;
 class TChannelPicker;
-class TPreviewChart;
+class TPreviewPlot;
 
 class TChannelPanel : public QWidget {
   Q_OBJECT
@@ -87,7 +88,7 @@ class TChannelPanel : public QWidget {
   void ShowCount();
   void ListContextMenu(const QPoint& pos);
   void ToggleSelectedRows();
-  void ShowPreview(int row);
+  void ShowTicked();  // the first ticked channels on the plot
   void PreviewToggled(bool bOn);
   int Px(int iDesign) const;
 
@@ -103,7 +104,7 @@ class TChannelPanel : public QWidget {
   QLabel* lblTicked = nullptr;        // "5 of 120 channels"
   QSplitter* splChannels = nullptr;   // the list above the preview plot
   QTreeView* ListView1 = nullptr;
-  TPreviewChart* chtPreview = nullptr;
+  TPreviewPlot* chtPreview = nullptr;
 };
 
 }  // namespace qel

@@ -96,7 +96,7 @@ bool ShootChannels(const QString& outDir, int language, const std::string& sampl
     return false;
   }
   // A user's choice: every channel unticked, the temperatures found, five
-  // of them ticked, one looked at.
+  // of them ticked (the preview's lanes), one looked at.
   form.findChild<QAbstractButton*>(QStringLiteral("btnUntickShown"))->click();
   auto* filter = form.findChild<QLineEdit*>(QStringLiteral("edtFilter"));
   filter->setText(QStringLiteral("temp"));

@@ -2,8 +2,6 @@
 // the statistics columns, the row span, the preview plot and its drag, the
 // progress bar, and opening by dropping.
 #include <QApplication>
-#include <QChart>
-#include <QDateTimeAxis>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -22,6 +20,7 @@
 
 #include "app/window/ChannelModel.h"
 #include "app/window/ChannelPreview.h"
+#include "app/window/PreviewPlot.h"
 #include "app/window/tests/WindowFixture.h"
 #include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
@@ -171,7 +170,7 @@ TEST_F(ChannelTools, ClickOnACheckBoxTicksThatChannel) {
 }
 
 // The columns of the statistics, the row span beside the start time, the
-// preview of the selected channel and a drag across it into the range fields.
+// preview of the ticked channels and a drag across it into the range fields.
 TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   Open();
   TGenOptions o;
@@ -200,24 +199,20 @@ TEST_F(ChannelTools, StatisticsRowSpanAndPreview) {
   EXPECT_EQ(Control<QLineEdit>("edtRowSpan")->text().toStdString(),
             FormatOwnText(otRowSpan, {first, last, DurationText(2999)}));
 
-  auto* chart = Control<TPreviewChart>("chtPreview");
+  auto* chart = Control<TPreviewPlot>("chtPreview");
   EXPECT_FALSE(chart->isVisible());
   Control<QAbstractButton>("btnPreview")->click();
   EXPECT_TRUE(chart->isVisible());
-  List()->setCurrentIndex(Index(0));
-  EXPECT_EQ(chart->PointCount(), job.Grid.Buckets);
-  EXPECT_EQ(chart->chart()->title().toStdString(), GenChannelInfo(0).module + " / " + GenChannelInfo(0).sensor);
-  ASSERT_EQ(chart->chart()->axes(Qt::Horizontal).size(), 1);
+  EXPECT_EQ(chart->LaneCount(), 8);  // every channel is ticked after a scan
 
   // A drag over the middle half of the plot: the range fields get its ends.
   QCoreApplication::processEvents();
-  const QRectF plot = chart->chart()->plotArea();
-  const int y = static_cast<int>(plot.center().y());
-  const QPoint from(static_cast<int>(plot.left() + plot.width() / 4), y),
-      to(static_cast<int>(plot.left() + plot.width() * 3 / 4), y);
-  QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, from);
-  QTest::mouseMove(chart->viewport(), to);
-  QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, to);
+  const QRect plot = chart->PlotArea();
+  const int y = plot.center().y();
+  const QPoint from(plot.left() + plot.width() / 4, y), to(plot.left() + plot.width() * 3 / 4, y);
+  QTest::mousePress(chart, Qt::LeftButton, {}, from);
+  QTest::mouseMove(chart, to);
+  QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
   const std::string sFrom = Control<QLineEdit>("edtFrom")->text().toStdString();
   const std::string sTo = Control<QLineEdit>("edtTo")->text().toStdString();
   const auto at = [](const std::string& text) {
@@ -255,17 +250,15 @@ TEST_F(ChannelTools, DragToTheRightEdgeKeepsTheLastRow) {
   ASSERT_TRUE(Scan(Generate("in.qel", 3, 1000)));
   const TChannelList& job = form->Job();
   Control<QAbstractButton>("btnPreview")->click();
-  List()->setCurrentIndex(Index(0));
   QCoreApplication::processEvents();
-  auto* chart = Control<TPreviewChart>("chtPreview");
-  auto* axis = static_cast<QDateTimeAxis*>(chart->chart()->axes(Qt::Horizontal).front());
-  EXPECT_EQ(axis->max().toMSecsSinceEpoch(), ChartMSecs(job.LastTime));
-  const QRectF plot = chart->chart()->plotArea();
-  const int y = static_cast<int>(plot.center().y());
-  const QPoint from(static_cast<int>(plot.center().x()), y), to(static_cast<int>(plot.right()) + 20, y);
-  QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, from);
-  QTest::mouseMove(chart->viewport(), to);
-  QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, to);
+  auto* chart = Control<TPreviewPlot>("chtPreview");
+  EXPECT_EQ(chart->View().to, job.LastTime);
+  const QRect plot = chart->PlotArea();
+  const int y = plot.center().y();
+  const QPoint from(plot.center().x(), y), to(plot.right() + 20, y);
+  QTest::mousePress(chart, Qt::LeftButton, {}, from);
+  QTest::mouseMove(chart, to);
+  QTest::mouseRelease(chart, Qt::LeftButton, {}, to);
   EXPECT_EQ(Control<QLineEdit>("edtTo")->text().toStdString(),
             DateTimeToText(dkDateTimeMs, kDateTimeOf2000 + (job.LastTime + 0.001) / 86400.0));
   const std::string sFrom = Control<QLineEdit>("edtFrom")->text().toStdString();
