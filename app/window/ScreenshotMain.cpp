@@ -7,8 +7,9 @@
 //   window-unattended.png          the compact window during a split
 //   window-warning.png             a scanned recording that was cut off (English)
 //   channels-de.png, channels-en.png
-//                                  a recording of 120 channels, filtered, five
-//                                  ticked, one shown in the preview plot
+//                                  a recording of 120 channels, filtered, six
+//                                  ticked (one hidden by the filter), in the preview plot
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -76,10 +77,11 @@ bool ShootInteractive(const QString& outDir, int language, const std::string& sa
   }
   // A user's choice: two channels unticked, one row selected.
   auto* list = form.findChild<QTreeView*>(QStringLiteral("ListView1"));
-  QAbstractItemModel* channels = list->model();
+  auto* view = static_cast<QAbstractProxyModel*>(list->model());  // the channels, as the list shows them
+  QAbstractItemModel* channels = view->sourceModel();
   channels->setData(channels->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);
   channels->setData(channels->index(5, 0), Qt::Unchecked, Qt::CheckStateRole);
-  list->setCurrentIndex(channels->index(3, 0));
+  list->setCurrentIndex(view->mapFromSource(channels->index(3, 0)));
   return Save(form, outDir + (language == 0 ? "/window-de.png" : "/window-en.png"));
 }
 
@@ -95,23 +97,25 @@ bool ShootChannels(const QString& outDir, int language, const std::string& sampl
   if (!ServeUntil([&] { return form.findChild<QPushButton*>(QStringLiteral("btnContinue"))->isEnabled(); })) {
     return false;
   }
-  // A user's choice: every channel unticked, the temperatures found, five
-  // of them ticked (the preview's lanes), one looked at.
+  // A user's choice: every channel unticked but one, the temperatures
+  // found (the one ticked is hidden now, as the line beside Next says),
+  // five of them ticked (the preview's lanes), one looked at.
   form.findChild<QAbstractButton*>(QStringLiteral("btnUntickShown"))->click();
+  auto* list = form.findChild<QTreeView*>(QStringLiteral("ListView1"));
+  auto* view = static_cast<QAbstractProxyModel*>(list->model());
+  QAbstractItemModel* channels = view->sourceModel();
+  channels->setData(channels->index(1, 0), Qt::Checked, Qt::CheckStateRole);
   auto* filter = form.findChild<QLineEdit*>(QStringLiteral("edtFilter"));
   filter->setText(QStringLiteral("temp"));
-  auto* list = form.findChild<QTreeView*>(QStringLiteral("ListView1"));
-  QAbstractItemModel* channels = list->model();
   int ticked = 0;
   QModelIndex looked;
   for (int i = 0; i < channels->rowCount() && ticked < 5; ++i) {
-    if (list->isRowHidden(i, QModelIndex()) || i % 16 != 0) continue;  // every second module's temperature
+    const QModelIndex shown = view->mapFromSource(channels->index(i, 0));
+    if (!shown.isValid() || i % 16 != 0) continue;  // every second module's temperature
     channels->setData(channels->index(i, 0), Qt::Checked, Qt::CheckStateRole);
-    if (++ticked == 2) looked = channels->index(i, 0);
+    if (++ticked == 2) looked = shown;
   }
   form.findChild<QAbstractButton*>(QStringLiteral("btnPreview"))->click();
-  // The preview grows the window; the screen bounds it.
-  form.resize(form.width(), std::min(form.height(), form.screen()->availableGeometry().height() - 40));
   if (looked.isValid()) list->setCurrentIndex(looked);
   // A time range, shaded on the preview.
   form.findChild<QLineEdit*>(QStringLiteral("edtFrom"))->setText(QStringLiteral("+6h"));
