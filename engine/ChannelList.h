@@ -48,9 +48,10 @@ struct TScannedInput {
   uint64_t definitions = 0;  // TDefinitions::Digest at the first data block (or the end)
 };
 
-// What a split writes: record files (the family's), one CSV file, or the rows
-// handed to the caller's TRowReceiver (a library's reading).
-enum class TOutputFormat { Record, Csv, Rows };
+// What a split writes: record files (the family's), one CSV file, the rows
+// handed to the caller's TRowReceiver (a library's reading), or nothing but
+// the rows' digest of what a split would write (TPassStats::RowsDigest).
+enum class TOutputFormat { Record, Csv, Rows, Digest };
 
 // Takes the rows a split keeps, a data block's at a time (OutFormat Rows).
 // Called on the worker's thread; an exception it throws fails the pass with
@@ -98,7 +99,7 @@ class TChannelList {
   TTimeRange Range;         // split: rows outside are dropped (default: all rows)
   TOutputFormat OutFormat = TOutputFormat::Record;
   TCsvFormat Csv;                // OutFormat Csv only
-  TRowReceiver* Rows = nullptr;  // OutFormat Rows only; not owned
+  TRowReceiver* Rows = nullptr;  // OutFormat Rows only; not owned (Digest: none)
   TScannedInput Scanned;         // set by a scan; checked by a split in smSplit
 
   int Count() const { return static_cast<int>(FItems.size()); }

@@ -68,6 +68,12 @@ bool TSplitPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
   }
 }
 
+void TSplitPass::CloseOutput() {
+  FOutput.Close();
+  NoteFinishedFiles();
+  NoteRowsDigest();
+}
+
 // This program's own creator blocks, written once where the input's first
 // creator block stood.
 void TSplitPass::WriteCreatorBlocks() {
@@ -154,10 +160,14 @@ void TSplitPass::CopyChannelEntries(TDataFile& input, int firstEntry) {
 // with the values of the selected channels only. Returns false when the pass
 // must end at once because a continuation file could not be created.
 bool TSplitPass::SplitDataBlock(TDataFile& input, int width) {
-  if (FOutput.RowsInFile() > FJob.MaxFileAmount && !FOutput.OpenNext()) {
-    NoteError(FOutput.FileName(), FOutput.FailureCause());
-    EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, FOutput.FileName()));
-    return false;
+  if (FOutput.RowsInFile() > FJob.MaxFileAmount) {
+    const bool bOpened = FOutput.OpenNext();
+    NoteFinishedFiles();
+    if (!bOpened) {
+      NoteError(FOutput.FileName(), FOutput.FailureCause());
+      EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, FOutput.FileName()));
+      return false;
+    }
   }
 
   TDataFile& out = FOutput.File();
@@ -169,6 +179,11 @@ bool TSplitPass::SplitDataBlock(TDataFile& input, int width) {
     values += static_cast<int64_t>(kept.size());
     ++rows;
   });
+  // The block's payload is the rows in the digest's bytes.
+  const uint32_t cells = KeptCells(width);
+  const std::span<const uint8_t> payload(out.Buffer().Data(), out.Buffer().Size());
+  FRowsDigest.AddRows(cells, payload);
+  FFileDigest.AddRows(cells, payload);
   out.WriteBlock();  // data blocks never go into the header store
   // Counted once written: the rows of a block cut short by a damaged row are
   // lost with it, and the figures say what the files hold.

@@ -22,7 +22,7 @@ class TSplitPass final : public TWritingPass {
   bool OpenOutput(std::string& sCause) override;
   std::string OutputThatIsInput(std::string& sCause) const override;
   bool TakeBlock(TDataFile& input, const TDefinitions& definitions) override;
-  void CloseOutput() override { FOutput.Close(); }
+  void CloseOutput() override;
   void AbandonOutput() noexcept override { FOutput.Abandon(); }
   const std::string& OutputName() const override { return FOutput.FileName(); }
   bool WritesSeries() const override { return true; }

@@ -42,7 +42,8 @@ int TSplitterThread::Running() { return workers::Running(); }
 std::unique_ptr<TPass> TSplitterThread::MakePass() {
   if (FMode == TSplitMode::smRead) return std::make_unique<TScanPass>(*this, FJob, FStats, FOptions);
   if (FJob.OutFormat == TOutputFormat::Csv) return std::make_unique<TExportPass>(*this, FJob, FMode, FStats);
-  if (FJob.OutFormat == TOutputFormat::Rows) return std::make_unique<TRowsPass>(*this, FJob, FMode, FStats);
+  if (FJob.OutFormat == TOutputFormat::Rows || FJob.OutFormat == TOutputFormat::Digest)
+    return std::make_unique<TRowsPass>(*this, FJob, FMode, FStats);
   return std::make_unique<TSplitPass>(*this, FJob, FMode, FStats);
 }
 

@@ -103,6 +103,15 @@ struct TPassStats {
   // took every row in one stream; the rows passed the limit, which did not
   // apply there (no file is made beside such an output).
   bool bLimitPassedInStream = false;
+  // Split, export, a read of the rows: the rows' digest (engine/RowsDigest.h)
+  // of every row written or handed on, set once all of them are in finished
+  // files (after a fault of the input too: the rows before it are kept);
+  // "" when the pass ended without that (its writing failed).
+  std::string RowsDigest;
+  // Split, export: per file of OutFiles, in the same order, the rows it holds
+  // and their digest.
+  std::vector<int64_t> OutFileRows;
+  std::vector<std::string> OutFileDigests;
 };
 
 // How a pass runs beyond its mode.

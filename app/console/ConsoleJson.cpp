@@ -78,9 +78,22 @@ json OutputAtFailureJson(TOutputAtFailure what) {
   return nullptr;
 }
 
+// The digests of the files written, beside "files".
+json FileDigests(const TPassStats& stats, TJsonNames& names) {
+  json files = json::array();
+  for (size_t i = 0; i < stats.OutFiles.size() && i < stats.OutFileDigests.size(); ++i) {
+    files.push_back({{"file", names.Name(stats.OutFiles[i])},
+                     {"rows", stats.OutFileRows[i]},
+                     {"rows_digest", stats.OutFileDigests[i]}});
+  }
+  return files;
+}
+
+json DigestJson(const TPassStats& stats) { return stats.RowsDigest.empty() ? json(nullptr) : json(stats.RowsDigest); }
+
 }  // namespace
 
-std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
+std::string InfoJson(const TWorkerResult& run, const TChannelList& job, const TWorkerResult& digest) {
   TJsonNames names;
   json channels = json::array();
   for (int i = 0; i < job.Count(); ++i) {
@@ -122,12 +135,15 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
       {"values", run.stats.Values},
       {"blocks", run.stats.BlocksRead},
       {"channels", channels},
+      {"rows_digest", digest.code == rcSplitDone ? DigestJson(digest.stats) : json(nullptr)},
+      {"digest_rows", digest.code == rcSplitDone ? json(digest.stats.RowsWritten) : json(nullptr)},
   };
   AddCauseAndEnd(j, run.stats, names);
   return names.Dump(j);
 }
 
-std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const std::vector<std::string>& unmatched) {
+std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const std::vector<std::string>& unmatched,
+                      const TVerifyOutcome* verified) {
   TJsonNames names;
   json j = {
       {"result", run.code},
@@ -143,6 +159,11 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const s
       {"select_unmatched", names.Names(unmatched)},
       {"replaced_files", names.Names(run.stats.ReplacedFiles)},
       {"one_stream", run.stats.bLimitPassedInStream},
+      {"rows_digest", DigestJson(run.stats)},
+      {"file_digests", FileDigests(run.stats, names)},
+      {"verified", verified ? json(verified->bOk && !verified->bStopped) : json(nullptr)},
+      {"verify_error", verified && !verified->bOk ? json(verified->sCause) : json(nullptr)},
+      {"verify_file", verified && !verified->bOk ? names.Name(verified->sFile) : json(nullptr)},
   };
   if (job.OutFormat == TOutputFormat::Csv) {  // an export writes one file whatever the rows
     for (const char* field : {"limit", "replaced_files", "one_stream"}) j.erase(field);

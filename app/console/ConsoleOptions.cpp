@@ -65,8 +65,8 @@ struct TShared {
   std::string sFrom, sTo;
 };
 
-void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared) {
-  verb->add_option("FILES", shared.files, "INPUT OUTPUT, or with --out-dir every INPUT")->required();
+// The channels and the time range: split, export and the digest of info.
+void AddChannelRangeOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared) {
   verb->add_option("--channels", options.sChannels, "Channels to keep, numbered as info lists them: 1,3,5-8")
       ->check(CLI::Validator(
           [](std::string& s) -> std::string {
@@ -87,6 +87,11 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
                    "without seconds), '2024-03-05 14:07:09[.250]', '2024-03-05 14:07', '2024-03-05', or relative to "
                    "the first row in file order: +90s, +15m, +1h30m, +2d");
   verb->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
+}
+
+void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared) {
+  verb->add_option("FILES", shared.files, "INPUT OUTPUT, or with --out-dir every INPUT")->required();
+  AddChannelRangeOptions(verb, options, shared);
   verb->add_option("--out-dir", options.sOutDir, "Handle every INPUT into DIR/<its name> (export: DIR/<its name>.csv)")
       ->type_name("DIR");
   AddInteger(verb, "--jobs", options.jobs, "Files at once with --out-dir, 1 to 256 (default: the number of cores)")
@@ -131,18 +136,8 @@ CLI::Validator Separator(bool bDecimal) {
       "CHAR");
 }
 
-// Checks what CLI11 cannot: the file count, the time texts, the separators.
-// Returns an error text, "" when the options hold.
-std::string Complete(TConsoleOptions& options, TShared& shared, const std::string& sDelimiter,
-                     const std::string& sDecimal) {
-  if (options.Batch()) {
-    options.inputs = shared.files;
-  } else {
-    if (shared.files.size() != 2) return OwnText(otExpectedFiles);
-    if (options.jobs != 0) return OwnText(otJobsNeedOutDir);
-    options.sInput = shared.files[0];
-    options.sOutput = shared.files[1];
-  }
+// The time texts of --from and --to. Returns an error text, "" when they hold.
+std::string ReadRange(TConsoleOptions& options, const TShared& shared) {
   const auto bound = [](const char* name, const std::string& text, std::optional<TTimeBound>& out) -> std::string {
     if (text.empty()) return "";
     out = ReadTimeBound(text);
@@ -159,6 +154,28 @@ std::string Complete(TConsoleOptions& options, TShared& shared, const std::strin
   if (from && to && from->bRelative == to->bRelative && to->ms <= from->ms) {
     return FormatOwnText(otRangeEmpty, {shared.sTo, shared.sFrom});
   }
+  return "";
+}
+
+// Checks what CLI11 cannot: the file count, the time texts, the separators.
+// Returns an error text, "" when the options hold.
+std::string Complete(TConsoleOptions& options, TShared& shared, const std::string& sDelimiter,
+                     const std::string& sDecimal) {
+  if (options.verb == TConsoleOptions::TVerb::Merge) {
+    if (shared.files.size() < 2) return OwnText(otExpectedFiles);
+    options.sOutput = shared.files[0];
+    options.inputs.assign(shared.files.begin() + 1, shared.files.end());
+    return ReadRange(options, shared);
+  }
+  if (options.Batch()) {
+    options.inputs = shared.files;
+  } else {
+    if (shared.files.size() != 2) return OwnText(otExpectedFiles);
+    if (options.jobs != 0) return OwnText(otJobsNeedOutDir);
+    options.sInput = shared.files[0];
+    options.sOutput = shared.files[1];
+  }
+  if (std::string e = ReadRange(options, shared); !e.empty()) return e;
   if (!sDelimiter.empty()) options.csv.cDelimiter = sDelimiter[0];
   if (!sDecimal.empty()) options.csv.cDecimal = sDecimal[0];
   if (options.csv.cDelimiter == options.csv.cDecimal) return OwnText(otSeparatorsSame);
@@ -186,18 +203,24 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
       "file (also a name of the output's series), 4 the input cannot be opened, 5 an output file cannot be created, "
       "6 the input ended early (cut off, "
-      "damaged, a read error or definitions that do not fit the rows; with --strict only), 130 stopped. With "
+      "damaged, a read error or definitions that do not fit the rows; with --strict only), 7 a file written reads "
+      "back otherwise (--verify), 130 stopped. With "
       "--out-dir: 0 when every file completed, else the status of the first file (in the order given) that did "
       "not.\n" +
       common);
-  CLI::App* info = app.add_subcommand("info", "Scan a record file and list its channels.");
+  CLI::App* info = app.add_subcommand(
+      "info",
+      "Scan a record file and list its channels. With --json also its rows' digest (rows_digest, README): of every "
+      "row a split keeps, or with --channels, --select, --from or --to of exactly the rows and cells a split with "
+      "them writes (then also shown below the table).");
   info->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
   info->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   info->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
   info->add_flag(
       "--strict", options.bStrict,
       "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
-  info->add_flag("--no-stats", options.bNoStats)->group("");  // the benchmark's scan without statistics
+  info->add_flag("--no-stats", options.bNoStats)->group("");
+  AddChannelRangeOptions(info, options, shared);  // the benchmark's scan without statistics
   // Only the statuses a scan can end with.
   info->footer(
       "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 4 the input cannot be opened, 6 "
@@ -226,6 +249,9 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
                                 "files some 3 % larger)"
                               : "zlib (this build has no ISA-L)")
       ->check(HaveIsal() ? CLI::IsMember({"zlib", "isal"}) : CLI::IsMember({"zlib"}));
+  split->add_flag("--verify", options.bVerify,
+                  "Read every file written back and compare its rows and their digest with those written; a "
+                  "difference exits with 7 (the files stay)");
   CLI::App* exporter = app.add_subcommand(
       "export",
       "Write the rows of the chosen channels into a CSV file (a heading that begins with = + - @ gets a ' "
@@ -269,8 +295,10 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   options.verb = info->parsed()    ? TConsoleOptions::TVerb::Info
                  : split->parsed() ? TConsoleOptions::TVerb::Split
                                    : TConsoleOptions::TVerb::Export;
-  if (options.verb != TConsoleOptions::TVerb::Info) {
-    const std::string sError = Complete(options, shared, sDelimiter, sDecimal);
+  const std::string sError = options.verb == TConsoleOptions::TVerb::Info
+                                 ? ReadRange(options, shared)
+                                 : Complete(options, shared, sDelimiter, sDecimal);
+  {
     if (!sError.empty()) {
       std::cerr << kConsoleProgram << ": " << EscapeControls(sError) << "\n"
                 << FormatOwnText(otRunHelp, {kConsoleProgram}) << "\n";

@@ -13,7 +13,7 @@
 namespace qel {
 
 struct TConsoleOptions {
-  enum class TVerb { Info, Split, Export };
+  enum class TVerb { Info, Split, Export, Merge };
   TVerb verb = TVerb::Info;
   std::string sInput;               // the one input (info; split or export without --out-dir)
   std::string sOutput;              // its output
@@ -35,9 +35,12 @@ struct TConsoleOptions {
   std::string sCompressor;
   bool bStrict = false;   // an input that ended early exits with exEndedEarly
   bool bNoStats = false;  // info: scan without the channels' statistics (hidden; for the benchmark)
+  bool bVerify = false;   // split: read every file written back and compare its rows' digest
 
   bool Batch() const { return !sOutDir.empty(); }
   bool Choosing() const { return !sChannels.empty() || !patterns.empty(); }
+  // info: the rows' digest of a choice (channels or a range), not of every row.
+  bool DigestChoice() const { return Choosing() || range.Active(); }
 };
 
 // Parses argv. Returns the options, or nothing with exitStatus set when the

@@ -39,6 +39,7 @@ from ._api import (
     SameFile,
     Stopped,
     UnknownChannel,
+    VerifyFailed,
     export_csv,
     open,
     split,
@@ -48,5 +49,5 @@ from ._times import TimeBound
 __all__ = [
     "BadPath", "BadTime", "CannotCreateOutput", "CannotOpen", "Channel", "EndedEarly", "EndedEarlyWarning", "Error",
     "InputEnd", "NotARecordFile", "ReadFailed", "Recording", "Report", "Rows", "SameFile", "Stopped",
-    "TimeBound", "UnknownChannel", "export_csv", "open", "split",
+    "TimeBound", "UnknownChannel", "VerifyFailed", "export_csv", "open", "split",
 ]

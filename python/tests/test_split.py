@@ -74,3 +74,18 @@ def test_a_split_names_the_continuation_files_it_replaced(qelsplit, tmp_path):
     assert first.replaced_files == () and not first.one_stream and first.output_at_failure is None
     second = qelsplit.split(source, tmp_path / "plant.press", limit=100000)
     assert [Path(f).name for f in second.replaced_files] == ["plant_E001.qel", "plant_E002.qel"]
+
+
+@pytest.mark.parametrize("choice", [{}, {"select": "*/Strom*"}, {"channels": "1,3", "start": "+100s", "end": "+9000s"}])
+def test_a_splits_digests_are_those_of_its_choice_and_of_its_files(qelsplit, recording, tmp_path, choice):
+    with qelsplit.open(recording) as rec:
+        expected = rec.rows_digest(**choice)
+        report = qelsplit.split(recording, tmp_path / "part.qel", limit=10**5, verify=True, **choice)
+    assert report.rows_digest == expected and report.verified is True
+    assert len(report.file_digests) == len(report.file_rows) == len(report.files)
+    assert sum(report.file_rows) == report.rows_written
+    for file, digest in zip(report.files, report.file_digests):
+        with qelsplit.open(file) as part:
+            assert part.rows_digest() == digest
+    with qelsplit.open(recording) as rec:
+        assert rec.rows_digest(channels="4") != expected

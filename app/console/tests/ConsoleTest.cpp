@@ -313,6 +313,37 @@ TEST_F(ConsoleTest, SplitWithChannelsKeepsExactlyThose) {
   EXPECT_EQ(j["channels"][2]["sensor"], GenChannelInfo(4).sensor);
 }
 
+// The rows' digest: info with a choice gives the digest of what split with
+// the same choice writes, which its JSON reports overall and per file, and
+// which info of the files written finds again; --verify reads them back.
+TEST_F(ConsoleTest, DigestsOfInfoSplitAndItsFilesAgree) {
+  const std::string in = Generate("in.qel", 5, 230000);
+  for (const std::string choice : {"--channels 1,3", "--select 'Kessel 1/Druck*' --from +100s", "--to +120000s"}) {
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directory(dir / "out");
+    const ToolRun info = Tool("info " + in + " --json " + choice);
+    ASSERT_EQ(info.status, 0) << choice << info.err;
+    const auto i = nlohmann::json::parse(info.out);
+    const ToolRun split = Tool("split " + in + " " + dir / "out/part.qel --limit 100000 --verify --json " + choice);
+    ASSERT_EQ(split.status, 0) << choice << split.err;
+    const auto s = nlohmann::json::parse(split.out);
+    EXPECT_EQ(s["rows_digest"], i["rows_digest"]) << choice;
+    EXPECT_EQ(s["rows_written"], i["digest_rows"]) << choice;
+    EXPECT_EQ(s["verified"], true) << choice;
+    ASSERT_EQ(s["file_digests"].size(), s["files"].size()) << choice;
+    for (const auto& f : s["file_digests"]) {
+      const auto back = nlohmann::json::parse(Tool("info " + f["file"].get<std::string>() + " --json").out);
+      EXPECT_EQ(back["rows_digest"], f["rows_digest"]) << choice;
+      EXPECT_EQ(back["digest_rows"], f["rows"]) << choice;
+    }
+  }
+  // The whole file's digest differs from a choice's.
+  const auto all = nlohmann::json::parse(Tool("info " + in + " --json").out);
+  const auto some = nlohmann::json::parse(Tool("info " + in + " --json --channels 1-4").out);
+  EXPECT_NE(all["rows_digest"], some["rows_digest"]);
+  EXPECT_EQ(all["rows_digest"].get<std::string>().rfind("xxh3-128:", 0), 0u);
+}
+
 // The writer options change how the output is compressed, never what it
 // holds: --threads 1 is the one-thread zlib stream (deflate level 1 of the
 // content in one call), the others decompress to the same content.
