@@ -74,6 +74,20 @@ struct TCsvFormat {
   bool bBom = false;  // a byte order mark first, for spreadsheets that need it
 };
 
+// Which channels a merge writes: those every input has alike (Same: else it
+// is refused), of any input (Union: empty cells where an input lacks one) or
+// of every input (Common).
+enum class TChannelSet { Same, Union, Common };
+
+// A merge (TSplitMode::smMerge): the inputs as given, each the first file of
+// a series that is followed; the rows of two inputs may overlap in time only
+// with bKeepOverlap (merged in time order, stable by the order given).
+struct TMergeJob {
+  std::vector<std::string> inputs;
+  TChannelSet channels = TChannelSet::Same;
+  bool bKeepOverlap = false;
+};
+
 class TChannelList {
  public:
   static constexpr int kMaxChannels = 65535;
@@ -101,6 +115,7 @@ class TChannelList {
   TCsvFormat Csv;                // OutFormat Csv only
   TRowReceiver* Rows = nullptr;  // OutFormat Rows only; not owned (Digest: none)
   TScannedInput Scanned;         // set by a scan; checked by a split in smSplit
+  TMergeJob Merge;               // smMerge only (sInpFile: the file being read)
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Throws std::out_of_range for an index outside 0..Count()-1.

@@ -54,7 +54,7 @@ bool TSplitPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
     case btCreatorText:
       if (!FCreatorWritten) {
         FCreatorWritten = true;
-        WriteCreatorBlocks();
+        WriteCreatorBlocks(FOutput, FJob.sCreator);
       }
       return true;
     case btStartTime:
@@ -74,22 +74,22 @@ void TSplitPass::CloseOutput() {
   NoteRowsDigest();
 }
 
-// This program's own creator blocks, written once where the input's first
-// creator block stood.
-void TSplitPass::WriteCreatorBlocks() {
+// This program's own creator blocks (a split writes them once where the
+// input's first creator block stood).
+void WriteCreatorBlocks(TOutputSeries& output, const std::string& sCreator) {
   const std::string exe = GetExeName();
-  const std::string program = Utf8ToAnsi(FJob.sCreator.empty() ? GetFileName(exe) : FJob.sCreator);
+  const std::string program = Utf8ToAnsi(sCreator.empty() ? GetFileName(exe) : sCreator);
   const uint32_t version = GetFileVersion(exe);
-  TDataFile& out = FOutput.File();
+  TDataFile& out = output.File();
   out.NewBlock(btCreatorText);
   out.WriteString(program);
   out.WriteString(Utf8ToAnsi(GetFileVersionText(exe)));
-  FOutput.WriteRepeatedBlock();
+  output.WriteRepeatedBlock();
   out.NewBlock(btCreatorVersion);
   out.WriteString(program);
   out.WriteWord(static_cast<uint16_t>(version >> 16));
   out.WriteWord(static_cast<uint16_t>(version & 0xFFFF));
-  FOutput.WriteRepeatedBlock();
+  output.WriteRepeatedBlock();
 }
 
 // Rewrites a per-channel block with the entries of the selected channels;

@@ -12,6 +12,10 @@
 
 namespace qel {
 
+// This program's creator blocks (text, then version) into the output, kept
+// to be repeated; sCreator as TChannelList::sCreator.
+void WriteCreatorBlocks(TOutputSeries& output, const std::string& sCreator);
+
 class TSplitPass final : public TWritingPass {
  public:
   // Raises the job's row limit to kMinRowLimit when it is smaller (the job
@@ -28,7 +32,6 @@ class TSplitPass final : public TWritingPass {
   bool WritesSeries() const override { return true; }
   void AfterOutput() override;
 
-  void WriteCreatorBlocks();
   void CopyChannelEntries(TDataFile& input, int firstEntry);
   bool SplitDataBlock(TDataFile& input, int width);
 

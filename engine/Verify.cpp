@@ -33,10 +33,9 @@ TVerifyOutcome VerifyWritten(const TPassStats& written, const TStorageOptions& s
       if (sWhy.empty()) sWhy = InputEndKindName(run.stats.InputEnd.kind);
       outcome.sCause = FormatOwnText(otVerifyUnreadable, {sWhy});
     } else {
-      outcome.sCause = FormatOwnText(
-          otVerifyDiffers, {std::to_string(run.stats.RowsWritten), run.stats.RowsDigest,
-                            bKnown ? std::to_string(written.OutFileRows[i]) : "?",
-                            bKnown ? written.OutFileDigests[i] : "?"});
+      outcome.sCause = FormatOwnText(otVerifyDiffers, {std::to_string(run.stats.RowsWritten), run.stats.RowsDigest,
+                                                       bKnown ? std::to_string(written.OutFileRows[i]) : "?",
+                                                       bKnown ? written.OutFileDigests[i] : "?"});
     }
     return outcome;
   }

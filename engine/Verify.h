@@ -13,11 +13,11 @@
 namespace qel {
 
 struct TVerifyOutcome {
-  bool bOk = true;       // every file read back as written
-  bool bStopped = false; // a stop was asked before every file was read
-  int files = 0;         // files read back and found as written
-  std::string sFile;     // the first file that was not (or could not be read back)
-  std::string sCause;    // why, in the language in force
+  bool bOk = true;        // every file read back as written
+  bool bStopped = false;  // a stop was asked before every file was read
+  int files = 0;          // files read back and found as written
+  std::string sFile;      // the first file that was not (or could not be read back)
+  std::string sCause;     // why, in the language in force
 };
 
 // Reads back every file of written.OutFiles (its rows and digest in

@@ -367,6 +367,11 @@ constexpr TOwnRow kOwnTexts[] = {
      "aucun canal n’est dans chaque entrée"},
     {otMergeNoInput, "die Ausgabe würde die Eingabe %1 überschreiben", "the output would overwrite the input %1",
      "la sortie écraserait l’entrée %1"},
+    {otMergeInputEnded, "die Eingabe endet vorzeitig (%1); zusammengeführt werden nur vollständige Eingaben",
+     "the input ended early (%1); a merge takes complete inputs only",
+     "l’entrée se termine trop tôt (%1) ; une fusion ne prend que des entrées complètes"},
+    {otMergeSeriesChanged, "andere Kanäle als die erste Datei ihrer Reihe",
+     "other channels than the first file of its series", "d’autres canaux que le premier fichier de sa série"},
 };
 
 }  // namespace

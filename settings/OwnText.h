@@ -170,6 +170,8 @@ enum TOwnText : uint32_t {
   otMergeChannelsDiffer = 913,  // %1 the channels, %2 the input that lacks them, %3 the input that has them
   otMergeNoCommon = 914,        // no channel in every input
   otMergeNoInput = 915,         // the input among the names of the output's series: %1 the input
+  otMergeInputEnded = 916,      // %1 how the input ended
+  otMergeSeriesChanged = 917,   // a file of a series whose channels are not those of its first file
 };
 
 // The text in the language in force (UTF-8); "" for an unknown number.

@@ -364,6 +364,40 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
   return status;
 }
 
+// Merges the inputs into one series. A refusal (rows that overlap, channels
+// that differ) is a usage error: nothing was written.
+int DoMerge(const TConsoleOptions& options) {
+  TChannelList job = NewJob(std::string());
+  job.sOutFile = options.sOutput;
+  job.Merge.inputs = options.inputs;
+  job.Merge.channels = options.sChannelSet == "union"    ? TChannelSet::Union
+                       : options.sChannelSet == "common" ? TChannelSet::Common
+                                                         : TChannelSet::Same;
+  job.Merge.bKeepOverlap = options.sOverlap == "keep";
+  job.Range = options.range;
+  job.MaxFileAmount = options.limit.value_or(kDefaultRowLimit);
+  job.bKeepSeriesFiles = options.bStrict;
+  if (options.threads) job.Storage.deflateThreads = *options.threads;
+  if (const auto compressor = CompressorNamed(options.sCompressor)) job.Storage.compressor = *compressor;
+  const TWorkerResult run = RunPass(TSplitMode::smMerge, job, options);
+  for (const std::string& warning : run.stats.Warnings) {
+    std::cerr << ToolLine(kConsoleProgram, "", OwnText(otWarning) + ": " + warning) << '\n';
+  }
+  std::optional<TVerifyOutcome> verified;
+  if (options.bVerify && run.code == rcSplitDone) {
+    verified = VerifyWritten(run.stats, job.Storage, [] { return gStopRequested.load(); });
+  }
+  if (options.bJson) PrintLine(MergeJson(run, job, verified ? &*verified : nullptr));
+  int status = FinishPass(run, options, run.stats.sErrorFile);
+  if (run.stats.bRefused) status = exUsage;
+  if (verified && verified->bStopped) return exStopped;
+  if (verified && !verified->bOk) {
+    std::cerr << ToolLine(kConsoleProgram, verified->sFile, verified->sCause) << '\n';
+    return exVerifyFailed;
+  }
+  return status;
+}
+
 }  // namespace
 
 namespace {
@@ -419,6 +453,8 @@ int RunCommand(int argc, char** argv) {
   }
   if (options->verb == TConsoleOptions::TVerb::Info) {
     status = DoInfo(*options);
+  } else if (options->verb == TConsoleOptions::TVerb::Merge) {
+    status = DoMerge(*options);
   } else if (!options->Batch()) {
     status = DoSplit(*options, options->sInput, options->sOutput);
   } else if (options->batchItem < 0) {

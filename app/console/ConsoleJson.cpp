@@ -172,4 +172,37 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const s
   return names.Dump(j);
 }
 
+std::string MergeJson(const TWorkerResult& run, const TChannelList& job, const TVerifyOutcome* verified) {
+  TJsonNames names;
+  const TChannelSet set = job.Merge.channels;
+  json j = {
+      {"result", run.code},
+      {"output", names.Name(job.sOutFile)},
+      {"inputs", names.Names(job.Merge.inputs)},
+      {"input_files", names.Names(run.stats.InputFiles)},
+      {"channel_set", set == TChannelSet::Union    ? "union"
+                      : set == TChannelSet::Common ? "common"
+                                                   : "same"},
+      {"overlap", job.Merge.bKeepOverlap ? "keep" : "refuse"},
+      {"limit", job.MaxFileAmount},
+      {"values_written", run.stats.Values},
+      {"rows_written", run.stats.RowsWritten},
+      {"blocks", run.stats.BlocksRead},
+      {"files", names.Names(run.stats.OutFiles)},
+      {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
+      {"output_at_failure", OutputAtFailureJson(run.stats.OutputAtFailure)},
+      {"replaced_files", names.Names(run.stats.ReplacedFiles)},
+      {"one_stream", run.stats.bLimitPassedInStream},
+      {"rows_digest", DigestJson(run.stats)},
+      {"file_digests", FileDigests(run.stats, names)},
+      {"warnings", run.stats.Warnings},
+      {"refused", run.stats.bRefused},
+      {"verified", verified ? json(verified->bOk && !verified->bStopped) : json(nullptr)},
+      {"verify_error", verified && !verified->bOk ? json(verified->sCause) : json(nullptr)},
+      {"verify_file", verified && !verified->bOk ? names.Name(verified->sFile) : json(nullptr)},
+  };
+  AddCauseAndEnd(j, run.stats, names);
+  return names.Dump(j);
+}
+
 }  // namespace qel

@@ -36,4 +36,11 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job, const TW
 std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const std::vector<std::string>& unmatched = {},
                       const TVerifyOutcome* verified = nullptr);
 
+// After a merge: the fields of a split's object that apply (no "input",
+// "select_unmatched"), and "inputs" (as given), "input_files" (every file
+// read, recordings by their first row), "warnings" (a gap in a series, an
+// input given twice), "refused" (true: rows that overlap or channels that
+// differ; nothing written), "channel_set", "overlap".
+std::string MergeJson(const TWorkerResult& run, const TChannelList& job, const TVerifyOutcome* verified = nullptr);
+
 }  // namespace qel

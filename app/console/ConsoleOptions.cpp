@@ -263,6 +263,51 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       ->check(Separator(true));
   exporter->add_flag("--bom", options.csv.bBom, "Begin with a UTF-8 byte order mark (for spreadsheets)");
 
+  CLI::App* merge = app.add_subcommand(
+      "merge",
+      "Write the rows of several record files into one (OUTPUT, then OUTPUT_E001.qel, ... past --limit, as split "
+      "writes). Each INPUT is the first file of a series: INPUT_E001.qel, ... follow while there (a gap is a "
+      "warning). The recordings are taken by their first row; their definitions and start time come from the "
+      "earliest. Rows and cells are copied as stored; a row is kept when one of its cells holds a value. Refused "
+      "with exit 2 and nothing written: rows of two inputs that overlap in time (see --overlap), channels that "
+      "differ (see --channel-set).");
+  merge->add_option("FILES", shared.files, "OUTPUT INPUT...")->required()->expected(2, -1);
+  merge->add_option("--from", shared.sFrom,
+                    "Keep rows from this time on (the forms of split; relative to the first "
+                    "row of the earliest input)");
+  merge->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
+  merge
+      ->add_option("--channel-set", options.sChannelSet,
+                   "same (default): every input has the same channels (module, sensor, unit), else refused; union: "
+                   "every channel of any input, empty cells where an input lacks one; common: the channels of "
+                   "every input")
+      ->check(CLI::IsMember({"same", "union", "common"}));
+  merge
+      ->add_option("--overlap", options.sOverlap,
+                   "refuse (default): inputs whose rows overlap in time are refused, naming both; keep: their rows "
+                   "are merged in time order (of equal times, the input given first)")
+      ->check(CLI::IsMember({"refuse", "keep"}));
+  AddInteger(merge, "--limit", options.limit,
+             "Once a file holds more rows than N, the next data block starts the next file (as split; at least " +
+                 std::to_string(kMinRowLimit) + "; default " + std::to_string(kDefaultRowLimit) + ")")
+      ->type_name("N");
+  AddInteger(merge, "--threads", options.threads, "Threads that compress the output with zlib, 1 to 256 (as split)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 256).description(""));
+  merge->add_option("--compressor", options.sCompressor, "zlib or isal (as split)")
+      ->check(HaveIsal() ? CLI::IsMember({"zlib", "isal"}) : CLI::IsMember({"zlib"}));
+  merge->add_flag("--verify", options.bVerify, "Read every file written back and compare (as split; exit 7)");
+  merge->add_flag("--json", options.bJson, "Print one JSON object on stdout");
+  merge->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
+  merge->add_flag("--strict", options.bStrict,
+                  "Refuse before writing (exit 5) when continuation files of OUTPUT's series lie there already");
+  merge->footer(
+      "Example: qel-split merge week.qel mon.qel tue.qel wed.qel --json\n"
+      "Exit status: 0 completed, 1 an input is not a record file, ended early, or an error, 2 usage error (also: "
+      "inputs that overlap, channels that differ), 3 OUTPUT's series would hold an input, 4 an input cannot be "
+      "opened, 5 an output file cannot be created, 7 a file written reads back otherwise (--verify), 130 "
+      "stopped.");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -294,6 +339,7 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   }
   options.verb = info->parsed()    ? TConsoleOptions::TVerb::Info
                  : split->parsed() ? TConsoleOptions::TVerb::Split
+                 : merge->parsed() ? TConsoleOptions::TVerb::Merge
                                    : TConsoleOptions::TVerb::Export;
   const std::string sError = options.verb == TConsoleOptions::TVerb::Info
                                  ? ReadRange(options, shared)

@@ -17,7 +17,7 @@ struct TConsoleOptions {
   TVerb verb = TVerb::Info;
   std::string sInput;               // the one input (info; split or export without --out-dir)
   std::string sOutput;              // its output
-  std::vector<std::string> inputs;  // with --out-dir: every input, in order
+  std::vector<std::string> inputs;  // with --out-dir: every input, in order; merge: its inputs
   std::string sOutDir;              // "" for one input and one output
   int jobs = 0;                     // files at once with --out-dir; 0: the number of cores
   int batchItem = -1;               // a child of a batch: the input it handles
@@ -35,7 +35,10 @@ struct TConsoleOptions {
   std::string sCompressor;
   bool bStrict = false;   // an input that ended early exits with exEndedEarly
   bool bNoStats = false;  // info: scan without the channels' statistics (hidden; for the benchmark)
-  bool bVerify = false;   // split: read every file written back and compare its rows' digest
+  bool bVerify = false;   // split, merge: read every file written back and compare its rows' digest
+  // merge: which channels (TChannelSet) and whether overlapping inputs are merged.
+  std::string sChannelSet = "same";
+  std::string sOverlap = "refuse";
 
   bool Batch() const { return !sOutDir.empty(); }
   bool Choosing() const { return !sChannels.empty() || !patterns.empty(); }

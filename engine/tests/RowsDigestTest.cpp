@@ -63,10 +63,11 @@ TEST_F(RowsDigestTest, IsTheDefinedStreamWithItsStoredBits) {
       .Data({{1.5, 2.0, std::bit_cast<float>(kEmptyCellBits)}, {1.75, nanPayload, 3.0}})
       .Data({{2.0, std::bit_cast<float>(kEmptyCellBits), 4.0}})
       .Close();
-  const std::string expected =
-      DigestByHand(2, {{std::bit_cast<uint32_t>(2.0f), kEmptyCellBits}, {0x7FC01234u, std::bit_cast<uint32_t>(3.0f)},
-                       {kEmptyCellBits, std::bit_cast<uint32_t>(4.0f)}},
-                   {1.5, 1.75, 2.0});
+  const std::string expected = DigestByHand(2,
+                                            {{std::bit_cast<uint32_t>(2.0f), kEmptyCellBits},
+                                             {0x7FC01234u, std::bit_cast<uint32_t>(3.0f)},
+                                             {kEmptyCellBits, std::bit_cast<uint32_t>(4.0f)}},
+                                            {1.5, 1.75, 2.0});
   EXPECT_EQ(DigestOf(dir / "in.qel"), expected);
   EXPECT_EQ(stats.RowsWritten, 3);
 }

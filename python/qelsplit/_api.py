@@ -68,6 +68,11 @@ class VerifyFailed(Error):
     files stay."""
 
 
+class MergeRefused(Error, ValueError):
+    """A merge refused before writing: rows of two inputs overlap in time, or
+    their channels differ (see merge's overlap and channel_set)."""
+
+
 class UnknownChannel(Error, ValueError):
     """A channel number, name or pattern that names no channel of the
     recording."""
@@ -186,6 +191,8 @@ class Report:
     file_rows: Tuple[int, ...] = ()
     file_digests: Tuple[str, ...] = ()
     verified: Optional[bool] = None
+    input_files: Tuple[str, ...] = ()
+    warnings: Tuple[str, ...] = ()
 
     @property
     def ok(self) -> bool:
@@ -204,7 +211,8 @@ def _report(result: dict) -> Report:
                   replaced_files=tuple(result["replaced_files"]), one_stream=result["one_stream"],
                   output_at_failure=result["output_at_failure"], rows_digest=result["rows_digest"],
                   file_rows=tuple(result["file_rows"]), file_digests=tuple(result["file_digests"]),
-                  verified=result["verified"])
+                  verified=result["verified"], input_files=tuple(result["input_files"]),
+                  warnings=tuple(result["warnings"]))
 
 
 _FAILURES = {
@@ -221,6 +229,8 @@ def _check(result: dict, path: str, strict: bool) -> Report:
     report = _report(result)
     if not report.ok:
         kind = _FAILURES.get(report.code)
+        if kind is None and result.get("refused"):
+            kind = MergeRefused
         if kind is None:
             kind = NotARecordFile if result["not_a_record_file"] else ReadFailed
         file = report.error_file or path
@@ -607,3 +617,38 @@ def export_csv(input, output, *, channels=None, select=None, start=None, end=Non
     (delimiter, decimal, bom as --delimiter, --decimal, --bom)."""
     return _split(input, output, True, None, channels=channels, select=select, start=start, end=end,
                   delimiter=delimiter, decimal=decimal, bom=bom, strict=strict)
+
+
+def merge(inputs, output, *, channel_set: str = "same", overlap: str = "refuse", start=None, end=None,
+          limit: Optional[int] = None, threads: Optional[int] = None, compressor: Optional[str] = None,
+          verify: bool = False, strict: bool = False) -> Report:
+    """Merges record files into one as ``qel-split merge OUTPUT INPUT...`` does:
+    each input is the first file of a series (its continuation files follow),
+    the recordings are taken by their first row, their rows copied as stored
+    into OUTPUT, continued in OUTPUT_E001.qel, ... past ``limit``.
+    channel_set: "same" (every input has the same channels, else
+    MergeRefused), "union" (empty cells where an input lacks one) or "common";
+    overlap: "refuse" (MergeRefused when rows of two inputs overlap in time)
+    or "keep" (merged in time order); start, end as in split (relative to the
+    earliest input's first row); strict: refuse when continuation files of
+    OUTPUT's series lie there already. Returns the Report (``input_files``,
+    ``warnings``: a gap in a series, an input given twice)."""
+    if isinstance(inputs, (str, bytes, os.PathLike)):
+        inputs = [inputs]
+    paths = [_path(p, "input") for p in inputs]
+    if not paths:
+        raise ValueError("merge: at least one input")
+    output = _path(output, "output")
+    if overlap not in ("refuse", "keep"):
+        raise ValueError(f"overlap: refuse or keep, not {overlap!r}")
+    if threads is not None and not 1 <= threads <= 256:
+        raise ValueError(f"threads: 1 to 256, not {threads}")
+    if limit is not None and not 1 <= limit <= 2**31 - 1:
+        raise ValueError(f"limit: a positive row count, not {limit}")
+    lo, hi = to_range(start, end, BadTime)
+    result = _native.merge(paths, output, channel_set, overlap == "keep", lo, hi, limit, threads, compressor or "",
+                           verify, strict)
+    report = _check(result, output, False)
+    for warning in report.warnings:
+        warnings.warn(warning, stacklevel=2)
+    return report

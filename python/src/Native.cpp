@@ -86,6 +86,9 @@ py::dict ResultDict(const TWorkerResult& run) {
   d["file_rows"] = s.OutFileRows;
   d["file_digests"] = s.OutFileDigests;
   d["verified"] = py::none();
+  d["input_files"] = s.InputFiles;
+  d["warnings"] = s.Warnings;
+  d["refused"] = s.bRefused;
   switch (s.OutputAtFailure) {
     case TOutputAtFailure::Kept: d["output_at_failure"] = "kept"; break;
     case TOutputAtFailure::Removed: d["output_at_failure"] = "removed"; break;
@@ -489,6 +492,49 @@ py::dict Split(const std::string& input, const std::string& output, const std::s
   return result;
 }
 
+// A merge, as the console tool's DoMerge.
+py::dict Merge(const std::vector<std::string>& inputs, const std::string& output, const std::string& channelSet,
+               bool bKeepOverlap, const TBoundArg& from, const TBoundArg& to, std::optional<int32_t> limit,
+               std::optional<int> threads, const std::string& compressor, bool bVerify, bool bKeepSeriesFiles) {
+  TChannelList job;
+  job.Storage = StorageOptionsFromEnvironment();
+  job.sOutFile = output;
+  job.sCreator = "qelsplit";
+  job.Merge.inputs = inputs;
+  if (channelSet == "union") {
+    job.Merge.channels = TChannelSet::Union;
+  } else if (channelSet == "common") {
+    job.Merge.channels = TChannelSet::Common;
+  } else if (channelSet != "same") {
+    throw py::value_error("channel_set: same, union or common, not '" + channelSet + "'");
+  }
+  job.Merge.bKeepOverlap = bKeepOverlap;
+  job.Range = {BoundOf(from), BoundOf(to)};
+  job.MaxFileAmount = limit.value_or(kDefaultRowLimit);
+  job.bKeepSeriesFiles = bKeepSeriesFiles;
+  if (threads) job.Storage.deflateThreads = *threads;
+  if (!compressor.empty()) {
+    const auto named = CompressorNamed(compressor);
+    if (!named) throw py::value_error("no compressor named '" + compressor + "' in this build");
+    job.Storage.compressor = *named;
+  }
+  TPythonStop stop;
+  const TWorkerResult run = RunReleased(TSplitMode::smMerge, job, stop);
+  py::dict result = ResultDict(run);
+  if (bVerify && run.code == rcSplitDone) {
+    TVerifyOutcome outcome;
+    {
+      py::gil_scoped_release release;
+      outcome = VerifyWritten(run.stats, job.Storage, [&stop] { return stop(); });
+    }
+    stop.Raise();
+    result["verified"] = outcome.bOk && !outcome.bStopped;
+    result["verify_error"] = outcome.sCause;
+    result["verify_file"] = outcome.sFile;
+  }
+  return result;
+}
+
 std::once_flag gSettingsOnce;
 
 }  // namespace
@@ -536,6 +582,9 @@ PYBIND11_MODULE(_native, m) {
   m.def("split", &Split, py::arg("input"), py::arg("output"), py::arg("scan"), py::arg("chosen"), py::arg("start"),
         py::arg("end"), py::arg("csv"), py::arg("limit"), py::arg("threads"), py::arg("compressor"),
         py::arg("delimiter"), py::arg("decimal"), py::arg("bom"), py::arg("verify") = false);
+  m.def("merge", &Merge, py::arg("inputs"), py::arg("output"), py::arg("channel_set"), py::arg("keep_overlap"),
+        py::arg("start"), py::arg("end"), py::arg("limit"), py::arg("threads"), py::arg("compressor"),
+        py::arg("verify"), py::arg("keep_series_files"));
   m.def("rows_digest", &RowsDigest, py::arg("scan"), py::arg("chosen"), py::arg("start"), py::arg("end"));
   m.def("parse_time", [](const std::string& text) -> TBoundArg {
     const auto bound = ReadTimeBound(text);
