@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "engine/SplitPass.h"
@@ -12,6 +14,7 @@
 #include "storage/DataFile.h"
 #include "storage/Errors.h"
 #include "storage/RecordFormat.h"
+#include "util/FileUtils.h"
 #include "util/Values.h"
 
 namespace qel {
@@ -56,8 +59,8 @@ struct TMergePass::TRecording {
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> extras;
   bool bRows = false;
   double first = 0.0, lo = 0.0, hi = 0.0;  // first row in file order, earliest, latest (days since 2000)
-  uint64_t bytes = 0;
-  std::vector<int> map;  // per output channel: its index here, -1 when it lacks it
+  std::vector<int> map;                    // per output channel: its index here, -1 when it lacks it
+  bool bSameCells = false;                 // map is 0, 1, ... of all its channels: its rows are the output's
 };
 
 // The rows of one recording in file order, file after file, read by the rules
@@ -72,6 +75,7 @@ class TMergePass::TCursor {
     for (;;) {
       if (FInData) {
         while (FInput->EntryFollows()) {
+          row = FInput->Buffer().Data() + FInput->BlockPos();
           const double time = FInput->ReadDouble();
           if (!IsPlausibleTime(time)) {  // the rest of this block is dropped, as every pass drops it
             P.NoteImplausibleTime(*FInput);
@@ -89,6 +93,7 @@ class TMergePass::TCursor {
 
   double t = 0.0;
   const uint8_t* cells = nullptr;
+  const uint8_t* row = nullptr;  // the row's bytes as stored: its time, then its cells
 
  private:
   const std::string& File() const { return R.files[FFile]; }
@@ -101,10 +106,6 @@ class TMergePass::TCursor {
     FDefinitions = std::make_unique<TDefinitions>(FList, false, File());
     FCompared = false;
     FKeysNoted = false;
-    if (FFirst) {
-      R.bytes += P.FStats.InputSize;
-      P.FStats.InputFiles.push_back(File());
-    }
   }
 
   // Moves to the next data block with rows, taking the definitions on the
@@ -139,8 +140,9 @@ class TMergePass::TCursor {
       } else if (type == btStartTime) {
         if (bNote && !R.startTime) R.startTime = FInput->ReadDouble();
       } else if (type == btExtra23 || type == btExtra24) {
-        if (bNote) R.extras.emplace_back(type, std::vector<uint8_t>(FInput->Buffer().Data(),
-                                                                    FInput->Buffer().Data() + FInput->BlockSize()));
+        if (bNote)
+          R.extras.emplace_back(
+              type, std::vector<uint8_t>(FInput->Buffer().Data(), FInput->Buffer().Data() + FInput->BlockSize()));
       } else if (type == btData) {
         NoteKeys();
         FRowValueBytes = static_cast<size_t>(FDefinitions->Width()) * sizeof(float);
@@ -231,6 +233,9 @@ void TMergePass::Run() {
   try {
     if (!ReadRecordings() || !CheckOverlap() || !ChooseChannels()) return;
   } catch (const TEnded&) {
+    // An input that is not a record file, after others were read: the
+    // closing text says the pass failed.
+    if (FResult == rcNoResult && FStats.BlocksRead > 0) PostAnswer(0, LoadText(rsError));
     return;
   } catch (const TStopped&) {
     return EndOfPassReport(rcSplitDone, rsConverted);
@@ -239,7 +244,13 @@ void TMergePass::Run() {
     return EndOfPassReport(rcSplitDone, rsConverted);
   }
   uint64_t bytes = 0;
-  for (const auto& recording : FRecordings) bytes += recording->bytes;
+  for (const auto& recording : FRecordings) {
+    for (const std::string& sFile : recording->files) {
+      std::error_code ec;
+      const uintmax_t size = std::filesystem::file_size(FsPath(sFile), ec);
+      if (!ec) bytes += size;
+    }
+  }
   if (!FOutput.CheckBeforeWriting(bytes, FJob.MaxFileAmount, FJob.bKeepSeriesFiles) || !FOutput.OpenFirst()) {
     NoteError(FJob.sOutFile, FOutput.FailureCause());
     return EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, FJob.sOutFile));
@@ -303,6 +314,9 @@ void TMergePass::FindRecordings() {
 
 // The first read of every recording: its definitions and its rows' times.
 bool TMergePass::ReadRecordings() {
+  // One recording (a series): nothing to compare it with, so its definitions
+  // and first row suffice; its later files are checked as they are copied.
+  const bool bOne = FRecordings.size() == 1;
   for (const auto& recording : FRecordings) {
     TRecording& r = *recording;
     TCursor cursor(*this, r, true);
@@ -314,6 +328,7 @@ bool TMergePass::ReadRecordings() {
       }
       r.lo = std::min(r.lo, t);
       r.hi = std::max(r.hi, t);
+      if (bOne) break;
     }
   }
   for (const auto& recording : FRecordings) FOrder.push_back(recording.get());
@@ -323,7 +338,8 @@ bool TMergePass::ReadRecordings() {
     return a->bRows && a->first < b->first;
   });
   FStats.InputFiles.clear();
-  for (const TRecording* r : FOrder) FStats.InputFiles.insert(FStats.InputFiles.end(), r->files.begin(), r->files.end());
+  for (const TRecording* r : FOrder)
+    FStats.InputFiles.insert(FStats.InputFiles.end(), r->files.begin(), r->files.end());
   return !FOrder.empty();
 }
 
@@ -350,15 +366,15 @@ bool TMergePass::ChooseChannels() {
   const TChannelSet set = FJob.Merge.channels;
   std::vector<std::string> keys;
   for (const std::string& sKey : earliest.keys) {
-    const bool bEverywhere = std::all_of(FOrder.begin(), FOrder.end(),
-                                         [&](const TRecording* r) { return r->index.count(sKey) != 0; });
+    const bool bEverywhere =
+        std::all_of(FOrder.begin(), FOrder.end(), [&](const TRecording* r) { return r->index.count(sKey) != 0; });
     if (bEverywhere || set == TChannelSet::Union) {
       keys.push_back(sKey);
       continue;
     }
     if (set == TChannelSet::Common) continue;
-    const auto lacking = std::find_if(FOrder.begin(), FOrder.end(),
-                                      [&](const TRecording* r) { return r->index.count(sKey) == 0; });
+    const auto lacking =
+        std::find_if(FOrder.begin(), FOrder.end(), [&](const TRecording* r) { return r->index.count(sKey) == 0; });
     Refuse((*lacking)->files.front(),
            FormatOwnText(otMergeChannelsDiffer, {earliest.labels[static_cast<size_t>(earliest.index.at(sKey))],
                                                  (*lacking)->files.front(), earliest.files.front()}));
@@ -368,8 +384,8 @@ bool TMergePass::ChooseChannels() {
     for (size_t i = 0; i < r->keys.size(); ++i) {
       if (earliest.index.count(r->keys[i]) != 0) continue;
       if (set == TChannelSet::Same) {
-        Refuse(earliest.files.front(), FormatOwnText(otMergeChannelsDiffer, {r->labels[i], earliest.files.front(),
-                                                                             r->files.front()}));
+        Refuse(earliest.files.front(),
+               FormatOwnText(otMergeChannelsDiffer, {r->labels[i], earliest.files.front(), r->files.front()}));
         return false;
       }
       if (set == TChannelSet::Union && std::find(keys.begin(), keys.end(), r->keys[i]) == keys.end()) {
@@ -399,6 +415,10 @@ bool TMergePass::ChooseChannels() {
     for (const TOutChannel& c : FChannels) {
       const auto at = recording->index.find(c.sKey);
       recording->map.push_back(at == recording->index.end() ? -1 : at->second);
+    }
+    recording->bSameCells = recording->map.size() == recording->keys.size();
+    for (size_t k = 0; k < recording->map.size() && recording->bSameCells; ++k) {
+      recording->bSameCells = recording->map[k] == static_cast<int>(k);
     }
   }
   FRowBytes = sizeof(double) + FChannels.size() * sizeof(float);
@@ -457,7 +477,7 @@ void TMergePass::WriteRows() {
   if (!FJob.Merge.bKeepOverlap) {
     for (TRecording* r : FOrder) {
       TCursor cursor(*this, *r, false);
-      while (cursor.Next()) PutRow(*r, cursor.t, cursor.cells);
+      while (cursor.Next()) PutRow(*r, cursor.t, cursor.row);
     }
     return;
   }
@@ -478,14 +498,15 @@ void TMergePass::WriteRows() {
       if (live[i] && (next == cursors.size() || cursors[i]->t < cursors[next]->t)) next = i;
     }
     if (next == cursors.size()) return;
-    PutRow(*FRecordings[next], cursors[next]->t, cursors[next]->cells);
+    PutRow(*FRecordings[next], cursors[next]->t, cursors[next]->row);
     live[next] = cursors[next]->Next();
   }
 }
 
 // One row of a recording into the output, as a split keeps rows: in the
 // range and with a value in one of its cells.
-void TMergePass::PutRow(const TRecording& recording, double t, const uint8_t* cells) {
+void TMergePass::PutRow(const TRecording& recording, double t, const uint8_t* row) {
+  const uint8_t* cells = row + sizeof(double);
   ++FStats.RowsRead;
   if (FFromMs || FToMs) {
     const int64_t ms = RowTimeMs(t);
@@ -494,7 +515,8 @@ void TMergePass::PutRow(const TRecording& recording, double t, const uint8_t* ce
   ++FStats.RowsInRange;
   bool bValue = false;
   for (const int i : recording.map) {
-    bValue = bValue || (i >= 0 && LoadLittle<uint32_t>(cells + static_cast<size_t>(i) * sizeof(float)) != kEmptyCellBits);
+    bValue =
+        bValue || (i >= 0 && LoadLittle<uint32_t>(cells + static_cast<size_t>(i) * sizeof(float)) != kEmptyCellBits);
   }
   if (!bValue) return;
   if (FBlockRows > 0 && FOutput.File().Buffer().Size() + FRowBytes > kMaxBlockSize) FlushBlock();
@@ -511,10 +533,21 @@ void TMergePass::PutRow(const TRecording& recording, double t, const uint8_t* ce
     FOutput.File().NewBlock(btData);
   }
   TDataFile& out = FOutput.File();
-  out.WriteDouble(t);
-  for (const int i : recording.map) {
-    const uint32_t bits = i >= 0 ? LoadLittle<uint32_t>(cells + static_cast<size_t>(i) * sizeof(float)) : kEmptyCellBits;
-    out.WriteSingle(std::bit_cast<float>(bits));
+  if (recording.bSameCells) {  // the row as it is stored
+    out.WriteBytes(std::span<const uint8_t>(row, FRowBytes));
+  } else {
+    FRow.resize(FRowBytes);
+    std::memcpy(FRow.data(), row, sizeof(double));
+    uint8_t* to = FRow.data() + sizeof(double);
+    for (const int i : recording.map) {
+      if (i >= 0) {
+        std::memcpy(to, cells + static_cast<size_t>(i) * sizeof(float), sizeof(float));
+      } else {
+        StoreLittle<uint32_t>(to, kEmptyCellBits);
+      }
+      to += sizeof(float);
+    }
+    out.WriteBytes(FRow);
   }
   ++FBlockRows;
 }

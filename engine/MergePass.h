@@ -6,7 +6,10 @@
 // recording once before writing (its channels, its definitions, the times
 // of its rows) and refuses, with nothing written, inputs that did not end
 // properly, recordings whose rows overlap in time (unless bKeepOverlap) and
-// channels that differ (unless Union or Common). Then it writes this
+// channels that differ (unless Union or Common). A single recording has
+// nothing to be compared with: only its definitions and first row are read
+// before, and its files are checked as they are copied (a fault fails the
+// pass then, as a split's writing fails). Then it writes this
 // program's creator blocks, the earliest recording's start time and extra
 // blocks, one block per channel type for the channels chosen (each entry
 // from the first recording, in time order, that has the channel), and the
@@ -51,14 +54,14 @@ class TMergePass final : public TPass {
   bool ChooseChannels();
   void WriteDefinitions();
   void WriteRows();
-  void PutRow(const TRecording& recording, double t, const uint8_t* cells);
+  void PutRow(const TRecording& recording, double t, const uint8_t* row);
   void FlushBlock();
   void NoteFinishedFiles();
   void Refuse(const std::string& sFile, const std::string& sCause);
 
   TOutputSeries FOutput;
   std::vector<std::unique_ptr<TRecording>> FRecordings;  // in the order given
-  std::vector<TRecording*> FOrder;                        // by their first row
+  std::vector<TRecording*> FOrder;                       // by their first row
   // The output's channels: each one's identity and the recording that
   // defines it first (in time order), with its index there.
   struct TOutChannel {
@@ -71,6 +74,7 @@ class TMergePass final : public TPass {
   size_t FRowBytes = 0;
   int64_t FBlockRows = 0;
   TRowsDigest FRowsDigest, FFileDigest;
+  std::vector<uint8_t> FRow;  // a row whose cells are rearranged
 };
 
 }  // namespace qel

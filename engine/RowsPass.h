@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/WritingPass.h"
@@ -28,7 +29,9 @@ class TRowsPass final : public TWritingPass {
   // A block's rows, their room kept from block to block.
   std::vector<int64_t> FTimes;
   std::vector<float> FValues;
-  std::vector<uint8_t> FDigestBytes;  // the block's rows in the digest's bytes
+  std::vector<uint8_t> FDigestBytes;             // the block's rows in the digest's bytes
+  std::vector<std::pair<size_t, size_t>> FRuns;  // DigestWholeRows: neighbouring rows kept (offset, bytes)
+  void DigestWholeRows(TDataFile& input, int width);
 };
 
 }  // namespace qel

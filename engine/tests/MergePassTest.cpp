@@ -37,7 +37,8 @@ Bytes KeptRows(const std::string& path, const std::vector<int>& chosen, const TT
       if (!IsPlausibleTime(t)) break;
       const int64_t ms = RowTimeMs(t);
       if (!firstMs) firstMs = ms;
-      if ((range.from && ms < BoundTimeMs(*range.from, *firstMs)) || (range.to && ms >= BoundTimeMs(*range.to, *firstMs))) {
+      if ((range.from && ms < BoundTimeMs(*range.from, *firstMs)) ||
+          (range.to && ms >= BoundTimeMs(*range.to, *firstMs))) {
         continue;
       }
       bool bValue = false;
@@ -279,10 +280,12 @@ TEST_F(MergePassTest, OverlappingRows) {
   // Row by row: the smaller time next; of equal times b's (given first).
   size_t ia = 0, ib = 0;
   for (size_t at = 0; at < rows.size(); at += row) {
-    const bool bFromB = ib < rb.size() && (ia >= ra.size() || LoadLittle<double>(rb.data() + ib) <= LoadLittle<double>(ra.data() + ia));
+    const bool bFromB =
+        ib < rb.size() && (ia >= ra.size() || LoadLittle<double>(rb.data() + ib) <= LoadLittle<double>(ra.data() + ia));
     const Bytes& from = bFromB ? rb : ra;
     size_t& i = bFromB ? ib : ia;
-    EXPECT_TRUE(std::equal(rows.begin() + static_cast<std::ptrdiff_t>(at), rows.begin() + static_cast<std::ptrdiff_t>(at + row),
+    EXPECT_TRUE(std::equal(rows.begin() + static_cast<std::ptrdiff_t>(at),
+                           rows.begin() + static_cast<std::ptrdiff_t>(at + row),
                            from.begin() + static_cast<std::ptrdiff_t>(i)));
     i += row;
   }
