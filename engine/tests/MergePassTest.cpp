@@ -210,6 +210,16 @@ TEST_F(MergePassTest, DailyFilesComeOutInTimeOrder) {
   }();
   EXPECT_TRUE(SeriesRows(stats.OutFiles) == expected);
   EXPECT_EQ(stats.InputFiles, (std::vector<std::string>{days[1], days[2], days[0]}));
+
+  // A range across two of them: the rows of each inside it.
+  const int64_t day1 = RowTimeMs(9001.0);
+  const TTimeRange range{TTimeBound{false, day1 + 500 * 1000}, TTimeBound{false, day1 + 86400 * 1000 + 100 * 1000}};
+  ASSERT_EQ(Merge(dir / "part.qel", days, TChannelSet::Same, false, range), rcSplitDone) << stats.sError;
+  Bytes inRange = KeptRows(days[2], Every(8), range);
+  const Bytes day2 = KeptRows(days[0], Every(8), range);
+  inRange.insert(inRange.end(), day2.begin(), day2.end());
+  EXPECT_EQ(stats.RowsWritten, 3000 - 500 + 100);
+  EXPECT_TRUE(SeriesRows(stats.OutFiles) == inRange);
 }
 
 // Union takes every channel (empty cells where an input lacks one), common
