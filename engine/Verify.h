@@ -2,7 +2,8 @@
 // the pass's figures is read again, all its channels, and its rows and rows'
 // digest compared with those noted while it was written.
 //
-// Thread affinity: the calling thread (it runs its reads there, RunWorker).
+// Thread affinity: the calling thread (it runs its reads there and on one
+// helper thread, RunWorker).
 #pragma once
 
 #include <string>
@@ -21,7 +22,9 @@ struct TVerifyOutcome {
 };
 
 // Reads back every file of written.OutFiles (its rows and digest in
-// written.OutFileRows and OutFileDigests). Stops at the first that differs.
+// written.OutFileRows and OutFileDigests), two at a time where there are two
+// cores; names the first that differs in their order. stopWanted is asked by
+// one thread at a time.
 TVerifyOutcome VerifyWritten(const TPassStats& written, const TStorageOptions& storage,
                              const TStopQuery& stopWanted = {});
 
