@@ -428,8 +428,16 @@ void BenchMerge(const Setup& su, const qel::TGenOptions& gen) {
   const std::string folder = su.dir + "/bench-out-merge";
   const std::string part = folder + "/part.qel", merged = folder + "/merged.qel";
   Figure split{"split all, series", 1e300}, verify{"split all, series, --verify", 1e300};
-  Figure merge{"merge the series back", 1e300};
-  std::vector<double> mergeRatio, verifyRatio;
+  Figure merge{"merge the series back", 1e300}, mergeTwo{"merge of its two halves", 1e300};
+  std::vector<double> mergeRatio, verifyRatio, mergeTwoRatio;
+  // The two halves of the rows as two recordings (each a series), which a
+  // merge reads once before writing and once to copy.
+  const std::string halves = su.dir + "/bench-out-halves";
+  fs::remove_all(halves);
+  fs::create_directories(halves);
+  const std::string middle = "+" + std::to_string(static_cast<int64_t>(gen.rows * gen.intervalSeconds / 2)) + "s";
+  RunProcess("first half", {su.split, "split", input, halves + "/a.qel", "--to", middle}, su.env);
+  RunProcess("second half", {su.split, "split", input, halves + "/b.qel", "--from", middle}, su.env);
   for (int round = 0; round < 5; ++round) {
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -438,6 +446,12 @@ void BenchMerge(const Setup& su, const qel::TGenOptions& gen) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     const Figure v = RunProcess(verify.name, {su.split, "split", input, part, "--verify"}, su.env);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const Figure two =
+        RunProcess(mergeTwo.name, {su.split, "merge", merged, halves + "/b.qel", halves + "/a.qel"}, su.env);
+    mergeTwoRatio.push_back(two.seconds / s.seconds);
+    if (two.seconds < mergeTwo.seconds) mergeTwo = two;
     mergeRatio.push_back(m.seconds / s.seconds);
     verifyRatio.push_back(v.seconds / s.seconds);
     if (s.seconds < split.seconds) split = s;
@@ -445,9 +459,12 @@ void BenchMerge(const Setup& su, const qel::TGenOptions& gen) {
     if (v.seconds < verify.seconds) verify = v;
   }
   fs::remove_all(folder);
+  fs::remove_all(halves);
   std::printf("\n== merge and --verify: %s\n\n", input.c_str());
-  PrintTable({split, verify, merge}, split.seconds, 0);
+  PrintTable({split, verify, merge, mergeTwo}, split.seconds, 0);
   std::printf("\nmerge / split of the same rows      %.2f   median of 5 rounds (aim <= 1.10)\n", Median(mergeRatio));
+  std::printf("merge of two recordings / split     %.2f   median of 5 rounds (read twice: the checks first)\n",
+              Median(mergeTwoRatio));
   std::printf("split --verify / split              %.2f   median of 5 rounds (aim <= 1.15)\n", Median(verifyRatio));
 }
 

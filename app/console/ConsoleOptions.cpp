@@ -200,7 +200,8 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       "Settings (language, date notation) are read from " +
       RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).";
   app.footer(
-      "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
+      "Exit status: 0 completed, 1 not a record file or an error, 2 usage error (also merge: inputs whose rows "
+      "overlap, channels that differ), 3 input and output are the same "
       "file (also a name of the output's series), 4 the input cannot be opened, 5 an output file cannot be created, "
       "6 the input ended early (cut off, "
       "damaged, a read error or definitions that do not fit the rows; with --strict only), 7 a file written reads "
