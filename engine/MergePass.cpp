@@ -567,12 +567,6 @@ void TMergePass::FlushBlock() {
   FBlockRows = 0;
 }
 
-void TMergePass::NoteFinishedFiles() {
-  while (FStats.OutFileDigests.size() < FStats.OutFiles.size()) {
-    FStats.OutFileRows.push_back(FFileDigest.Rows());
-    FStats.OutFileDigests.push_back(FFileDigest.Text(static_cast<uint32_t>(FChannels.size())));
-    FFileDigest.Reset();
-  }
-}
+void TMergePass::NoteFinishedFiles() { TPass::NoteFinishedFiles(FFileDigest, static_cast<uint32_t>(FChannels.size())); }
 
 }  // namespace qel

@@ -142,13 +142,7 @@ uint32_t TWritingPass::KeptCellsKnown() const {
   return cells;
 }
 
-void TWritingPass::NoteFinishedFiles() {
-  while (FStats.OutFileDigests.size() < FStats.OutFiles.size()) {
-    FStats.OutFileRows.push_back(FFileDigest.Rows());
-    FStats.OutFileDigests.push_back(FFileDigest.Text(KeptCellsKnown()));
-    FFileDigest.Reset();
-  }
-}
+void TWritingPass::NoteFinishedFiles() { TPass::NoteFinishedFiles(FFileDigest, KeptCellsKnown()); }
 
 void TWritingPass::NoteNotWritten(const std::string& sOutFile, bool bSeries) {
   if (sOutFile.empty()) return;  // no file (the rows handed to a reader)

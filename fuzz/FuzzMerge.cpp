@@ -25,18 +25,6 @@ namespace {
 TMemFile* gInputs[3];
 TOutputPath* gOutput;
 
-class TRecipe {
- public:
-  TRecipe(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-  uint8_t Next() { return FPos < FSize ? FData[FPos++] : 0; }
-  bool More() const { return FPos < FSize; }
-
- private:
-  const uint8_t* FData;
-  size_t FSize;
-  size_t FPos = 0;
-};
-
 void PutWord(Bytes& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v & 0xFF));
   b.push_back(static_cast<uint8_t>(v >> 8));

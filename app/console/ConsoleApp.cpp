@@ -315,6 +315,24 @@ int TickChosen(TChannelList& job, const TConsoleOptions& options, const std::str
   return exOk;
 }
 
+// --verify: every file written read back after a pass that completed; a
+// difference fails the run, the files stay.
+std::optional<TVerifyOutcome> Verify(const TConsoleOptions& options, const TWorkerResult& run,
+                                     const TStorageOptions& storage, bool bRecordFiles) {
+  if (!options.bVerify || run.code != rcSplitDone || !bRecordFiles) return std::nullopt;
+  return VerifyWritten(run.stats, storage, [] { return gStopRequested.load(); });
+}
+
+// The exit status after the pass's (status) and the read back's outcome.
+int VerifiedStatus(const std::optional<TVerifyOutcome>& verified, int status) {
+  if (verified && verified->bStopped) return exStopped;
+  if (verified && !verified->bOk) {
+    std::cerr << ToolLine(kConsoleProgram, verified->sFile, verified->sCause) << '\n';
+    return exVerifyFailed;
+  }
+  return status;
+}
+
 // Splits or exports one input. Without a channel choice every channel is
 // kept without scanning first (the unattended split); with one, a scan of the
 // definitions lists the channels first, so that the numbers can be checked
@@ -348,20 +366,10 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
                                  : OwnText(otNoRowInRange);
     std::cerr << ToolLine(kConsoleProgram, sInput, note) << '\n';
   }
-  // --verify: every file written read back; a difference fails the run, the
-  // files stay.
-  std::optional<TVerifyOutcome> verified;
-  if (options.bVerify && run.code == rcSplitDone && job.OutFormat == TOutputFormat::Record) {
-    verified = VerifyWritten(run.stats, job.Storage, [] { return gStopRequested.load(); });
-  }
+  const std::optional<TVerifyOutcome> verified =
+      Verify(options, run, job.Storage, job.OutFormat == TOutputFormat::Record);
   if (options.bJson) PrintLine(SplitJson(run, job, unmatched, verified ? &*verified : nullptr));
-  const int status = FinishPass(run, options, sInput);
-  if (verified && verified->bStopped) return exStopped;
-  if (verified && !verified->bOk) {
-    std::cerr << ToolLine(kConsoleProgram, verified->sFile, verified->sCause) << '\n';
-    return exVerifyFailed;
-  }
-  return status;
+  return VerifiedStatus(verified, FinishPass(run, options, sInput));
 }
 
 // Merges the inputs into one series. A refusal (rows that overlap, channels
@@ -383,19 +391,10 @@ int DoMerge(const TConsoleOptions& options) {
   for (const std::string& warning : run.stats.Warnings) {
     std::cerr << ToolLine(kConsoleProgram, "", OwnText(otWarning) + ": " + warning) << '\n';
   }
-  std::optional<TVerifyOutcome> verified;
-  if (options.bVerify && run.code == rcSplitDone) {
-    verified = VerifyWritten(run.stats, job.Storage, [] { return gStopRequested.load(); });
-  }
+  const std::optional<TVerifyOutcome> verified = Verify(options, run, job.Storage, true);
   if (options.bJson) PrintLine(MergeJson(run, job, verified ? &*verified : nullptr));
-  int status = FinishPass(run, options, run.stats.sErrorFile);
-  if (run.stats.bRefused) status = exUsage;
-  if (verified && verified->bStopped) return exStopped;
-  if (verified && !verified->bOk) {
-    std::cerr << ToolLine(kConsoleProgram, verified->sFile, verified->sCause) << '\n';
-    return exVerifyFailed;
-  }
-  return status;
+  const int status = FinishPass(run, options, run.stats.sErrorFile);
+  return VerifiedStatus(verified, run.stats.bRefused ? exUsage : status);
 }
 
 }  // namespace

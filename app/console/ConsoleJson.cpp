@@ -89,6 +89,13 @@ json FileDigests(const TPassStats& stats, TJsonNames& names) {
   return files;
 }
 
+// "verified", "verify_error", "verify_file": null without --verify.
+void AddVerify(json& j, const TVerifyOutcome* verified, TJsonNames& names) {
+  j["verified"] = verified ? json(verified->bOk && !verified->bStopped) : json(nullptr);
+  j["verify_error"] = verified && !verified->bOk ? json(verified->sCause) : json(nullptr);
+  j["verify_file"] = verified && !verified->bOk ? names.Name(verified->sFile) : json(nullptr);
+}
+
 json DigestJson(const TPassStats& stats) { return stats.RowsDigest.empty() ? json(nullptr) : json(stats.RowsDigest); }
 
 }  // namespace
@@ -161,10 +168,8 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const s
       {"one_stream", run.stats.bLimitPassedInStream},
       {"rows_digest", DigestJson(run.stats)},
       {"file_digests", FileDigests(run.stats, names)},
-      {"verified", verified ? json(verified->bOk && !verified->bStopped) : json(nullptr)},
-      {"verify_error", verified && !verified->bOk ? json(verified->sCause) : json(nullptr)},
-      {"verify_file", verified && !verified->bOk ? names.Name(verified->sFile) : json(nullptr)},
   };
+  AddVerify(j, verified, names);
   if (job.OutFormat == TOutputFormat::Csv) {  // an export writes one file whatever the rows
     for (const char* field : {"limit", "replaced_files", "one_stream"}) j.erase(field);
   }
@@ -197,10 +202,8 @@ std::string MergeJson(const TWorkerResult& run, const TChannelList& job, const T
       {"file_digests", FileDigests(run.stats, names)},
       {"warnings", run.stats.Warnings},
       {"refused", run.stats.bRefused},
-      {"verified", verified ? json(verified->bOk && !verified->bStopped) : json(nullptr)},
-      {"verify_error", verified && !verified->bOk ? json(verified->sCause) : json(nullptr)},
-      {"verify_file", verified && !verified->bOk ? names.Name(verified->sFile) : json(nullptr)},
   };
+  AddVerify(j, verified, names);
   AddCauseAndEnd(j, run.stats, names);
   return names.Dump(j);
 }

@@ -436,6 +436,28 @@ py::dict ReadChunks(const TScan& scan, const std::vector<int>& chosen, const TBo
   return ResultDict(run);
 }
 
+// A compressor's name from Python; ValueError for one this build lacks.
+TCompressor CompressorOf(const std::string& name) {
+  const auto named = CompressorNamed(name);
+  if (!named) throw py::value_error("no compressor named '" + name + "' in this build");
+  return *named;
+}
+
+// After a pass that completed: its files read back (--verify) and the
+// outcome into its result; GIL held.
+void VerifyInto(py::dict& result, const TWorkerResult& run, const TStorageOptions& storage, TPythonStop& stop) {
+  if (run.code != rcSplitDone) return;
+  TVerifyOutcome outcome;
+  {
+    py::gil_scoped_release release;
+    outcome = VerifyWritten(run.stats, storage, [&stop] { return stop(); });
+  }
+  stop.Raise();
+  result["verified"] = outcome.bOk && !outcome.bStopped;
+  result["verify_error"] = outcome.sCause;
+  result["verify_file"] = outcome.sFile;
+}
+
 // The rows' digest of what a split with the choice would write.
 py::dict RowsDigest(const TScan& scan, const std::vector<int>& chosen, const TBoundArg& from, const TBoundArg& to) {
   TChannelList job = CopyJob(scan.job);
@@ -470,25 +492,11 @@ py::dict Split(const std::string& input, const std::string& output, const std::s
   job.sCreator = "qelsplit";  // not the interpreter's name
   job.MaxFileAmount = limit.value_or(kDefaultRowLimit);
   if (threads) job.Storage.deflateThreads = *threads;
-  if (!compressor.empty()) {
-    const auto named = CompressorNamed(compressor);
-    if (!named) throw py::value_error("no compressor named '" + compressor + "' in this build");
-    job.Storage.compressor = *named;
-  }
+  if (!compressor.empty()) job.Storage.compressor = CompressorOf(compressor);
   TPythonStop stop;
   const TWorkerResult run = RunReleased(mode, job, stop);
   py::dict result = ResultDict(run);
-  if (bVerify && !bCsv && run.code == rcSplitDone) {
-    TVerifyOutcome outcome;
-    {
-      py::gil_scoped_release release;
-      outcome = VerifyWritten(run.stats, job.Storage, [&stop] { return stop(); });
-    }
-    stop.Raise();
-    result["verified"] = outcome.bOk && !outcome.bStopped;
-    result["verify_error"] = outcome.sCause;
-    result["verify_file"] = outcome.sFile;
-  }
+  if (bVerify && !bCsv) VerifyInto(result, run, job.Storage, stop);
   return result;
 }
 
@@ -513,25 +521,11 @@ py::dict Merge(const std::vector<std::string>& inputs, const std::string& output
   job.MaxFileAmount = limit.value_or(kDefaultRowLimit);
   job.bKeepSeriesFiles = bKeepSeriesFiles;
   if (threads) job.Storage.deflateThreads = *threads;
-  if (!compressor.empty()) {
-    const auto named = CompressorNamed(compressor);
-    if (!named) throw py::value_error("no compressor named '" + compressor + "' in this build");
-    job.Storage.compressor = *named;
-  }
+  if (!compressor.empty()) job.Storage.compressor = CompressorOf(compressor);
   TPythonStop stop;
   const TWorkerResult run = RunReleased(TSplitMode::smMerge, job, stop);
   py::dict result = ResultDict(run);
-  if (bVerify && run.code == rcSplitDone) {
-    TVerifyOutcome outcome;
-    {
-      py::gil_scoped_release release;
-      outcome = VerifyWritten(run.stats, job.Storage, [&stop] { return stop(); });
-    }
-    stop.Raise();
-    result["verified"] = outcome.bOk && !outcome.bStopped;
-    result["verify_error"] = outcome.sCause;
-    result["verify_file"] = outcome.sFile;
-  }
+  if (bVerify) VerifyInto(result, run, job.Storage, stop);
   return result;
 }
 
