@@ -9,7 +9,10 @@
 // file of many tiny blocks.
 //
 //   qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double]
-//             [--tiny-blocks N]
+//             [--tiny-blocks N] [--merge-only]
+//
+// Then the merge of a split's series against that split, and split --verify
+// against the split (--merge-only: these alone).
 //
 // The programs run as separate processes so that their peak memory (maximum
 // resident set size) can be read from wait4(). Unless --no-double is given, the
@@ -417,6 +420,54 @@ void BenchRecording(const Setup& su, const std::string& label, const qel::TGenOp
   }
 }
 
+// The merge against the split that made its series, on the same rows, and
+// split --verify against the split: five rounds taking turns, the table
+// showing the best of each, the ratios the median of the rounds' ratios.
+void BenchMerge(const Setup& su, const qel::TGenOptions& gen) {
+  const std::string input = Generate(su.dir, "generator", gen);
+  const std::string folder = su.dir + "/bench-out-merge";
+  const std::string part = folder + "/part.qel", merged = folder + "/merged.qel";
+  Figure split{"split all, series", 1e300}, verify{"split all, series, --verify", 1e300};
+  Figure merge{"merge the series back", 1e300}, mergeTwo{"merge of its two halves", 1e300};
+  std::vector<double> mergeRatio, verifyRatio, mergeTwoRatio;
+  // The two halves of the rows as two recordings (each a series), which a
+  // merge reads once before writing and once to copy.
+  const std::string halves = su.dir + "/bench-out-halves";
+  fs::remove_all(halves);
+  fs::create_directories(halves);
+  const std::string middle = "+" + std::to_string(static_cast<int64_t>(gen.rows * gen.intervalSeconds / 2)) + "s";
+  RunProcess("first half", {su.split, "split", input, halves + "/a.qel", "--to", middle}, su.env);
+  RunProcess("second half", {su.split, "split", input, halves + "/b.qel", "--from", middle}, su.env);
+  for (int round = 0; round < 5; ++round) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const Figure s = RunProcess(split.name, {su.split, "split", input, part}, su.env);
+    const Figure m = RunProcess(merge.name, {su.split, "merge", merged, part}, su.env);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const Figure v = RunProcess(verify.name, {su.split, "split", input, part, "--verify"}, su.env);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const Figure two =
+        RunProcess(mergeTwo.name, {su.split, "merge", merged, halves + "/b.qel", halves + "/a.qel"}, su.env);
+    mergeTwoRatio.push_back(two.seconds / s.seconds);
+    if (two.seconds < mergeTwo.seconds) mergeTwo = two;
+    mergeRatio.push_back(m.seconds / s.seconds);
+    verifyRatio.push_back(v.seconds / s.seconds);
+    if (s.seconds < split.seconds) split = s;
+    if (m.seconds < merge.seconds) merge = m;
+    if (v.seconds < verify.seconds) verify = v;
+  }
+  fs::remove_all(folder);
+  fs::remove_all(halves);
+  std::printf("\n== merge and --verify: %s\n\n", input.c_str());
+  PrintTable({split, verify, merge, mergeTwo}, split.seconds, 0);
+  std::printf("\nmerge / split of the same rows      %.2f   median of 5 rounds (aim <= 1.10)\n", Median(mergeRatio));
+  std::printf("merge of two recordings / split     %.2f   median of 5 rounds (read twice: the checks first)\n",
+              Median(mergeTwoRatio));
+  std::printf("split --verify / split              %.2f   median of 5 rounds (aim <= 1.15)\n", Median(verifyRatio));
+}
+
 // A legal file of many tiny blocks (one row of one channel each): what a
 // block costs beyond its own work, in the console tool and in the window.
 void BenchTinyBlocks(const Setup& su, int64_t blocks) {
@@ -511,6 +562,7 @@ int main(int argc, char** argv) {
   int64_t tinyBlocks = 460000;
   int longNames = 2000;
   bool bDouble = true;
+  bool bMergeOnly = false;
   Setup su;
   su.dir = (fs::temp_directory_path() / "qel-bench").string();
   for (int i = 1; i < argc; ++i) {
@@ -523,10 +575,11 @@ int main(int argc, char** argv) {
     else if (opt == "--tiny-blocks" && hasValue) tinyBlocks = std::stoll(argv[++i]);
     else if (opt == "--long-names" && hasValue) longNames = std::stoi(argv[++i]);
     else if (opt == "--no-double") bDouble = false;
+    else if (opt == "--merge-only") bMergeOnly = true;
     else {
       std::fprintf(stderr,
                    "usage: qel-bench [--rows N] [--channels N] [--keep N] [--dir FOLDER] [--no-double] "
-                   "[--tiny-blocks N] [--long-names N]\n");
+                   "[--tiny-blocks N] [--long-names N] [--merge-only]\n");
       return 2;
     }
   }
@@ -544,7 +597,12 @@ int main(int argc, char** argv) {
   gen.channels = channels;
   gen.rows = rows;
   gen.seed = 42;
+  if (bMergeOnly) {
+    BenchMerge(su, gen);
+    return 0;
+  }
   BenchRecording(su, "generator", gen, bDouble);
+  BenchMerge(su, gen);
   qel::TGenOptions smooth = gen;
   smooth.bSmooth = true;
   BenchRecording(su, "smooth", smooth, false);

@@ -48,9 +48,10 @@ struct TScannedInput {
   uint64_t definitions = 0;  // TDefinitions::Digest at the first data block (or the end)
 };
 
-// What a split writes: record files (the family's), one CSV file, or the rows
-// handed to the caller's TRowReceiver (a library's reading).
-enum class TOutputFormat { Record, Csv, Rows };
+// What a split writes: record files (the family's), one CSV file, the rows
+// handed to the caller's TRowReceiver (a library's reading), or nothing but
+// the rows' digest of what a split would write (TPassStats::RowsDigest).
+enum class TOutputFormat { Record, Csv, Rows, Digest };
 
 // Takes the rows a split keeps, a data block's at a time (OutFormat Rows).
 // Called on the worker's thread; an exception it throws fails the pass with
@@ -71,6 +72,20 @@ struct TCsvFormat {
   char cDelimiter = ',';
   char cDecimal = '.';
   bool bBom = false;  // a byte order mark first, for spreadsheets that need it
+};
+
+// Which channels a merge writes: those every input has alike (Same: else it
+// is refused), of any input (Union: empty cells where an input lacks one) or
+// of every input (Common).
+enum class TChannelSet { Same, Union, Common };
+
+// A merge (TSplitMode::smMerge): the inputs as given, each the first file of
+// a series that is followed; the rows of two inputs may overlap in time only
+// with bKeepOverlap (merged in time order, stable by the order given).
+struct TMergeJob {
+  std::vector<std::string> inputs;
+  TChannelSet channels = TChannelSet::Same;
+  bool bKeepOverlap = false;
 };
 
 class TChannelList {
@@ -98,8 +113,9 @@ class TChannelList {
   TTimeRange Range;         // split: rows outside are dropped (default: all rows)
   TOutputFormat OutFormat = TOutputFormat::Record;
   TCsvFormat Csv;                // OutFormat Csv only
-  TRowReceiver* Rows = nullptr;  // OutFormat Rows only; not owned
+  TRowReceiver* Rows = nullptr;  // OutFormat Rows only; not owned (Digest: none)
   TScannedInput Scanned;         // set by a scan; checked by a split in smSplit
+  TMergeJob Merge;               // smMerge only (sInpFile: the file being read)
 
   int Count() const { return static_cast<int>(FItems.size()); }
   // Throws std::out_of_range for an index outside 0..Count()-1.

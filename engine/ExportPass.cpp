@@ -47,6 +47,7 @@ bool TExportPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
   // A block's lines go out together, once its rows were read: after a
   // damaged row the file holds the rows of the blocks before, as a split's.
   FLines.clear();
+  FDigestBytes.clear();
   int64_t rows = 0, values = 0;
   ForEachKeptRow(input, definitions.Width(), [&](double t, std::span<const float> kept) {
     AppendTimeText(FLines, RowTimeMs(t), format.cDecimal);
@@ -55,10 +56,14 @@ bool TExportPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
       if (IsValidValue(value)) AppendFloatText(FLines, value, format.cDecimal);
     }
     FLines += "\r\n";
+    TRowsDigest::AppendRow(FDigestBytes, t, kept);
     values += static_cast<int64_t>(kept.size());
     ++rows;
   });
   FCsv->Append(FLines);
+  const uint32_t cells = KeptCells(definitions.Width());
+  FRowsDigest.AddRows(cells, FDigestBytes);
+  FFileDigest.AddRows(cells, FDigestBytes);
   FStats.Values += values;
   FStats.RowsWritten += rows;
   return true;
@@ -68,6 +73,8 @@ void TExportPass::CloseOutput() {
   if (!FHeaderWritten) FCsv->Append(HeaderLine());  // a recording without rows
   FCsv->Close();
   FStats.OutFiles.push_back(FJob.sOutFile);
+  NoteFinishedFiles();
+  NoteRowsDigest();
 }
 
 void TExportPass::AbandonOutput() noexcept { FCsv->Abandon(); }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/WritingPass.h"
 
@@ -32,7 +33,8 @@ class TExportPass final : public TWritingPass {
 
   std::unique_ptr<TCsvFile> FCsv;
   bool FHeaderWritten = false;
-  std::string FLines;  // the lines of the block at hand, their room kept from block to block
+  std::string FLines;                 // the lines of the block at hand, their room kept from block to block
+  std::vector<uint8_t> FDigestBytes;  // the block's rows in the digest's bytes
 };
 
 }  // namespace qel

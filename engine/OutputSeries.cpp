@@ -90,6 +90,23 @@ std::vector<std::string> OtherSeriesFiles(const std::string& sFirst, const std::
   return names;
 }
 
+std::vector<std::string> SeriesFiles(const std::string& sFirst, std::string& sMissing, std::string& sLater) {
+  std::vector<std::string> files{sFirst};
+  for (int32_t number = 1;; ++number) {
+    const std::string sNext = ContinuationName(sFirst, number);
+    if (!FileExist(sNext)) break;
+    files.push_back(sNext);
+  }
+  sMissing.clear();
+  sLater.clear();
+  // The continuation files there beyond the ones followed (in number order).
+  if (const std::vector<std::string> others = OtherSeriesFiles(sFirst, files); !others.empty()) {
+    sMissing = ContinuationName(sFirst, static_cast<int32_t>(files.size()));
+    sLater = others.front();
+  }
+  return files;
+}
+
 namespace {
 
 std::string AsciiLower(std::string s) {

@@ -46,6 +46,12 @@ bool SeriesCanMeet(const std::string& sFirstA, bool bSeriesA, const std::string&
 // reader of the series would take for this run's), in the order of their
 // numbers.
 std::vector<std::string> OtherSeriesFiles(const std::string& sFirst, const std::vector<std::string>& written);
+// The files of the series that starts with sFirst as a reader follows it:
+// sFirst, then its continuation names in order while each is there. When a
+// later continuation file of the series lies there beyond the first one
+// missing, sMissing names that one and sLater the first beyond it (a gap);
+// both "" otherwise.
+std::vector<std::string> SeriesFiles(const std::string& sFirst, std::string& sMissing, std::string& sLater);
 // The name of the series that starts with sFirst that is the file sInput:
 // sFirst, or a continuation name (in its folder, of any letter case there)
 // that leads to the input by any path or link; "" when none is. A series

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/Definitions.h"
+#include "engine/RowsDigest.h"
 #include "settings/LanguageText.h"
 #include "settings/OwnText.h"
 #include "storage/DataFile.h"
@@ -96,6 +97,14 @@ std::unique_ptr<TDataFile> TPass::OpenInput() {
   }
   FStats.InputSize = input->FileSize();
   return input;
+}
+
+void TPass::NoteFinishedFiles(TRowsDigest& fileDigest, uint32_t cells) {
+  while (FStats.OutFileDigests.size() < FStats.OutFiles.size()) {
+    FStats.OutFileRows.push_back(fileDigest.Rows());
+    FStats.OutFileDigests.push_back(fileDigest.Text(cells));
+    fileDigest.Reset();
+  }
 }
 
 void TPass::NoteError(const std::string& sFile, const std::string& sCause) {

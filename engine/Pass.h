@@ -18,6 +18,7 @@ namespace qel {
 
 class TDataFile;
 class TDefinitions;
+class TRowsDigest;
 
 class TPass {
  public:
@@ -69,6 +70,10 @@ class TPass {
   // definitions are compared with the scan's (CompareWithScan).
   enum class TBlockStep { Write, Skip, EndRows };
   TBlockStep CheckDefinitions(TDataFile& input, TDefinitions& definitions, bool& bCompared);
+  // The output files that took their names since the last call (OutFiles
+  // beyond OutFileDigests) get the rows and digest of fileDigest, which then
+  // starts again; cells: the row's cells for a digest of no row.
+  void NoteFinishedFiles(TRowsDigest& fileDigest, uint32_t cells);
   // smSplit: throws EInputChanged when the channels found are not those the
   // job lists (the scan's, by their digest, or at least by their number).
   void CompareWithScan(const TDefinitions& definitions) const;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/WritingPass.h"
@@ -19,7 +20,7 @@ class TRowsPass final : public TWritingPass {
  private:
   bool OpenOutput(std::string& sCause) override;
   bool TakeBlock(TDataFile& input, const TDefinitions& definitions) override;
-  void CloseOutput() override {}
+  void CloseOutput() override { NoteRowsDigest(); }
   void AbandonOutput() noexcept override {}
   const std::string& OutputName() const override { return FNoFile; }
   bool WritesSeries() const override { return false; }
@@ -28,6 +29,9 @@ class TRowsPass final : public TWritingPass {
   // A block's rows, their room kept from block to block.
   std::vector<int64_t> FTimes;
   std::vector<float> FValues;
+  std::vector<uint8_t> FDigestBytes;             // the block's rows in the digest's bytes
+  std::vector<std::pair<size_t, size_t>> FRuns;  // DigestWholeRows: neighbouring rows kept (offset, bytes)
+  void DigestWholeRows(TDataFile& input, int width);
 };
 
 }  // namespace qel

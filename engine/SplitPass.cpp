@@ -54,7 +54,7 @@ bool TSplitPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
     case btCreatorText:
       if (!FCreatorWritten) {
         FCreatorWritten = true;
-        WriteCreatorBlocks();
+        WriteCreatorBlocks(FOutput, FJob.sCreator);
       }
       return true;
     case btStartTime:
@@ -68,22 +68,28 @@ bool TSplitPass::TakeBlock(TDataFile& input, const TDefinitions& definitions) {
   }
 }
 
-// This program's own creator blocks, written once where the input's first
-// creator block stood.
-void TSplitPass::WriteCreatorBlocks() {
+void TSplitPass::CloseOutput() {
+  FOutput.Close();
+  NoteFinishedFiles();
+  NoteRowsDigest();
+}
+
+// This program's own creator blocks (a split writes them once where the
+// input's first creator block stood).
+void WriteCreatorBlocks(TOutputSeries& output, const std::string& sCreator) {
   const std::string exe = GetExeName();
-  const std::string program = Utf8ToAnsi(FJob.sCreator.empty() ? GetFileName(exe) : FJob.sCreator);
+  const std::string program = Utf8ToAnsi(sCreator.empty() ? GetFileName(exe) : sCreator);
   const uint32_t version = GetFileVersion(exe);
-  TDataFile& out = FOutput.File();
+  TDataFile& out = output.File();
   out.NewBlock(btCreatorText);
   out.WriteString(program);
   out.WriteString(Utf8ToAnsi(GetFileVersionText(exe)));
-  FOutput.WriteRepeatedBlock();
+  output.WriteRepeatedBlock();
   out.NewBlock(btCreatorVersion);
   out.WriteString(program);
   out.WriteWord(static_cast<uint16_t>(version >> 16));
   out.WriteWord(static_cast<uint16_t>(version & 0xFFFF));
-  FOutput.WriteRepeatedBlock();
+  output.WriteRepeatedBlock();
 }
 
 // Rewrites a per-channel block with the entries of the selected channels;
@@ -154,10 +160,14 @@ void TSplitPass::CopyChannelEntries(TDataFile& input, int firstEntry) {
 // with the values of the selected channels only. Returns false when the pass
 // must end at once because a continuation file could not be created.
 bool TSplitPass::SplitDataBlock(TDataFile& input, int width) {
-  if (FOutput.RowsInFile() > FJob.MaxFileAmount && !FOutput.OpenNext()) {
-    NoteError(FOutput.FileName(), FOutput.FailureCause());
-    EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, FOutput.FileName()));
-    return false;
+  if (FOutput.RowsInFile() > FJob.MaxFileAmount) {
+    const bool bOpened = FOutput.OpenNext();
+    NoteFinishedFiles();
+    if (!bOpened) {
+      NoteError(FOutput.FileName(), FOutput.FailureCause());
+      EndWith(rcOutputFailed, FormatText(rsCannotOpenOutput, FOutput.FileName()));
+      return false;
+    }
   }
 
   TDataFile& out = FOutput.File();
@@ -169,6 +179,11 @@ bool TSplitPass::SplitDataBlock(TDataFile& input, int width) {
     values += static_cast<int64_t>(kept.size());
     ++rows;
   });
+  // The block's payload is the rows in the digest's bytes.
+  const uint32_t cells = KeptCells(width);
+  const std::span<const uint8_t> payload(out.Buffer().Data(), out.Buffer().Size());
+  FRowsDigest.AddRows(cells, payload);
+  FFileDigest.AddRows(cells, payload);
   out.WriteBlock();  // data blocks never go into the header store
   // Counted once written: the rows of a block cut short by a damaged row are
   // lost with it, and the figures say what the files hold.

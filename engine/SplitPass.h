@@ -12,6 +12,10 @@
 
 namespace qel {
 
+// This program's creator blocks (text, then version) into the output, kept
+// to be repeated; sCreator as TChannelList::sCreator.
+void WriteCreatorBlocks(TOutputSeries& output, const std::string& sCreator);
+
 class TSplitPass final : public TWritingPass {
  public:
   // Raises the job's row limit to kMinRowLimit when it is smaller (the job
@@ -22,13 +26,12 @@ class TSplitPass final : public TWritingPass {
   bool OpenOutput(std::string& sCause) override;
   std::string OutputThatIsInput(std::string& sCause) const override;
   bool TakeBlock(TDataFile& input, const TDefinitions& definitions) override;
-  void CloseOutput() override { FOutput.Close(); }
+  void CloseOutput() override;
   void AbandonOutput() noexcept override { FOutput.Abandon(); }
   const std::string& OutputName() const override { return FOutput.FileName(); }
   bool WritesSeries() const override { return true; }
   void AfterOutput() override;
 
-  void WriteCreatorBlocks();
   void CopyChannelEntries(TDataFile& input, int firstEntry);
   bool SplitDataBlock(TDataFile& input, int width);
 

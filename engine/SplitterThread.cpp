@@ -3,6 +3,7 @@
 #include "engine/AnswerDispatch.h"
 #include "engine/ChannelList.h"
 #include "engine/ExportPass.h"
+#include "engine/MergePass.h"
 #include "engine/RowsPass.h"
 #include "engine/ScanPass.h"
 #include "engine/SplitPass.h"
@@ -41,8 +42,10 @@ int TSplitterThread::Running() { return workers::Running(); }
 
 std::unique_ptr<TPass> TSplitterThread::MakePass() {
   if (FMode == TSplitMode::smRead) return std::make_unique<TScanPass>(*this, FJob, FStats, FOptions);
+  if (FMode == TSplitMode::smMerge) return std::make_unique<TMergePass>(*this, FJob, FStats);
   if (FJob.OutFormat == TOutputFormat::Csv) return std::make_unique<TExportPass>(*this, FJob, FMode, FStats);
-  if (FJob.OutFormat == TOutputFormat::Rows) return std::make_unique<TRowsPass>(*this, FJob, FMode, FStats);
+  if (FJob.OutFormat == TOutputFormat::Rows || FJob.OutFormat == TOutputFormat::Digest)
+    return std::make_unique<TRowsPass>(*this, FJob, FMode, FStats);
   return std::make_unique<TSplitPass>(*this, FJob, FMode, FStats);
 }
 

@@ -29,7 +29,9 @@ namespace qel {
 class TAnswerDispatcher;
 class TChannelList;
 
-enum class TSplitMode : uint8_t { smRead = 0, smSplit = 1, smAutoSplit = 2 };
+// smMerge: one record file (a series) from several (TChannelList::Merge), this
+// program's own; the family's three come first.
+enum class TSplitMode : uint8_t { smRead = 0, smSplit = 1, smAutoSplit = 2, smMerge = 3 };
 
 // Result codes: the Index of the final answer.
 enum TResultCode : uint32_t {
@@ -103,6 +105,23 @@ struct TPassStats {
   // took every row in one stream; the rows passed the limit, which did not
   // apply there (no file is made beside such an output).
   bool bLimitPassedInStream = false;
+  // Split, export, a read of the rows: the rows' digest (engine/RowsDigest.h)
+  // of every row written or handed on, set once all of them are in finished
+  // files (after a fault of the input too: the rows before it are kept);
+  // "" when the pass ended without that (its writing failed).
+  std::string RowsDigest;
+  // Split, export: per file of OutFiles, in the same order, the rows it holds
+  // and their digest.
+  std::vector<int64_t> OutFileRows;
+  std::vector<std::string> OutFileDigests;
+  // Merge: every input file read, in the order of the recordings (by their
+  // first row) and of the files of each; the warnings said on the way (a gap
+  // in a series, an input given twice; each text names its files); and whether the
+  // merge was refused before writing as asked (rows of two inputs overlap,
+  // channels differ), a mistake of the command rather than of a file.
+  std::vector<std::string> InputFiles;
+  std::vector<std::string> Warnings;
+  bool bRefused = false;
 };
 
 // How a pass runs beyond its mode.

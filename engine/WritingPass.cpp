@@ -127,6 +127,23 @@ void TWritingPass::KeepOutput() {
   FStats.sError += "; " + note;
 }
 
+uint32_t TWritingPass::KeptCells(int width) {
+  uint32_t cells = 0;
+  for (int i = 0; i < width; ++i) cells += IsChannelActive(i) ? 1 : 0;
+  FKeptCells = cells;
+  return cells;
+}
+
+// Before any data block: the ticked channels.
+uint32_t TWritingPass::KeptCellsKnown() const {
+  if (FKeptCells) return *FKeptCells;
+  uint32_t cells = 0;
+  for (int i = 0; i < FJob.Count(); ++i) cells += FJob.GetItem(i).bActive ? 1 : 0;
+  return cells;
+}
+
+void TWritingPass::NoteFinishedFiles() { TPass::NoteFinishedFiles(FFileDigest, KeptCellsKnown()); }
+
 void TWritingPass::NoteNotWritten(const std::string& sOutFile, bool bSeries) {
   if (sOutFile.empty()) return;  // no file (the rows handed to a reader)
   if (WrittenDirectly(sOutFile, FStats.OutFiles.empty() ? TNameOrigin::Given : TNameOrigin::Derived)) {

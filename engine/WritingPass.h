@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/Pass.h"
+#include "engine/RowsDigest.h"
 #include "notation/TimeText.h"
 #include "storage/ByteOrder.h"
 #include "storage/DataFile.h"
@@ -64,6 +65,20 @@ class TWritingPass : public TPass {
   void ForEachKeptRow(TDataFile& input, int width, TOnRow&& onRow);
   bool IsChannelActive(int Index) const { return Index >= 0 && Index < FJob.Count() && FJob.GetItem(Index).bActive; }
 
+  // The cells of a row kept from rows width values wide (the ticked channels
+  // among them), remembered for the digest of no row.
+  uint32_t KeptCells(int width);
+  // Once every row written is in a finished file: FStats.RowsDigest.
+  void NoteRowsDigest() { FStats.RowsDigest = FRowsDigest.Text(KeptCellsKnown()); }
+  // The rows' digest of every row written, and the one of the file being
+  // written (the split's and the export's; noted into OutFileRows and
+  // OutFileDigests by NoteFinishedFiles).
+  TRowsDigest FRowsDigest;
+  TRowsDigest FFileDigest;
+  // The files that took their names since the last call get their rows and
+  // digest (the file digest's, which starts again).
+  void NoteFinishedFiles();
+
  private:
   // The next block, counted and answered. False at the end of the input (the
   // pass is done: rcSplitDone and how the input ended are noted) and on a
@@ -85,6 +100,8 @@ class TWritingPass : public TPass {
   std::vector<int> FTicked;
   std::vector<float> FValues;
   std::optional<int64_t> FFirstRowMs;  // time of the first row met, for relative range ends
+  std::optional<uint32_t> FKeptCells;  // KeptCells at the last data block
+  uint32_t KeptCellsKnown() const;
 };
 
 template <typename TOnRow>

@@ -52,6 +52,20 @@ struct TFuzzInput {
 
 inline uint16_t LoadWord(const uint8_t* p) { return LoadLittle<uint16_t>(p); }
 
+// The bytes of a recipe target (a fuzz input that describes a file rather
+// than being one), taken one at a time; 0 once they are used up.
+class TRecipe {
+ public:
+  TRecipe(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+  uint8_t Next() { return FPos < FSize ? FData[FPos++] : 0; }
+  bool More() const { return FPos < FSize; }
+
+ private:
+  const uint8_t* FData;
+  size_t FSize;
+  size_t FPos = 0;
+};
+
 inline Bytes Deflate(const Bytes& raw, int level) {
   uLongf len = compressBound(static_cast<uLong>(raw.size()));
   Bytes out(len);

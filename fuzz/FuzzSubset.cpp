@@ -24,19 +24,6 @@ namespace {
 TMemFile* gInput;
 TOutputPath* gOutput;
 
-// Takes the recipe's bytes one at a time; 0 once they are used up.
-class TRecipe {
- public:
-  TRecipe(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
-  uint8_t Next() { return FPos < FSize ? FData[FPos++] : 0; }
-  bool More() const { return FPos < FSize; }
-
- private:
-  const uint8_t* FData;
-  size_t FSize;
-  size_t FPos = 0;
-};
-
 // The decompressed content of a record file, block by block.
 class TContent {
  public:

@@ -363,6 +363,37 @@ constexpr TOwnRow kOwnTexts[] = {
      "Molette : zoomer l’axe du temps · glisser avec le bouton droit ou Ctrl+glisser : déplacer · double-clic ou "
      "Origine : tout"},
     {otPlotReading, "Details werden gelesen …", "Reading the detail …", "Lecture du détail …"},
+    // 900..999: merging and the rows' digest.
+    {otDigestLabel, "Prüfsumme der Zeilen", "Rows digest", "Empreinte des lignes"},
+    {otDigestRows, "%1 {%1|Zeile|Zeilen}", "%1 {%1|row|rows}", "%1 {%1|ligne|lignes}"},
+    {otVerifyDiffers, "zurückgelesen %1 {%1|Zeile|Zeilen} mit %2, geschrieben %3 {%3|Zeile|Zeilen} mit %4",
+     "read back %1 {%1|row|rows} with %2, written %3 {%3|row|rows} with %4",
+     "relu %1 {%1|ligne|lignes} avec %2, écrit %3 {%3|ligne|lignes} avec %4"},
+    {otVerifyUnreadable, "nicht zurückzulesen: %1", "cannot be read back: %1", "impossible à relire : %1"},
+    {otMergeSeriesGap, "%1 fehlt, aber %2 liegt da: die Reihe endet davor",
+     "%1 is missing, but %2 is there: the series ends before it",
+     "%1 manque, mais %2 est là : la série s’arrête avant"},
+    {otMergeGivenTwice, "%1 gehört schon zu einer Reihe davor und wird einmal genommen",
+     "%1 belongs to a series given before it and is taken once",
+     "%1 appartient déjà à une série donnée avant et n’est pris qu’une fois"},
+    {otMergeOverlap,
+     "die Zeilen von %1 (%2 bis %3) und %4 (%5 bis %6) überschneiden sich; --overlap keep mischt sie nach der Zeit",
+     "the rows of %1 (%2 to %3) and %4 (%5 to %6) overlap in time; --overlap keep merges them in time order",
+     "les lignes de %1 (%2 à %3) et de %4 (%5 à %6) se chevauchent ; --overlap keep les fusionne dans l’ordre du "
+     "temps"},
+    {otMergeChannelsDiffer,
+     "die Kanäle der Eingaben sind verschieden: %1 fehlt in %2, steht in %3; --channel-set union oder common",
+     "the inputs' channels differ: %1 missing in %2, present in %3; see --channel-set union or common",
+     "les canaux des entrées diffèrent : %1 manque dans %2, présent dans %3 ; voir --channel-set union ou common"},
+    {otMergeNoCommon, "kein Kanal steht in jeder Eingabe", "no channel is in every input",
+     "aucun canal n’est dans chaque entrée"},
+    {otMergeNoInput, "die Ausgabe würde die Eingabe %1 überschreiben", "the output would overwrite the input %1",
+     "la sortie écraserait l’entrée %1"},
+    {otMergeInputEnded, "die Eingabe endet vorzeitig (%1); zusammengeführt werden nur vollständige Eingaben",
+     "the input ended early (%1); a merge takes complete inputs only",
+     "l’entrée se termine trop tôt (%1) ; une fusion ne prend que des entrées complètes"},
+    {otMergeSeriesChanged, "andere Kanäle als die erste Datei ihrer Reihe",
+     "other channels than the first file of its series", "d’autres canaux que le premier fichier de sa série"},
 };
 
 }  // namespace

@@ -170,6 +170,19 @@ enum TOwnText : uint32_t {
   otPlotFilter = 857,      // the save dialog's file kinds, label|pattern|...
   otPlotGestures = 858,    // the plot's tip after otDragToRange
   otPlotReading = 859,     // a detail read runs
+  // 900..999: merging and the rows' digest.
+  otDigestLabel = 900,          // the info table's line of the rows' digest
+  otDigestRows = 901,           // %1 rows the digest took
+  otVerifyDiffers = 902,        // %1 rows read back, %2 their digest, %3 rows written, %4 their digest
+  otVerifyUnreadable = 903,     // %1 why the file cannot be read back
+  otMergeSeriesGap = 910,       // %1 the missing continuation file, %2 a later one that lies there
+  otMergeGivenTwice = 911,      // %1 an input that another input's series holds already
+  otMergeOverlap = 912,         // %1 file, %2 its first row, %3 its last; %4..%6 the same of the other
+  otMergeChannelsDiffer = 913,  // %1 the channels, %2 the input that lacks them, %3 the input that has them
+  otMergeNoCommon = 914,        // no channel in every input
+  otMergeNoInput = 915,         // the input among the names of the output's series: %1 the input
+  otMergeInputEnded = 916,      // %1 how the input ended
+  otMergeSeriesChanged = 917,   // a file of a series whose channels are not those of its first file
 };
 
 // The text in the language in force (UTF-8); "" for an unknown number.

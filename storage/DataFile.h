@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -135,6 +136,8 @@ class TDataFile {
   // One byte; after the last entry of a per-channel block it is read by no
   // reader (an entry needs two bytes to start).
   void WriteByte(uint8_t bData) { WriteValue(bData); }
+  // Bytes as they are (a row copied as stored).
+  void WriteBytes(std::span<const uint8_t> bytes) { FBuf.Write(bytes.data(), bytes.size()); }
   // Raw 8-bit text; throws EWriteError above 65535 bytes.
   void WriteString(std::string_view sData);
 

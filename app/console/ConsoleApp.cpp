@@ -13,6 +13,7 @@
 #include "engine/ChannelList.h"
 #include "engine/ChannelSpec.h"
 #include "engine/PassReport.h"
+#include "engine/Verify.h"
 #include "engine/WorkerRun.h"
 #include "notation/DateTimeText.h"
 #include "notation/FloatText.h"
@@ -208,14 +209,56 @@ TChannelList NewJob(const std::string& sInput) {
   return job;
 }
 
+int TickChosen(TChannelList& job, const TConsoleOptions& options, const std::string& sInput, TWorkerResult& scan,
+               std::vector<std::string>& unmatched);
+
+// The rows' digest of what a split of the scanned job with the options'
+// choice would write (every channel without one): a read of the rows after
+// the scan. The digest's pass in digest; its exit status when it failed.
+int InfoDigest(const TChannelList& scanned, const TConsoleOptions& options, TWorkerResult& scan, TWorkerResult& digest,
+               std::vector<std::string>& unmatched) {
+  TChannelList job;
+  job.sInpFile = scanned.sInpFile;
+  job.Storage = scanned.Storage;
+  job.Scanned = scanned.Scanned;
+  for (int i = 0; i < scanned.Count(); ++i) {
+    TChannel& c = job.Add();
+    c.sModul = scanned.GetItem(i).sModul;
+    c.sName = scanned.GetItem(i).sName;
+    c.bActive = !options.Choosing();
+  }
+  if (options.Choosing()) {
+    if (const int status = TickChosen(job, options, options.sInput, scan, unmatched); status != exOk) return status;
+  }
+  job.Range = options.range;
+  job.OutFormat = TOutputFormat::Digest;
+  // A step of info: its closing status text is not printed (as a scan of the
+  // definitions' is not).
+  digest = RunPass(TSplitMode::smSplit, job, options, {.bDefinitionsOnly = true});
+  return digest.code == rcSplitDone ? exOk : FinishPass(digest, options, options.sInput);
+}
+
 int DoInfo(const TConsoleOptions& options) {
   TChannelList job = NewJob(options.sInput);
-  const TWorkerResult run = RunPass(TSplitMode::smRead, job, options, {.bChannelStats = !options.bNoStats});
+  TWorkerResult run = RunPass(TSplitMode::smRead, job, options, {.bChannelStats = !options.bNoStats});
+  // The digest reads the rows once more: only when it is shown.
+  TWorkerResult digest;
+  std::vector<std::string> unmatched;
+  int digestStatus = exOk;
+  if (run.code == rcScanDone && (options.bJson || options.DigestChoice())) {
+    digestStatus = InfoDigest(job, options, run, digest, unmatched);
+  }
   if (options.bJson) {
-    PrintLine(InfoJson(run, job));
+    PrintLine(InfoJson(run, job, digest));
   } else if (run.code == rcScanDone) {
     PrintInfoTable(run, job, os::IsTerminal(os::TStdStream::Out));
+    if (options.DigestChoice() && !digest.stats.RowsDigest.empty()) {
+      std::cout << OwnText(otDigestLabel) << ": " << digest.stats.RowsDigest << " ("
+                << FormatOwnText(otDigestRows, {std::to_string(digest.stats.RowsWritten)}) << ")\n";
+      CheckStdout();
+    }
   }
+  if (digestStatus != exOk) return digestStatus;
   return FinishPass(run, options, options.sInput);
 }
 
@@ -227,6 +270,12 @@ int ChooseChannels(TChannelList& job, const TConsoleOptions& options, const std:
                    std::vector<std::string>& unmatched) {
   scan = RunPass(TSplitMode::smRead, job, options, {.bDefinitionsOnly = true});
   if (scan.code != rcScanDone) return FinishPass(scan, options, sInput);
+  return TickChosen(job, options, sInput, scan, unmatched);
+}
+
+// ChooseChannels after its scan (the channels listed in job).
+int TickChosen(TChannelList& job, const TConsoleOptions& options, const std::string& sInput, TWorkerResult& scan,
+               std::vector<std::string>& unmatched) {
   // A choice that cannot be made: said on stderr, and as the cause in the
   // JSON (the result stays rcNoResult: nothing was split).
   const auto refuse = [&](const std::string& sFile, const std::string& sCause, int status) {
@@ -266,6 +315,24 @@ int ChooseChannels(TChannelList& job, const TConsoleOptions& options, const std:
   return exOk;
 }
 
+// --verify: every file written read back after a pass that completed; a
+// difference fails the run, the files stay.
+std::optional<TVerifyOutcome> Verify(const TConsoleOptions& options, const TWorkerResult& run,
+                                     const TStorageOptions& storage, bool bRecordFiles) {
+  if (!options.bVerify || run.code != rcSplitDone || !bRecordFiles) return std::nullopt;
+  return VerifyWritten(run.stats, storage, [] { return gStopRequested.load(); });
+}
+
+// The exit status after the pass's (status) and the read back's outcome.
+int VerifiedStatus(const std::optional<TVerifyOutcome>& verified, int status) {
+  if (verified && verified->bStopped) return exStopped;
+  if (verified && !verified->bOk) {
+    std::cerr << ToolLine(kConsoleProgram, verified->sFile, verified->sCause) << '\n';
+    return exVerifyFailed;
+  }
+  return status;
+}
+
 // Splits or exports one input. Without a channel choice every channel is
 // kept without scanning first (the unattended split); with one, a scan of the
 // definitions lists the channels first, so that the numbers can be checked
@@ -299,8 +366,35 @@ int DoSplit(const TConsoleOptions& options, const std::string& sInput, const std
                                  : OwnText(otNoRowInRange);
     std::cerr << ToolLine(kConsoleProgram, sInput, note) << '\n';
   }
-  if (options.bJson) PrintLine(SplitJson(run, job, unmatched));
-  return FinishPass(run, options, sInput);
+  const std::optional<TVerifyOutcome> verified =
+      Verify(options, run, job.Storage, job.OutFormat == TOutputFormat::Record);
+  if (options.bJson) PrintLine(SplitJson(run, job, unmatched, verified ? &*verified : nullptr));
+  return VerifiedStatus(verified, FinishPass(run, options, sInput));
+}
+
+// Merges the inputs into one series. A refusal (rows that overlap, channels
+// that differ) is a usage error: nothing was written.
+int DoMerge(const TConsoleOptions& options) {
+  TChannelList job = NewJob(std::string());
+  job.sOutFile = options.sOutput;
+  job.Merge.inputs = options.inputs;
+  job.Merge.channels = options.sChannelSet == "union"    ? TChannelSet::Union
+                       : options.sChannelSet == "common" ? TChannelSet::Common
+                                                         : TChannelSet::Same;
+  job.Merge.bKeepOverlap = options.sOverlap == "keep";
+  job.Range = options.range;
+  job.MaxFileAmount = options.limit.value_or(kDefaultRowLimit);
+  job.bKeepSeriesFiles = options.bStrict;
+  if (options.threads) job.Storage.deflateThreads = *options.threads;
+  if (const auto compressor = CompressorNamed(options.sCompressor)) job.Storage.compressor = *compressor;
+  const TWorkerResult run = RunPass(TSplitMode::smMerge, job, options);
+  for (const std::string& warning : run.stats.Warnings) {
+    std::cerr << ToolLine(kConsoleProgram, "", OwnText(otWarning) + ": " + warning) << '\n';
+  }
+  const std::optional<TVerifyOutcome> verified = Verify(options, run, job.Storage, true);
+  if (options.bJson) PrintLine(MergeJson(run, job, verified ? &*verified : nullptr));
+  const int status = FinishPass(run, options, run.stats.sErrorFile);
+  return VerifiedStatus(verified, run.stats.bRefused ? exUsage : status);
 }
 
 }  // namespace
@@ -358,6 +452,8 @@ int RunCommand(int argc, char** argv) {
   }
   if (options->verb == TConsoleOptions::TVerb::Info) {
     status = DoInfo(*options);
+  } else if (options->verb == TConsoleOptions::TVerb::Merge) {
+    status = DoMerge(*options);
   } else if (!options->Batch()) {
     status = DoSplit(*options, options->sInput, options->sOutput);
   } else if (options->batchItem < 0) {

@@ -6,6 +6,7 @@
 // Exit status: 0 completed, 1 not a record file or an error, 2 usage error,
 // 3 input and output are the same file, 4 the input cannot be opened, 5 an
 // output file cannot be created, 6 the input ended early (--strict only),
+// 7 a file written reads back otherwise (--verify),
 // 130 stopped (Ctrl-C). Every exit but 0 and 2 prints one line on stderr
 // naming the file and the cause; an input that ended early prints a warning.
 #pragma once
@@ -25,7 +26,8 @@ enum TExitStatus : int {
   exSameFile = 3,
   exInputFailed = 4,
   exOutputFailed = 5,
-  exEndedEarly = 6,  // completed, but the input ended early; with --strict only
+  exEndedEarly = 6,    // completed, but the input ended early; with --strict only
+  exVerifyFailed = 7,  // split --verify: a file written reads back otherwise than written
   exStopped = 130,
 };
 

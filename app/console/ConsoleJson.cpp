@@ -78,9 +78,29 @@ json OutputAtFailureJson(TOutputAtFailure what) {
   return nullptr;
 }
 
+// The digests of the files written, beside "files".
+json FileDigests(const TPassStats& stats, TJsonNames& names) {
+  json files = json::array();
+  for (size_t i = 0; i < stats.OutFiles.size() && i < stats.OutFileDigests.size(); ++i) {
+    files.push_back({{"file", names.Name(stats.OutFiles[i])},
+                     {"rows", stats.OutFileRows[i]},
+                     {"rows_digest", stats.OutFileDigests[i]}});
+  }
+  return files;
+}
+
+// "verified", "verify_error", "verify_file": null without --verify.
+void AddVerify(json& j, const TVerifyOutcome* verified, TJsonNames& names) {
+  j["verified"] = verified ? json(verified->bOk && !verified->bStopped) : json(nullptr);
+  j["verify_error"] = verified && !verified->bOk ? json(verified->sCause) : json(nullptr);
+  j["verify_file"] = verified && !verified->bOk ? names.Name(verified->sFile) : json(nullptr);
+}
+
+json DigestJson(const TPassStats& stats) { return stats.RowsDigest.empty() ? json(nullptr) : json(stats.RowsDigest); }
+
 }  // namespace
 
-std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
+std::string InfoJson(const TWorkerResult& run, const TChannelList& job, const TWorkerResult& digest) {
   TJsonNames names;
   json channels = json::array();
   for (int i = 0; i < job.Count(); ++i) {
@@ -122,12 +142,15 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job) {
       {"values", run.stats.Values},
       {"blocks", run.stats.BlocksRead},
       {"channels", channels},
+      {"rows_digest", digest.code == rcSplitDone ? DigestJson(digest.stats) : json(nullptr)},
+      {"digest_rows", digest.code == rcSplitDone ? json(digest.stats.RowsWritten) : json(nullptr)},
   };
   AddCauseAndEnd(j, run.stats, names);
   return names.Dump(j);
 }
 
-std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const std::vector<std::string>& unmatched) {
+std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const std::vector<std::string>& unmatched,
+                      const TVerifyOutcome* verified) {
   TJsonNames names;
   json j = {
       {"result", run.code},
@@ -143,10 +166,44 @@ std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const s
       {"select_unmatched", names.Names(unmatched)},
       {"replaced_files", names.Names(run.stats.ReplacedFiles)},
       {"one_stream", run.stats.bLimitPassedInStream},
+      {"rows_digest", DigestJson(run.stats)},
+      {"file_digests", FileDigests(run.stats, names)},
   };
+  AddVerify(j, verified, names);
   if (job.OutFormat == TOutputFormat::Csv) {  // an export writes one file whatever the rows
     for (const char* field : {"limit", "replaced_files", "one_stream"}) j.erase(field);
   }
+  AddCauseAndEnd(j, run.stats, names);
+  return names.Dump(j);
+}
+
+std::string MergeJson(const TWorkerResult& run, const TChannelList& job, const TVerifyOutcome* verified) {
+  TJsonNames names;
+  const TChannelSet set = job.Merge.channels;
+  json j = {
+      {"result", run.code},
+      {"output", names.Name(job.sOutFile)},
+      {"inputs", names.Names(job.Merge.inputs)},
+      {"input_files", names.Names(run.stats.InputFiles)},
+      {"channel_set", set == TChannelSet::Union    ? "union"
+                      : set == TChannelSet::Common ? "common"
+                                                   : "same"},
+      {"overlap", job.Merge.bKeepOverlap ? "keep" : "refuse"},
+      {"limit", job.MaxFileAmount},
+      {"values_written", run.stats.Values},
+      {"rows_written", run.stats.RowsWritten},
+      {"blocks", run.stats.BlocksRead},
+      {"files", names.Names(run.stats.OutFiles)},
+      {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
+      {"output_at_failure", OutputAtFailureJson(run.stats.OutputAtFailure)},
+      {"replaced_files", names.Names(run.stats.ReplacedFiles)},
+      {"one_stream", run.stats.bLimitPassedInStream},
+      {"rows_digest", DigestJson(run.stats)},
+      {"file_digests", FileDigests(run.stats, names)},
+      {"warnings", run.stats.Warnings},
+      {"refused", run.stats.bRefused},
+  };
+  AddVerify(j, verified, names);
   AddCauseAndEnd(j, run.stats, names);
   return names.Dump(j);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ChannelList.h"
+#include "engine/Verify.h"
 #include "engine/WorkerRun.h"
 
 namespace qel {
@@ -17,7 +18,10 @@ namespace qel {
 // UTF-8; invalid bytes in names from a damaged file are replaced, not thrown on.
 // File names ("input", "output", "files", "error_file") keep their exact bytes
 // (JsonName.h).
-std::string InfoJson(const TWorkerResult& run, const TChannelList& job);
+// "rows_digest" and "digest_rows": the rows' digest the pass `digest` found
+// (a read of the rows a split with the run's choice writes; null when it did
+// not run or failed) and the rows it took.
+std::string InfoJson(const TWorkerResult& run, const TChannelList& job, const TWorkerResult& digest = {});
 // After a split: the result, the limit in force, every file written and
 // "select_unmatched", the --select patterns that matched no channel of the
 // input while others did (unmatched; names' bytes kept).
@@ -25,7 +29,18 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job);
 // "input_end" (null, or how the input ended: kind "complete", "cut_off",
 // "damaged" or "read_error", compressed_offset, file_size, blocks, rows,
 // trailing_bytes, read_error).
-std::string SplitJson(const TWorkerResult& run, const TChannelList& job,
-                      const std::vector<std::string>& unmatched = {});
+// "rows_digest": of every row written (null unless all are in finished
+// files); "file_digests": per file of "files", {"file", "rows",
+// "rows_digest"}; "verified": null without --verify, else whether every file
+// read back as written ("verify_error": the cause when not).
+std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const std::vector<std::string>& unmatched = {},
+                      const TVerifyOutcome* verified = nullptr);
+
+// After a merge: the fields of a split's object that apply (no "input",
+// "select_unmatched"), and "inputs" (as given), "input_files" (every file
+// read, recordings by their first row), "warnings" (a gap in a series, an
+// input given twice), "refused" (true: rows that overlap or channels that
+// differ; nothing written), "channel_set", "overlap".
+std::string MergeJson(const TWorkerResult& run, const TChannelList& job, const TVerifyOutcome* verified = nullptr);
 
 }  // namespace qel

@@ -65,8 +65,8 @@ struct TShared {
   std::string sFrom, sTo;
 };
 
-void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared) {
-  verb->add_option("FILES", shared.files, "INPUT OUTPUT, or with --out-dir every INPUT")->required();
+// The channels and the time range: split, export and the digest of info.
+void AddChannelRangeOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared) {
   verb->add_option("--channels", options.sChannels, "Channels to keep, numbered as info lists them: 1,3,5-8")
       ->check(CLI::Validator(
           [](std::string& s) -> std::string {
@@ -87,6 +87,11 @@ void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared)
                    "without seconds), '2024-03-05 14:07:09[.250]', '2024-03-05 14:07', '2024-03-05', or relative to "
                    "the first row in file order: +90s, +15m, +1h30m, +2d");
   verb->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
+}
+
+void AddChoiceOptions(CLI::App* verb, TConsoleOptions& options, TShared& shared) {
+  verb->add_option("FILES", shared.files, "INPUT OUTPUT, or with --out-dir every INPUT")->required();
+  AddChannelRangeOptions(verb, options, shared);
   verb->add_option("--out-dir", options.sOutDir, "Handle every INPUT into DIR/<its name> (export: DIR/<its name>.csv)")
       ->type_name("DIR");
   AddInteger(verb, "--jobs", options.jobs, "Files at once with --out-dir, 1 to 256 (default: the number of cores)")
@@ -131,18 +136,8 @@ CLI::Validator Separator(bool bDecimal) {
       "CHAR");
 }
 
-// Checks what CLI11 cannot: the file count, the time texts, the separators.
-// Returns an error text, "" when the options hold.
-std::string Complete(TConsoleOptions& options, TShared& shared, const std::string& sDelimiter,
-                     const std::string& sDecimal) {
-  if (options.Batch()) {
-    options.inputs = shared.files;
-  } else {
-    if (shared.files.size() != 2) return OwnText(otExpectedFiles);
-    if (options.jobs != 0) return OwnText(otJobsNeedOutDir);
-    options.sInput = shared.files[0];
-    options.sOutput = shared.files[1];
-  }
+// The time texts of --from and --to. Returns an error text, "" when they hold.
+std::string ReadRange(TConsoleOptions& options, const TShared& shared) {
   const auto bound = [](const char* name, const std::string& text, std::optional<TTimeBound>& out) -> std::string {
     if (text.empty()) return "";
     out = ReadTimeBound(text);
@@ -159,6 +154,28 @@ std::string Complete(TConsoleOptions& options, TShared& shared, const std::strin
   if (from && to && from->bRelative == to->bRelative && to->ms <= from->ms) {
     return FormatOwnText(otRangeEmpty, {shared.sTo, shared.sFrom});
   }
+  return "";
+}
+
+// Checks what CLI11 cannot: the file count, the time texts, the separators.
+// Returns an error text, "" when the options hold.
+std::string Complete(TConsoleOptions& options, TShared& shared, const std::string& sDelimiter,
+                     const std::string& sDecimal) {
+  if (options.verb == TConsoleOptions::TVerb::Merge) {
+    if (shared.files.size() < 2) return OwnText(otExpectedFiles);
+    options.sOutput = shared.files[0];
+    options.inputs.assign(shared.files.begin() + 1, shared.files.end());
+    return ReadRange(options, shared);
+  }
+  if (options.Batch()) {
+    options.inputs = shared.files;
+  } else {
+    if (shared.files.size() != 2) return OwnText(otExpectedFiles);
+    if (options.jobs != 0) return OwnText(otJobsNeedOutDir);
+    options.sInput = shared.files[0];
+    options.sOutput = shared.files[1];
+  }
+  if (std::string e = ReadRange(options, shared); !e.empty()) return e;
   if (!sDelimiter.empty()) options.csv.cDelimiter = sDelimiter[0];
   if (!sDecimal.empty()) options.csv.cDecimal = sDecimal[0];
   if (options.csv.cDelimiter == options.csv.cDecimal) return OwnText(otSeparatorsSame);
@@ -183,21 +200,28 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
       "Settings (language, date notation) are read from " +
       RegistryFilePath() + " (QEL_REGISTRY_FILE overrides).";
   app.footer(
-      "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 3 input and output are the same "
+      "Exit status: 0 completed, 1 not a record file or an error, 2 usage error (also merge: inputs whose rows "
+      "overlap, channels that differ), 3 input and output are the same "
       "file (also a name of the output's series), 4 the input cannot be opened, 5 an output file cannot be created, "
       "6 the input ended early (cut off, "
-      "damaged, a read error or definitions that do not fit the rows; with --strict only), 130 stopped. With "
+      "damaged, a read error or definitions that do not fit the rows; with --strict only), 7 a file written reads "
+      "back otherwise (--verify), 130 stopped. With "
       "--out-dir: 0 when every file completed, else the status of the first file (in the order given) that did "
       "not.\n" +
       common);
-  CLI::App* info = app.add_subcommand("info", "Scan a record file and list its channels.");
+  CLI::App* info = app.add_subcommand(
+      "info",
+      "Scan a record file and list its channels. With --json also its rows' digest (rows_digest, README): of every "
+      "row a split keeps, or with --channels, --select, --from or --to of exactly the rows and cells a split with "
+      "them writes (then also shown below the table).");
   info->add_option("INPUT", options.sInput, "Record file (.qel)")->required();
   info->add_flag("--json", options.bJson, "Print one JSON object on stdout");
   info->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
   info->add_flag(
       "--strict", options.bStrict,
       "Exit with 6 when the input ended early (cut off, damaged, read error, definitions that do not fit the rows)");
-  info->add_flag("--no-stats", options.bNoStats)->group("");  // the benchmark's scan without statistics
+  info->add_flag("--no-stats", options.bNoStats)->group("");
+  AddChannelRangeOptions(info, options, shared);  // the benchmark's scan without statistics
   // Only the statuses a scan can end with.
   info->footer(
       "Exit status: 0 completed, 1 not a record file or an error, 2 usage error, 4 the input cannot be opened, 6 "
@@ -226,6 +250,9 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
                                 "files some 3 % larger)"
                               : "zlib (this build has no ISA-L)")
       ->check(HaveIsal() ? CLI::IsMember({"zlib", "isal"}) : CLI::IsMember({"zlib"}));
+  split->add_flag("--verify", options.bVerify,
+                  "Read every file written back and compare its rows and their digest with those written; a "
+                  "difference exits with 7 (the files stay)");
   CLI::App* exporter = app.add_subcommand(
       "export",
       "Write the rows of the chosen channels into a CSV file (a heading that begins with = + - @ gets a ' "
@@ -236,6 +263,51 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   exporter->add_option("--decimal", sDecimal, "Decimal separator (default .); a punctuation character but - + : /")
       ->check(Separator(true));
   exporter->add_flag("--bom", options.csv.bBom, "Begin with a UTF-8 byte order mark (for spreadsheets)");
+
+  CLI::App* merge = app.add_subcommand(
+      "merge",
+      "Write the rows of several record files into one (OUTPUT, then OUTPUT_E001.qel, ... past --limit, as split "
+      "writes). Each INPUT is the first file of a series: INPUT_E001.qel, ... follow while there (a gap is a "
+      "warning). The recordings are taken by their first row; their definitions and start time come from the "
+      "earliest. Rows and cells are copied as stored; a row is kept when one of its cells holds a value. Refused "
+      "with exit 2 and nothing written: rows of two inputs that overlap in time (see --overlap), channels that "
+      "differ (see --channel-set).");
+  merge->add_option("FILES", shared.files, "OUTPUT INPUT...")->required()->expected(2, -1);
+  merge->add_option("--from", shared.sFrom,
+                    "Keep rows from this time on (the forms of split; relative to the first "
+                    "row of the earliest input)");
+  merge->add_option("--to", shared.sTo, "Keep rows before this time (same forms as --from)");
+  merge
+      ->add_option("--channel-set", options.sChannelSet,
+                   "same (default): every input has the same channels (module, sensor, unit), else refused; union: "
+                   "every channel of any input, empty cells where an input lacks one; common: the channels of "
+                   "every input")
+      ->check(CLI::IsMember({"same", "union", "common"}));
+  merge
+      ->add_option("--overlap", options.sOverlap,
+                   "refuse (default): inputs whose rows overlap in time are refused, naming both; keep: their rows "
+                   "are merged in time order (of equal times, the input given first)")
+      ->check(CLI::IsMember({"refuse", "keep"}));
+  AddInteger(merge, "--limit", options.limit,
+             "Once a file holds more rows than N, the next data block starts the next file (as split; at least " +
+                 std::to_string(kMinRowLimit) + "; default " + std::to_string(kDefaultRowLimit) + ")")
+      ->type_name("N");
+  AddInteger(merge, "--threads", options.threads, "Threads that compress the output with zlib, 1 to 256 (as split)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 256).description(""));
+  merge->add_option("--compressor", options.sCompressor, "zlib or isal (as split)")
+      ->check(HaveIsal() ? CLI::IsMember({"zlib", "isal"}) : CLI::IsMember({"zlib"}));
+  merge->add_flag("--verify", options.bVerify, "Read every file written back and compare (as split; exit 7)");
+  merge->add_flag("--json", options.bJson, "Print one JSON object on stdout");
+  merge->add_flag("--verbose", options.bVerbose, "Print every status text on stderr");
+  merge->add_flag("--strict", options.bStrict,
+                  "Refuse before writing (exit 5) when continuation files of OUTPUT's series lie there already");
+  merge->footer(
+      "Example: qel-split merge week.qel mon.qel tue.qel wed.qel --json\n"
+      "Exit status: 0 completed, 1 an input is not a record file, ended early, or an error, 2 usage error (also: "
+      "inputs that overlap, channels that differ), 3 OUTPUT's series would hold an input, 4 an input cannot be "
+      "opened, 5 an output file cannot be created, 7 a file written reads back otherwise (--verify), 130 "
+      "stopped.");
 
   try {
     app.parse(argc, argv);
@@ -268,9 +340,12 @@ std::optional<TConsoleOptions> ParseCommandLine(int argc, char** argv, int& exit
   }
   options.verb = info->parsed()    ? TConsoleOptions::TVerb::Info
                  : split->parsed() ? TConsoleOptions::TVerb::Split
+                 : merge->parsed() ? TConsoleOptions::TVerb::Merge
                                    : TConsoleOptions::TVerb::Export;
-  if (options.verb != TConsoleOptions::TVerb::Info) {
-    const std::string sError = Complete(options, shared, sDelimiter, sDecimal);
+  const std::string sError = options.verb == TConsoleOptions::TVerb::Info
+                                 ? ReadRange(options, shared)
+                                 : Complete(options, shared, sDelimiter, sDecimal);
+  {
     if (!sError.empty()) {
       std::cerr << kConsoleProgram << ": " << EscapeControls(sError) << "\n"
                 << FormatOwnText(otRunHelp, {kConsoleProgram}) << "\n";

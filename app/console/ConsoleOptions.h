@@ -13,11 +13,11 @@
 namespace qel {
 
 struct TConsoleOptions {
-  enum class TVerb { Info, Split, Export };
+  enum class TVerb { Info, Split, Export, Merge };
   TVerb verb = TVerb::Info;
   std::string sInput;               // the one input (info; split or export without --out-dir)
   std::string sOutput;              // its output
-  std::vector<std::string> inputs;  // with --out-dir: every input, in order
+  std::vector<std::string> inputs;  // with --out-dir: every input, in order; merge: its inputs
   std::string sOutDir;              // "" for one input and one output
   int jobs = 0;                     // files at once with --out-dir; 0: the number of cores
   int batchItem = -1;               // a child of a batch: the input it handles
@@ -35,9 +35,15 @@ struct TConsoleOptions {
   std::string sCompressor;
   bool bStrict = false;   // an input that ended early exits with exEndedEarly
   bool bNoStats = false;  // info: scan without the channels' statistics (hidden; for the benchmark)
+  bool bVerify = false;   // split, merge: read every file written back and compare its rows' digest
+  // merge: which channels (TChannelSet) and whether overlapping inputs are merged.
+  std::string sChannelSet = "same";
+  std::string sOverlap = "refuse";
 
   bool Batch() const { return !sOutDir.empty(); }
   bool Choosing() const { return !sChannels.empty() || !patterns.empty(); }
+  // info: the rows' digest of a choice (channels or a range), not of every row.
+  bool DigestChoice() const { return Choosing() || range.Active(); }
 };
 
 // Parses argv. Returns the options, or nothing with exitStatus set when the

@@ -31,6 +31,7 @@ from ._api import (
     EndedEarlyWarning,
     Error,
     InputEnd,
+    MergeRefused,
     NotARecordFile,
     ReadFailed,
     Recording,
@@ -39,7 +40,9 @@ from ._api import (
     SameFile,
     Stopped,
     UnknownChannel,
+    VerifyFailed,
     export_csv,
+    merge,
     open,
     split,
 )
@@ -47,6 +50,6 @@ from ._times import TimeBound
 
 __all__ = [
     "BadPath", "BadTime", "CannotCreateOutput", "CannotOpen", "Channel", "EndedEarly", "EndedEarlyWarning", "Error",
-    "InputEnd", "NotARecordFile", "ReadFailed", "Recording", "Report", "Rows", "SameFile", "Stopped",
-    "TimeBound", "UnknownChannel", "export_csv", "open", "split",
+    "InputEnd", "MergeRefused", "NotARecordFile", "ReadFailed", "Recording", "Report", "Rows", "SameFile", "Stopped",
+    "TimeBound", "UnknownChannel", "VerifyFailed", "export_csv", "merge", "open", "split",
 ]

@@ -63,6 +63,16 @@ class EndedEarly(Error):
     read."""
 
 
+class VerifyFailed(Error):
+    """A file written read back otherwise than written (verify=True); the
+    files stay."""
+
+
+class MergeRefused(Error, ValueError):
+    """A merge refused before writing: rows of two inputs overlap in time, or
+    their channels differ (see merge's overlap and channel_set)."""
+
+
 class UnknownChannel(Error, ValueError):
     """A channel number, name or pattern that names no channel of the
     recording."""
@@ -156,7 +166,12 @@ class Report:
     ``output_at_failure`` what became of the file being written when the pass
     failed: "kept" (a damaged block of the input: finished with the rows
     before it, and in ``files``), "removed" (its writing failed),
-    "unfinished" (a device or pipe written directly), None otherwise."""
+    "unfinished" (a device or pipe written directly), None otherwise.
+    ``rows_digest`` the rows' digest of every row written ("xxh3-128:..."; None
+    unless all of them are in finished files); ``file_rows`` and
+    ``file_digests`` the rows and digest of each file of ``files``;
+    ``verified`` None without verify=True, else whether every file read back
+    as written."""
 
     code: int
     files: Tuple[str, ...] = ()
@@ -172,6 +187,12 @@ class Report:
     replaced_files: Tuple[str, ...] = field(default_factory=tuple)
     one_stream: bool = False
     output_at_failure: Optional[str] = None
+    rows_digest: Optional[str] = None
+    file_rows: Tuple[int, ...] = ()
+    file_digests: Tuple[str, ...] = ()
+    verified: Optional[bool] = None
+    input_files: Tuple[str, ...] = ()
+    warnings: Tuple[str, ...] = ()
 
     @property
     def ok(self) -> bool:
@@ -188,7 +209,10 @@ def _report(result: dict) -> Report:
                   error=result["error"], error_file=result["error_file"],
                   other_series_files=tuple(result["other_series_files"]),
                   replaced_files=tuple(result["replaced_files"]), one_stream=result["one_stream"],
-                  output_at_failure=result["output_at_failure"])
+                  output_at_failure=result["output_at_failure"], rows_digest=result["rows_digest"],
+                  file_rows=tuple(result["file_rows"]), file_digests=tuple(result["file_digests"]),
+                  verified=result["verified"], input_files=tuple(result["input_files"]),
+                  warnings=tuple(result["warnings"]))
 
 
 _FAILURES = {
@@ -205,11 +229,16 @@ def _check(result: dict, path: str, strict: bool) -> Report:
     report = _report(result)
     if not report.ok:
         kind = _FAILURES.get(report.code)
+        if kind is None and result.get("refused"):
+            kind = MergeRefused
         if kind is None:
             kind = NotARecordFile if result["not_a_record_file"] else ReadFailed
         file = report.error_file or path
         cause = report.error or ("stopped" if kind is Stopped else "failed")
         raise kind(f"{file}: {cause}", file=file, cause=cause, report=report)
+    if report.verified is False:
+        file, cause = result["verify_file"], result["verify_error"]
+        raise VerifyFailed(f"{file}: {cause}", file=file, cause=cause, report=report)
     end = report.input_end
     if end is not None and end.early:
         message = f"{path}: {end.detail}"
@@ -431,6 +460,15 @@ class Recording:
         report = _check(result, self.path, strict)
         return Rows([self.channels[i] for i in chosen], time, values, empty, report)
 
+    def rows_digest(self, channels=None, select=None, start=None, end=None, *, strict: bool = False) -> str:
+        """The rows' digest ("xxh3-128:" and 32 hex digits, defined in the
+        README) of exactly the rows and cells a split with the same choice
+        writes, as ``qel-split info --json`` gives it. Reads the rows once."""
+        native = self._scan()
+        chosen = _choose(self.channels, channels, select, self.path)
+        lo, hi = to_range(start, end, BadTime)
+        return _check(_native.rows_digest(native, chosen, lo, hi), self.path, strict).rows_digest
+
     def to_pandas(self, channels=None, select=None, start=None, end=None, *, strict: bool = False):
         """read(...) as a pandas DataFrame indexed by ``time``, one nullable
         ``Float32`` column per channel headed "module/sensor [unit]" as the CSV
@@ -532,7 +570,8 @@ def _separator(value: str, decimal: bool) -> str:
 
 def _split(path, output, csv: bool, recording: Optional[Recording], *, limit: Optional[int] = None, channels=None,
            select=None, start=None, end=None, threads: Optional[int] = None, compressor: Optional[str] = None,
-           delimiter: str = ",", decimal: str = ".", bom: bool = False, strict: bool = False) -> Report:
+           delimiter: str = ",", decimal: str = ".", bom: bool = False, strict: bool = False,
+           verify: bool = False) -> Report:
     path = _path(path, "input")
     output = _path(output, "output")
     lo, hi = to_range(start, end, BadTime)
@@ -552,22 +591,24 @@ def _split(path, output, csv: bool, recording: Optional[Recording], *, limit: Op
         native = recording._scan()
         chosen = _choose(recording.channels, channels, select, path)
     result = _native.split(path, output, native, chosen, lo, hi, csv, limit, threads, compressor or "",
-                           delimiter, decimal, bom)
+                           delimiter, decimal, bom, verify)
     return _check(result, path, strict)
 
 
 def split(input, output, *, limit: Optional[int] = None, channels=None, select=None, start=None, end=None,
-          threads: Optional[int] = None, compressor: Optional[str] = None, strict: bool = False) -> Report:
+          threads: Optional[int] = None, compressor: Optional[str] = None, strict: bool = False,
+          verify: bool = False) -> Report:
     """Splits a record file as ``qel-split split INPUT OUTPUT`` does: the chosen
     channels (channels, select as in Recording.read; none: every channel,
     without a scan first) of the rows in [start, end) into OUTPUT, continued in
     OUTPUT_E001.qel, ... once a file holds more than ``limit`` rows (default
     200000, at least 100000). threads: zlib's compressing threads (1: the
     one-thread stream); compressor: "zlib" or "isal". Returns the Report (files
-    written, rows); raises the package's exceptions (SameFile,
-    CannotCreateOutput, ...)."""
+    written, rows, their digests); raises the package's exceptions (SameFile,
+    CannotCreateOutput, ...). verify: read every file written back and compare
+    its rows and digest (VerifyFailed when one differs)."""
     return _split(input, output, False, None, limit=limit, channels=channels, select=select, start=start, end=end,
-                  threads=threads, compressor=compressor, strict=strict)
+                  threads=threads, compressor=compressor, strict=strict, verify=verify)
 
 
 def export_csv(input, output, *, channels=None, select=None, start=None, end=None, delimiter: str = ",",
@@ -576,3 +617,38 @@ def export_csv(input, output, *, channels=None, select=None, start=None, end=Non
     (delimiter, decimal, bom as --delimiter, --decimal, --bom)."""
     return _split(input, output, True, None, channels=channels, select=select, start=start, end=end,
                   delimiter=delimiter, decimal=decimal, bom=bom, strict=strict)
+
+
+def merge(inputs, output, *, channel_set: str = "same", overlap: str = "refuse", start=None, end=None,
+          limit: Optional[int] = None, threads: Optional[int] = None, compressor: Optional[str] = None,
+          verify: bool = False, strict: bool = False) -> Report:
+    """Merges record files into one as ``qel-split merge OUTPUT INPUT...`` does:
+    each input is the first file of a series (its continuation files follow),
+    the recordings are taken by their first row, their rows copied as stored
+    into OUTPUT, continued in OUTPUT_E001.qel, ... past ``limit``.
+    channel_set: "same" (every input has the same channels, else
+    MergeRefused), "union" (empty cells where an input lacks one) or "common";
+    overlap: "refuse" (MergeRefused when rows of two inputs overlap in time)
+    or "keep" (merged in time order); start, end as in split (relative to the
+    earliest input's first row); strict: refuse when continuation files of
+    OUTPUT's series lie there already. Returns the Report (``input_files``,
+    ``warnings``: a gap in a series, an input given twice)."""
+    if isinstance(inputs, (str, bytes, os.PathLike)):
+        inputs = [inputs]
+    paths = [_path(p, "input") for p in inputs]
+    if not paths:
+        raise ValueError("merge: at least one input")
+    output = _path(output, "output")
+    if overlap not in ("refuse", "keep"):
+        raise ValueError(f"overlap: refuse or keep, not {overlap!r}")
+    if threads is not None and not 1 <= threads <= 256:
+        raise ValueError(f"threads: 1 to 256, not {threads}")
+    if limit is not None and not 1 <= limit <= 2**31 - 1:
+        raise ValueError(f"limit: a positive row count, not {limit}")
+    lo, hi = to_range(start, end, BadTime)
+    result = _native.merge(paths, output, channel_set, overlap == "keep", lo, hi, limit, threads, compressor or "",
+                           verify, strict)
+    report = _check(result, output, False)
+    for warning in report.warnings:
+        warnings.warn(warning, stacklevel=2)
+    return report

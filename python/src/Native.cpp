@@ -29,6 +29,7 @@
 #include "engine/ChannelList.h"
 #include "engine/ChannelSpec.h"
 #include "engine/PassReport.h"
+#include "engine/Verify.h"
 #include "engine/WorkerRun.h"
 #include "notation/DateTimeText.h"
 #include "notation/TimeText.h"
@@ -81,6 +82,13 @@ py::dict ResultDict(const TWorkerResult& run) {
   d["other_series_files"] = s.OtherSeriesFiles;
   d["replaced_files"] = s.ReplacedFiles;
   d["one_stream"] = s.bLimitPassedInStream;
+  d["rows_digest"] = s.RowsDigest.empty() ? py::object(py::none()) : py::object(py::str(s.RowsDigest));
+  d["file_rows"] = s.OutFileRows;
+  d["file_digests"] = s.OutFileDigests;
+  d["verified"] = py::none();
+  d["input_files"] = s.InputFiles;
+  d["warnings"] = s.Warnings;
+  d["refused"] = s.bRefused;
   switch (s.OutputAtFailure) {
     case TOutputAtFailure::Kept: d["output_at_failure"] = "kept"; break;
     case TOutputAtFailure::Removed: d["output_at_failure"] = "removed"; break;
@@ -428,12 +436,44 @@ py::dict ReadChunks(const TScan& scan, const std::vector<int>& chosen, const TBo
   return ResultDict(run);
 }
 
+// A compressor's name from Python; ValueError for one this build lacks.
+TCompressor CompressorOf(const std::string& name) {
+  const auto named = CompressorNamed(name);
+  if (!named) throw py::value_error("no compressor named '" + name + "' in this build");
+  return *named;
+}
+
+// After a pass that completed: its files read back (--verify) and the
+// outcome into its result; GIL held.
+void VerifyInto(py::dict& result, const TWorkerResult& run, const TStorageOptions& storage, TPythonStop& stop) {
+  if (run.code != rcSplitDone) return;
+  TVerifyOutcome outcome;
+  {
+    py::gil_scoped_release release;
+    outcome = VerifyWritten(run.stats, storage, [&stop] { return stop(); });
+  }
+  stop.Raise();
+  result["verified"] = outcome.bOk && !outcome.bStopped;
+  result["verify_error"] = outcome.sCause;
+  result["verify_file"] = outcome.sFile;
+}
+
+// The rows' digest of what a split with the choice would write.
+py::dict RowsDigest(const TScan& scan, const std::vector<int>& chosen, const TBoundArg& from, const TBoundArg& to) {
+  TChannelList job = CopyJob(scan.job);
+  Tick(job, chosen);
+  job.Range = {BoundOf(from), BoundOf(to)};
+  job.OutFormat = TOutputFormat::Digest;
+  TPythonStop stop;
+  return ResultDict(RunReleased(TSplitMode::smSplit, job, stop));
+}
+
 // A split or an export, as the console tool's DoSplit: with a channel choice
 // after the scan (smSplit), else every channel without one (smAutoSplit).
 py::dict Split(const std::string& input, const std::string& output, const std::shared_ptr<TScan>& scan,
                const std::optional<std::vector<int>>& chosen, const TBoundArg& from, const TBoundArg& to, bool bCsv,
                std::optional<int32_t> limit, std::optional<int> threads, const std::string& compressor, char delimiter,
-               char decimal, bool bBom) {
+               char decimal, bool bBom, bool bVerify) {
   TChannelList job;
   TSplitMode mode = TSplitMode::smAutoSplit;
   if (chosen) {
@@ -452,13 +492,41 @@ py::dict Split(const std::string& input, const std::string& output, const std::s
   job.sCreator = "qelsplit";  // not the interpreter's name
   job.MaxFileAmount = limit.value_or(kDefaultRowLimit);
   if (threads) job.Storage.deflateThreads = *threads;
-  if (!compressor.empty()) {
-    const auto named = CompressorNamed(compressor);
-    if (!named) throw py::value_error("no compressor named '" + compressor + "' in this build");
-    job.Storage.compressor = *named;
-  }
+  if (!compressor.empty()) job.Storage.compressor = CompressorOf(compressor);
   TPythonStop stop;
-  return ResultDict(RunReleased(mode, job, stop));
+  const TWorkerResult run = RunReleased(mode, job, stop);
+  py::dict result = ResultDict(run);
+  if (bVerify && !bCsv) VerifyInto(result, run, job.Storage, stop);
+  return result;
+}
+
+// A merge, as the console tool's DoMerge.
+py::dict Merge(const std::vector<std::string>& inputs, const std::string& output, const std::string& channelSet,
+               bool bKeepOverlap, const TBoundArg& from, const TBoundArg& to, std::optional<int32_t> limit,
+               std::optional<int> threads, const std::string& compressor, bool bVerify, bool bKeepSeriesFiles) {
+  TChannelList job;
+  job.Storage = StorageOptionsFromEnvironment();
+  job.sOutFile = output;
+  job.sCreator = "qelsplit";
+  job.Merge.inputs = inputs;
+  if (channelSet == "union") {
+    job.Merge.channels = TChannelSet::Union;
+  } else if (channelSet == "common") {
+    job.Merge.channels = TChannelSet::Common;
+  } else if (channelSet != "same") {
+    throw py::value_error("channel_set: same, union or common, not '" + channelSet + "'");
+  }
+  job.Merge.bKeepOverlap = bKeepOverlap;
+  job.Range = {BoundOf(from), BoundOf(to)};
+  job.MaxFileAmount = limit.value_or(kDefaultRowLimit);
+  job.bKeepSeriesFiles = bKeepSeriesFiles;
+  if (threads) job.Storage.deflateThreads = *threads;
+  if (!compressor.empty()) job.Storage.compressor = CompressorOf(compressor);
+  TPythonStop stop;
+  const TWorkerResult run = RunReleased(TSplitMode::smMerge, job, stop);
+  py::dict result = ResultDict(run);
+  if (bVerify) VerifyInto(result, run, job.Storage, stop);
+  return result;
 }
 
 std::once_flag gSettingsOnce;
@@ -507,7 +575,11 @@ PYBIND11_MODULE(_native, m) {
         py::arg("chunk_rows"), py::arg("sink"), py::arg("stop"));
   m.def("split", &Split, py::arg("input"), py::arg("output"), py::arg("scan"), py::arg("chosen"), py::arg("start"),
         py::arg("end"), py::arg("csv"), py::arg("limit"), py::arg("threads"), py::arg("compressor"),
-        py::arg("delimiter"), py::arg("decimal"), py::arg("bom"));
+        py::arg("delimiter"), py::arg("decimal"), py::arg("bom"), py::arg("verify") = false);
+  m.def("merge", &Merge, py::arg("inputs"), py::arg("output"), py::arg("channel_set"), py::arg("keep_overlap"),
+        py::arg("start"), py::arg("end"), py::arg("limit"), py::arg("threads"), py::arg("compressor"),
+        py::arg("verify"), py::arg("keep_series_files"));
+  m.def("rows_digest", &RowsDigest, py::arg("scan"), py::arg("chosen"), py::arg("start"), py::arg("end"));
   m.def("parse_time", [](const std::string& text) -> TBoundArg {
     const auto bound = ReadTimeBound(text);
     if (!bound) return std::nullopt;

@@ -74,3 +74,31 @@ def test_a_split_names_the_continuation_files_it_replaced(qelsplit, tmp_path):
     assert first.replaced_files == () and not first.one_stream and first.output_at_failure is None
     second = qelsplit.split(source, tmp_path / "plant.press", limit=100000)
     assert [Path(f).name for f in second.replaced_files] == ["plant_E001.qel", "plant_E002.qel"]
+
+
+@pytest.mark.parametrize("choice", [{}, {"select": "*/Strom*"}, {"channels": "1,3", "start": "+100s", "end": "+9000s"}])
+def test_a_splits_digests_are_those_of_its_choice_and_of_its_files(qelsplit, recording, tmp_path, choice):
+    with qelsplit.open(recording) as rec:
+        expected = rec.rows_digest(**choice)
+        report = qelsplit.split(recording, tmp_path / "part.qel", limit=10**5, verify=True, **choice)
+    assert report.rows_digest == expected and report.verified is True
+    assert len(report.file_digests) == len(report.file_rows) == len(report.files)
+    assert sum(report.file_rows) == report.rows_written
+    for file, digest in zip(report.files, report.file_digests):
+        with qelsplit.open(file) as part:
+            assert part.rows_digest() == digest
+    with qelsplit.open(recording) as rec:
+        assert rec.rows_digest(channels="4") != expected
+
+
+def test_merge_takes_a_split_series_back_and_refuses_overlap(qelsplit, recording, tmp_path):
+    report = qelsplit.split(recording, tmp_path / "part.qel", channels="1,3", limit=10**5)
+    merged = qelsplit.merge([tmp_path / "part.qel"], tmp_path / "back.qel", verify=True)
+    assert merged.input_files == report.files and merged.verified is True
+    assert merged.rows_digest == report.rows_digest and merged.rows_written == report.rows_written
+    with qelsplit.open(recording) as rec, qelsplit.open(merged.files[0]) as back:
+        assert back.rows_digest() == rec.rows_digest(channels="1,3")
+        assert [c.name for c in back.channels] == [c.name for c in rec.select(channels="1,3")]
+    with pytest.raises(qelsplit.MergeRefused) as refused:
+        qelsplit.merge([recording, tmp_path / "part.qel"], tmp_path / "never.qel", channel_set="union")
+    assert refused.value.report.files == () and not (tmp_path / "never.qel").exists()

@@ -313,6 +313,71 @@ TEST_F(ConsoleTest, SplitWithChannelsKeepsExactlyThose) {
   EXPECT_EQ(j["channels"][2]["sensor"], GenChannelInfo(4).sensor);
 }
 
+// The rows' digest: info with a choice gives the digest of what split with
+// the same choice writes, which its JSON reports overall and per file, and
+// which info of the files written finds again; --verify reads them back.
+TEST_F(ConsoleTest, DigestsOfInfoSplitAndItsFilesAgree) {
+  const std::string in = Generate("in.qel", 5, 230000);
+  for (const std::string choice : {"--channels 1,3", "--select 'Kessel 1/Druck*' --from +100s", "--to +120000s"}) {
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::create_directory(dir / "out");
+    const ToolRun info = Tool("info " + in + " --json " + choice);
+    ASSERT_EQ(info.status, 0) << choice << info.err;
+    const auto i = nlohmann::json::parse(info.out);
+    const ToolRun split = Tool("split " + in + " " + dir / "out/part.qel --limit 100000 --verify --json " + choice);
+    ASSERT_EQ(split.status, 0) << choice << split.err;
+    const auto s = nlohmann::json::parse(split.out);
+    EXPECT_EQ(s["rows_digest"], i["rows_digest"]) << choice;
+    EXPECT_EQ(s["rows_written"], i["digest_rows"]) << choice;
+    EXPECT_EQ(s["verified"], true) << choice;
+    ASSERT_EQ(s["file_digests"].size(), s["files"].size()) << choice;
+    for (const auto& f : s["file_digests"]) {
+      const auto back = nlohmann::json::parse(Tool("info " + f["file"].get<std::string>() + " --json").out);
+      EXPECT_EQ(back["rows_digest"], f["rows_digest"]) << choice;
+      EXPECT_EQ(back["digest_rows"], f["rows"]) << choice;
+    }
+  }
+  // The whole file's digest differs from a choice's.
+  const auto all = nlohmann::json::parse(Tool("info " + in + " --json").out);
+  const auto some = nlohmann::json::parse(Tool("info " + in + " --json --channels 1-4").out);
+  EXPECT_NE(all["rows_digest"], some["rows_digest"]);
+  EXPECT_EQ(all["rows_digest"].get<std::string>().rfind("xxh3-128:", 0), 0u);
+}
+
+// merge takes a split's series back (its digest, the files read, --verify);
+// rows that overlap or channels that differ exit with 2 and write nothing; a
+// gap in a series is a warning on stderr and in the JSON.
+TEST_F(ConsoleTest, MergeJoinsSeriesAndRefusesWhatDoesNotFit) {
+  const std::string in = Generate("in.qel", 3, 210000);
+  ASSERT_EQ(Tool("split " + in + " " + dir / "p.qel --limit 100000 --channels 1,2").status, 0);
+  const ToolRun merged = Tool("merge " + dir / "m.qel " + dir / "p.qel --verify --json");
+  ASSERT_EQ(merged.status, 0) << merged.err;
+  const auto m = nlohmann::json::parse(merged.out);
+  const auto i = nlohmann::json::parse(Tool("info " + in + " --channels 1,2 --json").out);
+  EXPECT_EQ(m["rows_digest"], i["rows_digest"]);
+  EXPECT_EQ(m["input_files"].size(), 3u);
+  EXPECT_EQ(m["verified"], true);
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string said;
+  };
+  for (const Case& c : {Case{"merge " + dir / "o.qel " + in + " " + dir / "p.qel", exUsage, "in.qel"},
+                        Case{"merge " + dir / "o.qel " + dir / "p.qel " + in + " --overlap keep", exUsage, "Druck"},
+                        Case{"merge " + dir / "p_E001.qel " + dir / "p.qel", exSameFile, "p_E001.qel"}}) {
+    const ToolRun r = Tool(c.args + " --json");
+    EXPECT_EQ(r.status, c.status) << c.args;
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "o.qel")) << c.args;
+  }
+  std::filesystem::remove(dir / "p_E001.qel");
+  const ToolRun gap = Tool("merge " + dir / "g.qel " + dir / "p.qel --json");
+  EXPECT_EQ(gap.status, 0);
+  EXPECT_NE(gap.err.find("p_E002.qel"), std::string::npos);
+  EXPECT_EQ(nlohmann::json::parse(gap.out)["warnings"].size(), 1u);
+}
+
 // The writer options change how the output is compressed, never what it
 // holds: --threads 1 is the one-thread zlib stream (deflate level 1 of the
 // content in one call), the others decompress to the same content.
