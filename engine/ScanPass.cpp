@@ -4,8 +4,10 @@
 
 #include "engine/Definitions.h"
 #include "settings/LanguageText.h"
+#include "storage/ByteOrder.h"
 #include "storage/DataFile.h"
 #include "storage/RecordFormat.h"
+#include "util/Values.h"
 
 namespace qel {
 
@@ -60,6 +62,10 @@ void TScanPass::Run() {
       }  // other types are counted and skipped
     }
     if (!bRowsEnded) FStats.InputEnd = input->InputEnd();
+    if (FOptions.bRowsDigest && FDigestOk) {
+      FStats.RowsDigest = FRowsDigest.Text(static_cast<uint32_t>(list.Count()));
+      FStats.DigestRows = FDigestRows;
+    }
     noteScanned();
     FResult = rcScanDone;
     if (!FOptions.bDefinitionsOnly) PostAnswer(0, FormatText(rsValuesRead, std::to_string(FStats.Values)));
@@ -80,12 +86,17 @@ void TScanPass::CountDataRows(TDataFile& input, int64_t rowWidth) {
   const int counted = static_cast<int>(std::min<int64_t>(rowWidth, list.Count()));
   const uint8_t* firstRow = input.Buffer().Data() + input.BlockPos();
   int64_t rows = 0;
+  if (FOptions.bRowsDigest && rowWidth != list.Count()) FDigestOk = false;
+  const bool bDigest = FOptions.bRowsDigest && FDigestOk;
+  FRuns.clear();
+  int64_t digestRows = 0;
   auto addCounts = [&](int64_t fullRows, int64_t partialValues) {
     if (FOptions.bChannelStats) FChannelStats.AddBlockRows(firstRow, sizeof(double) + rowValueBytes, fullRows, counted);
     if (fullRows == 0 && partialValues == 0) return;  // a block without rows costs nothing per channel
     for (int i = 0; i < counted; ++i) list.GetItem(i).Amount += fullRows + (i < partialValues ? 1 : 0);
   };
   while (input.EntryFollows()) {
+    const size_t at = input.BlockPos();
     double t;
     try {
       t = input.ReadDouble();
@@ -112,12 +123,37 @@ void TScanPass::CountDataRows(TDataFile& input, int64_t rowWidth) {
       addCounts(rows, partial);
       input.SkipBytes(rowValueBytes);  // raises the read error
     }
+    if (bDigest && NoteDigestRow(input, at, rowValueBytes)) ++digestRows;
     input.SkipBytes(rowValueBytes);
     FStats.Values += rowWidth;
     ++FStats.RowsRead;
     ++rows;
   }
   addCounts(rows, 0);
+  if (bDigest) {
+    const uint8_t* base = input.Buffer().Data();
+    for (const auto& [offset, size] : FRuns)
+      FRowsDigest.AddRows(static_cast<uint32_t>(rowWidth), {base + offset, size});
+    FDigestRows += digestRows;
+  }
+}
+
+// A whole row at `at` (its time read, its cells next): into the block's
+// runs when a cell holds a value, the rule of ForEachKeptRow; whether it did.
+bool TScanPass::NoteDigestRow(const TDataFile& input, size_t at, size_t cellBytes) {
+  const uint8_t* cells = input.Buffer().Data() + input.BlockPos();
+  bool bValue = false;
+  for (size_t k = 0; k < cellBytes && !bValue; k += sizeof(float)) {
+    bValue = LoadLittle<uint32_t>(cells + k) != kEmptyCellBits;
+  }
+  if (!bValue) return false;
+  const size_t size = sizeof(double) + cellBytes;
+  if (!FRuns.empty() && FRuns.back().first + FRuns.back().second == at) {
+    FRuns.back().second += size;
+  } else {
+    FRuns.emplace_back(at, size);
+  }
+  return true;
 }
 
 }  // namespace qel

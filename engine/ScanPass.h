@@ -4,8 +4,13 @@
 // rows. Writes nothing to disk. Private to the engine.
 #pragma once
 
+#include <cstddef>
+#include <utility>
+#include <vector>
+
 #include "engine/ChannelStats.h"
 #include "engine/Pass.h"
+#include "engine/RowsDigest.h"
 
 namespace qel {
 
@@ -19,9 +24,17 @@ class TScanPass final : public TPass {
 
  private:
   void CountDataRows(TDataFile& input, int64_t rowWidth);
+  bool NoteDigestRow(const TDataFile& input, size_t at, size_t cellBytes);
 
   TPassOptions FOptions;
   TChannelStatsCollector FChannelStats;  // the values' statistics so far
+  // The rows' digest (TPassOptions::bRowsDigest): a data block's rows with a
+  // value, in runs of neighbouring rows, taken once the block was read whole
+  // (a block cut short by a damaged row gives none, as a split writes none).
+  TRowsDigest FRowsDigest;
+  std::vector<std::pair<size_t, size_t>> FRuns;  // offset and bytes in the block
+  bool FDigestOk = true;
+  int64_t FDigestRows = 0;
 };
 
 }  // namespace qel

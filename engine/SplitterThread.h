@@ -110,6 +110,7 @@ struct TPassStats {
   // files (after a fault of the input too: the rows before it are kept);
   // "" when the pass ended without that (its writing failed).
   std::string RowsDigest;
+  int64_t DigestRows = 0;  // scan with bRowsDigest: the rows RowsDigest took
   // Split, export: per file of OutFiles, in the same order, the rows it holds
   // and their digest.
   std::vector<int64_t> OutFileRows;
@@ -135,6 +136,12 @@ struct TPassOptions {
   // (engine/ChannelStats.h) into the job record. Off only to measure the
   // scan without them.
   bool bChannelStats = true;
+  // Scan: the rows' digest of every channel (engine/RowsDigest.h), as a
+  // read of the rows with every channel ticked and no range gives it, in
+  // TPassStats::RowsDigest and DigestRows; taken on the scan's own read of
+  // the rows. Left "" where the rows are wider or narrower than the channels
+  // listed (such a read keeps other cells: the caller reads the rows again).
+  bool bRowsDigest = false;
 };
 
 class TPass;

@@ -240,12 +240,19 @@ int InfoDigest(const TChannelList& scanned, const TConsoleOptions& options, TWor
 
 int DoInfo(const TConsoleOptions& options) {
   TChannelList job = NewJob(options.sInput);
-  TWorkerResult run = RunPass(TSplitMode::smRead, job, options, {.bChannelStats = !options.bNoStats});
-  // The digest reads the rows once more: only when it is shown.
+  // The digest of every channel comes with the scan's own read of the rows;
+  // a choice of channels or a range reads the rows once more.
+  const bool bDigest = options.bJson || options.DigestChoice();
+  TWorkerResult run = RunPass(TSplitMode::smRead, job, options,
+                              {.bChannelStats = !options.bNoStats, .bRowsDigest = bDigest && !options.DigestChoice()});
   TWorkerResult digest;
   std::vector<std::string> unmatched;
   int digestStatus = exOk;
-  if (run.code == rcScanDone && (options.bJson || options.DigestChoice())) {
+  if (run.code == rcScanDone && !run.stats.RowsDigest.empty()) {
+    digest.code = rcSplitDone;
+    digest.stats.RowsDigest = run.stats.RowsDigest;
+    digest.stats.RowsWritten = run.stats.DigestRows;
+  } else if (run.code == rcScanDone && bDigest) {
     digestStatus = InfoDigest(job, options, run, digest, unmatched);
   }
   if (options.bJson) {

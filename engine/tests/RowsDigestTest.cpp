@@ -3,6 +3,7 @@
 // and the read back of --verify.
 #include <bit>
 #include <cstring>
+#include <filesystem>
 
 #define XXH_INLINE_ALL
 #define XXH_STATIC_LINKING_ONLY
@@ -153,5 +154,45 @@ TEST_F(RowsDigestTest, VerifyNamesTheFirstFileThatDiffers) {
   }
 }
 
+// info's digest of every channel comes with the scan's own read of the rows:
+// it is the digest a read of the rows with every channel gives, for rows
+// without a value, a block that ends early by an implausible time, a cut
+// file and a file without rows. (A damaged row fails the scan: no digest.)
+TEST_F(RowsDigestTest, TheScanTakesTheDigestAReadOfTheRowsGives) {
+  const float empty = std::bit_cast<float>(kEmptyCellBits);
+  TGenOptions sparse;
+  sparse.rows = 5000;
+  sparse.channels = 2;
+  sparse.emptyShare = 0.6;
+  sparse.rowsPerBlock = 64;
+  Generate("sparse.qel", sparse);
+  TGenOptions cut = sparse;
+  cut.emptyShare = 0.0;
+  Generate("cut.qel", cut);
+  std::filesystem::resize_file(dir / "cut.qel", std::filesystem::file_size(dir / "cut.qel") * 2 / 3);
+  RecordBuilder(dir / "shapes.qel")
+      .Strings(btModules, {"M", "M"})
+      .Data({{1.5, empty, empty}, {1.6, 2.0, empty}, {1.7, empty, empty}})
+      .Data({{1.8, 1.0, 2.0}, {-5.0e9, 3.0, 4.0}, {1.9, 5.0, 6.0}})  // an implausible time ends the block
+      .Data({{2.0, 7.0, 8.0}})
+      .Close();
+  RecordBuilder(dir / "norows.qel").Strings(btModules, {"M", "M", "M"}).Close();
+  for (const char* name : {"sparse.qel", "cut.qel", "shapes.qel", "norows.qel"}) {
+    SCOPED_TRACE(name);
+    job().Clear();
+    job().sInpFile = dir / name;
+    EXPECT_EQ(Run(TSplitMode::smRead, {.bRowsDigest = true}), rcScanDone);
+    const std::string scanned = stats.RowsDigest;
+    const int64_t scannedRows = stats.DigestRows;
+    ASSERT_FALSE(scanned.empty());
+    job().Clear();
+    job().sInpFile = dir / name;
+    job().sOutFile.clear();
+    job().OutFormat = TOutputFormat::Digest;
+    Run(TSplitMode::smAutoSplit);  // a cut input ends this read with its fault, the digest kept
+    EXPECT_EQ(scanned, stats.RowsDigest);
+    EXPECT_EQ(scannedRows, stats.RowsWritten);
+  }
+}
 }  // namespace
 }  // namespace qel::test
