@@ -20,4 +20,24 @@ TChannel& TChannelList::Add() {
 
 void TChannelList::Clear() { FItems.clear(); }
 
+TChannelList CopyScanned(const TChannelList& scanned) {
+  TChannelList job;
+  job.StartTime = scanned.StartTime;
+  job.FirstTime = scanned.FirstTime;
+  job.LastTime = scanned.LastTime;
+  job.FileOrderFirstTime = scanned.FileOrderFirstTime;
+  job.sInpFile = scanned.sInpFile;
+  job.Storage = scanned.Storage;
+  job.Scanned = scanned.Scanned;
+  for (int i = 0; i < scanned.Count(); ++i) {
+    const TChannel& from = scanned.GetItem(i);
+    TChannel& c = job.Add();
+    c.sModul = from.sModul;
+    c.sName = from.sName;
+    c.sUnit = from.sUnit;
+    c.Amount = from.Amount;
+  }
+  return job;
+}
+
 }  // namespace qel

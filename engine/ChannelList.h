@@ -133,4 +133,11 @@ class TChannelList {
   std::vector<std::unique_ptr<TChannel>> FItems;
 };
 
+// A job record for another pass over a scanned file, beside the scan's own
+// (the record cannot be copied): the file, its times, its storage options,
+// the scan's check and each channel's module, sensor, unit and count; no
+// tick, no statistics, nothing of an output. Read `scanned` only while no
+// worker uses it.
+TChannelList CopyScanned(const TChannelList& scanned);
+
 }  // namespace qel

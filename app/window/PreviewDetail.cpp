@@ -23,26 +23,6 @@ class TCollectingReceiver final : public TRowReceiver {
 
 }  // namespace
 
-TChannelList DetailJob(const TChannelList& scanned) {
-  TChannelList job;
-  job.StartTime = scanned.StartTime;
-  job.FirstTime = scanned.FirstTime;
-  job.LastTime = scanned.LastTime;
-  job.FileOrderFirstTime = scanned.FileOrderFirstTime;
-  job.sInpFile = scanned.sInpFile;
-  job.Storage = scanned.Storage;
-  job.Scanned = scanned.Scanned;
-  for (int i = 0; i < scanned.Count(); ++i) {
-    const TChannel& from = scanned.GetItem(i);
-    TChannel& c = job.Add();
-    c.sModul = from.sModul;
-    c.sName = from.sName;
-    c.sUnit = from.sUnit;
-    c.Amount = from.Amount;
-  }
-  return job;
-}
-
 const std::vector<TValueRange>* TDetail::Of(int channel) const {
   const auto at = std::lower_bound(channels.begin(), channels.end(), channel);
   if (at == channels.end() || *at != channel) return nullptr;

@@ -5,7 +5,7 @@
 //
 // It is a rows pass (TOutputFormat::Rows, engine/ChannelList.h) run by
 // RunWorker on a std::thread of its own, on a job record of its own made
-// from the scan's (DetailJob): the window's job record is never touched, so
+// from the scan's (CopyScanned, engine/ChannelList.h): the window's job record is never touched, so
 // a split may run meanwhile. Another read, the end of the plot's recording
 // or the plot's end stop it; the stop is looked at after every block, and
 // the destructor waits for the thread.
@@ -25,12 +25,6 @@
 
 namespace qel {
 
-// What a pass over the scanned file needs of the scan's job record: the
-// file, the storage choice, the scan's check of the file, the row times
-// and the channels (names, units, counts), every one unticked; not the
-// statistics. Read `scanned` only while no worker uses it.
-TChannelList DetailJob(const TChannelList& scanned);
-
 // A finished detail read: per channel read, the columns over the window.
 struct TDetail {
   TTimeWindow window;
@@ -47,7 +41,7 @@ class TDetailRead {
   // or a failure (the plot keeps what it had).
   using TDone = std::function<void(std::shared_ptr<TDetail>)>;
 
-  // Starts reading at once. job: made by DetailJob (taken over; its ticks,
+  // Starts reading at once. job: made by CopyScanned (taken over; its ticks,
   // range, format and receiver are set here); channels: indices in it,
   // ascending, at least one; columns: at least 1. Throws std::system_error
   // when no thread can be started.

@@ -201,7 +201,7 @@ void TPreviewPlot::LoadLanguageRes() {
 void TPreviewPlot::SetSource(const TChannelList& job) {
   StopDetail();
   FDetail.reset();
-  FSource = std::make_unique<TChannelList>(DetailJob(job));
+  FSource = std::make_unique<TChannelList>(CopyScanned(job));
   FGrid = job.Grid;
   FLanes.clear();
   FTicked = 0;
@@ -730,7 +730,7 @@ void TPreviewPlot::StartDetail() {
   const unsigned generation = ++FGeneration;
   try {
     FRead = std::make_unique<TDetailRead>(
-        DetailJob(*FSource), std::move(channels), FView, PlotArea().width() * kDetailColumnsPerPixel,
+        CopyScanned(*FSource), std::move(channels), FView, PlotArea().width() * kDetailColumnsPerPixel,
         [this, generation](std::shared_ptr<TDetail> detail) {
           // The reading thread: only the hand-over to the GUI thread.
           QMetaObject::invokeMethod(

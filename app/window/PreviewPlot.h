@@ -165,7 +165,7 @@ class TPreviewPlot : public QWidget {
   void PlaceButtons();
   int HeaderHeight() const;
 
-  std::unique_ptr<TChannelList> FSource;  // DetailJob of the scanned record
+  std::unique_ptr<TChannelList> FSource;  // CopyScanned of the scanned record
   TEnvelopeGrid FGrid;
   TTimeWindow FWhole, FView;
   std::vector<TPlotLane> FLanes;

@@ -339,7 +339,7 @@ class TChunkReceiver final : public TRowReceiver {
 };
 
 // A scan's job record, kept by a Python recording. Each read works on a copy
-// (CopyJob), so that reads of one recording may run at once.
+// (CopyScanned), so that reads of one recording may run at once.
 class TScan {
  public:
   TChannelList job;
@@ -347,28 +347,6 @@ class TScan {
   bool bFull = false;  // a full scan (rows counted, times known), not the definitions only
   bool bStats = false;
 };
-
-// What a split needs of a scan: the file, its channels and the scan's check;
-// not the statistics.
-TChannelList CopyJob(const TChannelList& from) {
-  TChannelList job;
-  job.StartTime = from.StartTime;
-  job.FirstTime = from.FirstTime;
-  job.LastTime = from.LastTime;
-  job.FileOrderFirstTime = from.FileOrderFirstTime;
-  job.sInpFile = from.sInpFile;
-  job.Storage = from.Storage;
-  job.Scanned = from.Scanned;
-  for (int i = 0; i < from.Count(); ++i) {
-    const TChannel& source = from.GetItem(i);
-    TChannel& c = job.Add();
-    c.sModul = source.sModul;
-    c.sName = source.sName;
-    c.sUnit = source.sUnit;
-    c.Amount = source.Amount;
-  }
-  return job;
-}
 
 // Ticks the chosen channels (0-based); throws IndexError for one outside.
 void Tick(TChannelList& job, const std::vector<int>& chosen) {
@@ -405,7 +383,7 @@ py::list ChannelsOf(const TScan& scan) {
 }
 
 py::tuple ReadColumns(const TScan& scan, const std::vector<int>& chosen, const TBoundArg& from, const TBoundArg& to) {
-  TChannelList job = CopyJob(scan.job);
+  TChannelList job = CopyScanned(scan.job);
   Tick(job, chosen);
   job.Range = {BoundOf(from), BoundOf(to)};
   job.OutFormat = TOutputFormat::Rows;
@@ -423,7 +401,7 @@ py::tuple ReadColumns(const TScan& scan, const std::vector<int>& chosen, const T
 py::dict ReadChunks(const TScan& scan, const std::vector<int>& chosen, const TBoundArg& from, const TBoundArg& to,
                     size_t chunkRows, py::object sink, py::object stopCallable) {
   if (chunkRows == 0) throw py::value_error("chunk_rows must be at least 1");
-  TChannelList job = CopyJob(scan.job);
+  TChannelList job = CopyScanned(scan.job);
   Tick(job, chosen);
   job.Range = {BoundOf(from), BoundOf(to)};
   job.OutFormat = TOutputFormat::Rows;
@@ -460,7 +438,7 @@ void VerifyInto(py::dict& result, const TWorkerResult& run, const TStorageOption
 
 // The rows' digest of what a split with the choice would write.
 py::dict RowsDigest(const TScan& scan, const std::vector<int>& chosen, const TBoundArg& from, const TBoundArg& to) {
-  TChannelList job = CopyJob(scan.job);
+  TChannelList job = CopyScanned(scan.job);
   Tick(job, chosen);
   job.Range = {BoundOf(from), BoundOf(to)};
   job.OutFormat = TOutputFormat::Digest;
@@ -478,7 +456,7 @@ py::dict Split(const std::string& input, const std::string& output, const std::s
   TSplitMode mode = TSplitMode::smAutoSplit;
   if (chosen) {
     if (!scan) throw py::value_error("a channel choice needs a scan");
-    job = CopyJob(scan->job);
+    job = CopyScanned(scan->job);
     Tick(job, *chosen);
     mode = TSplitMode::smSplit;
   } else {
