@@ -149,26 +149,31 @@ std::string InfoJson(const TWorkerResult& run, const TChannelList& job, const TW
   return names.Dump(j);
 }
 
+// The fields of the series a split or a merge wrote.
+void AddSeriesFields(json& j, const TWorkerResult& run, const TChannelList& job, TJsonNames& names) {
+  j["output"] = names.Name(job.sOutFile);
+  j["limit"] = job.MaxFileAmount;
+  j["values_written"] = run.stats.Values;
+  j["rows_written"] = run.stats.RowsWritten;
+  j["blocks"] = run.stats.BlocksRead;
+  j["files"] = names.Names(run.stats.OutFiles);
+  j["other_series_files"] = names.Names(run.stats.OtherSeriesFiles);
+  j["output_at_failure"] = OutputAtFailureJson(run.stats.OutputAtFailure);
+  j["replaced_files"] = names.Names(run.stats.ReplacedFiles);
+  j["one_stream"] = run.stats.bLimitPassedInStream;
+  j["rows_digest"] = DigestJson(run.stats);
+  j["file_digests"] = FileDigests(run.stats, names);
+}
+
 std::string SplitJson(const TWorkerResult& run, const TChannelList& job, const std::vector<std::string>& unmatched,
                       const TVerifyOutcome* verified) {
   TJsonNames names;
   json j = {
       {"result", run.code},
       {"input", names.Name(job.sInpFile)},
-      {"output", names.Name(job.sOutFile)},
-      {"limit", job.MaxFileAmount},
-      {"values_written", run.stats.Values},
-      {"rows_written", run.stats.RowsWritten},
-      {"blocks", run.stats.BlocksRead},
-      {"files", names.Names(run.stats.OutFiles)},
-      {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
-      {"output_at_failure", OutputAtFailureJson(run.stats.OutputAtFailure)},
       {"select_unmatched", names.Names(unmatched)},
-      {"replaced_files", names.Names(run.stats.ReplacedFiles)},
-      {"one_stream", run.stats.bLimitPassedInStream},
-      {"rows_digest", DigestJson(run.stats)},
-      {"file_digests", FileDigests(run.stats, names)},
   };
+  AddSeriesFields(j, run, job, names);
   AddVerify(j, verified, names);
   if (job.OutFormat == TOutputFormat::Csv) {  // an export writes one file whatever the rows
     for (const char* field : {"limit", "replaced_files", "one_stream"}) j.erase(field);
@@ -182,27 +187,16 @@ std::string MergeJson(const TWorkerResult& run, const TChannelList& job, const T
   const TChannelSet set = job.Merge.channels;
   json j = {
       {"result", run.code},
-      {"output", names.Name(job.sOutFile)},
       {"inputs", names.Names(job.Merge.inputs)},
       {"input_files", names.Names(run.stats.InputFiles)},
       {"channel_set", set == TChannelSet::Union    ? "union"
                       : set == TChannelSet::Common ? "common"
                                                    : "same"},
       {"overlap", job.Merge.bKeepOverlap ? "keep" : "refuse"},
-      {"limit", job.MaxFileAmount},
-      {"values_written", run.stats.Values},
-      {"rows_written", run.stats.RowsWritten},
-      {"blocks", run.stats.BlocksRead},
-      {"files", names.Names(run.stats.OutFiles)},
-      {"other_series_files", names.Names(run.stats.OtherSeriesFiles)},
-      {"output_at_failure", OutputAtFailureJson(run.stats.OutputAtFailure)},
-      {"replaced_files", names.Names(run.stats.ReplacedFiles)},
-      {"one_stream", run.stats.bLimitPassedInStream},
-      {"rows_digest", DigestJson(run.stats)},
-      {"file_digests", FileDigests(run.stats, names)},
       {"warnings", run.stats.Warnings},
       {"refused", run.stats.bRefused},
   };
+  AddSeriesFields(j, run, job, names);
   AddVerify(j, verified, names);
   AddCauseAndEnd(j, run.stats, names);
   return names.Dump(j);
